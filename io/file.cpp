@@ -1,0 +1,157 @@
+#include "io/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+// Mapped onto POSIX descriptors: pread/pwrite at absolute positions (no shared file offset, so
+// several CFile objects on one file never disturb each other) and ftruncate for length changes.
+// Files are opened without locks, so other handles may read and write them at the same time.
+
+namespace {
+bool validName(const std::string& name) {
+    return !name.empty() && name.size() <= CFile::MaxNameLength;
+}
+}  // namespace
+
+CFile::~CFile() { close(); }
+
+void CFile::close() {
+    if (opened) ::close(handle);
+    handle = -1;
+    opened = false;
+    writable = false;
+    length = 0;
+}
+
+bool CFile::openExisting(const std::string& name, uint8_t mode_) {
+    fileName = name;
+    mode = mode_;
+    if (::access(name.c_str(), R_OK) != 0) return false;
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    writable = ::access(name.c_str(), W_OK) == 0;
+    handle = ::open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (handle < 0 && writable) {
+        writable = false;
+        handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (handle < 0) {
+        writable = false;
+        return false;
+    }
+    if (::fstat(handle, &st) != 0) {
+        ::close(handle);
+        handle = -1;
+        writable = false;
+        return false;
+    }
+    // Lengths are 32-bit; a bigger file is seen through its first 4 GiB - 1 bytes.
+    length = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    opened = true;
+    return true;
+}
+
+bool CFile::open(const std::string& name, uint8_t mode_) {
+    close();
+    if (!validName(name)) return false;
+    return openExisting(name, mode_);
+}
+
+bool CFile::create(const std::string& name, uint8_t mode_) {
+    close();
+    if (!validName(name)) return false;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return openExisting(name, mode_);
+}
+
+bool CFile::read(uint32_t position, void* buffer, uint32_t count) const {
+    if (handle < 0 || count == 0) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(handle, out + done, count - done, off_t(position) + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    return done > 0;
+}
+
+uint8_t* CFile::readAlloc(uint32_t position, uint32_t count) const {
+    if (count == 0) return nullptr;
+    auto* buffer = new uint8_t[count]();
+    read(position, buffer, count);
+    return buffer;
+}
+
+bool CFile::write(uint32_t position, const void* data, uint32_t count) {
+    if (!writable || handle < 0) return false;
+    const auto* in = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t put = ::pwrite(handle, in + done, count - done, off_t(position) + off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += size_t(put);
+    }
+    return done > 0;
+}
+
+bool CFile::fillBytes(uint32_t position, uint8_t value, uint32_t count) {
+    if (!writable || handle < 0) return false;
+    // One block at a time rather than one byte per system call; the bytes written are the same.
+    constexpr uint32_t Block = 64 * 1024;
+    uint8_t block[Block];
+    std::memset(block, value, sizeof block);
+    for (uint32_t done = 0; done < count;) {
+        uint32_t n = count - done < Block ? count - done : Block;
+        if (!write(position + done, block, n)) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool CFile::setSize(uint32_t n) {
+    if (!writable || handle < 0) return false;
+    if (n == length) return true;
+    if (::ftruncate(handle, off_t(n)) != 0) return false;
+    length = n;
+    return true;
+}
+
+bool CFile::insertBytes(uint32_t position, const void* data, uint32_t count) {
+    if (!writable) return false;
+    if (position >= length) return append(data, count);
+    if (uint64_t(length) + count > 0xFFFFFFFFull) return false;
+    const uint32_t tailLength = length - position;
+    std::unique_ptr<uint8_t[]> tail(readAlloc(position, tailLength));
+    if (!setSize(length + count)) return false;
+    write(position + count, tail.get(), tailLength);
+    if (count) write(position, data, count);
+    return true;
+}
+
+bool CFile::append(const void* data, uint32_t count) {
+    const uint32_t old = length;
+    if (uint64_t(old) + count > 0xFFFFFFFFull) return false;
+    if (!setSize(old + count)) return false;
+    return count == 0 || write(old, data, count);
+}
+
+bool CFile::appendFill(uint8_t value, uint32_t count) {
+    const uint32_t old = length;
+    if (uint64_t(old) + count > 0xFFFFFFFFull) return false;
+    if (!setSize(old + count)) return false;
+    return fillBytes(old, value, count);
+}
+
+bool CFile::flush() {
+    return handle >= 0 && (!writable || ::fsync(handle) == 0);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// CFile: random-access file. Every read and write names its absolute position; the object keeps
+// no file position of its own and does no buffering. Positions and lengths are 32-bit.
+// Plain writes never change `length`: callers grow the file with setSize, append or insertBytes
+// before writing beyond its end.
+#include <cstdint>
+#include <string>
+
+class CFile {
+public:
+    static constexpr uint8_t DirectHandle = 3;
+    static constexpr size_t MaxNameLength = 153;
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    bool open(const std::string& name, uint8_t mode = DirectHandle);
+    bool create(const std::string& name, uint8_t mode = DirectHandle);
+    void close();
+    bool isOpen() const { return opened; }
+    bool isWritable() const { return writable; }
+    uint32_t size() const { return length; }
+    const std::string& name() const { return fileName; }
+
+    // True when at least one byte was read (a short read still counts).
+    bool read(uint32_t position, void* buffer, uint32_t count) const;
+    // New array of count bytes (caller owns it, delete[]); null for count 0. Bytes that could not
+    // be read are left zero.
+    uint8_t* readAlloc(uint32_t position, uint32_t count) const;
+    bool write(uint32_t position, const void* data, uint32_t count);
+    bool fillBytes(uint32_t position, uint8_t value, uint32_t count);
+    bool setSize(uint32_t n);
+    bool insertBytes(uint32_t position, const void* data, uint32_t count);
+    bool append(const void* data, uint32_t count);
+    bool appendFill(uint8_t value, uint32_t count);
+    // Forces written bytes to the disk (used before a finished save replaces the old file).
+    bool flush();
+
+protected:
+    int handle = -1;
+    bool writable = false;
+    bool opened = false;
+    uint32_t length = 0;
+    uint8_t mode = DirectHandle;
+    std::string fileName;
+
+private:
+    bool openExisting(const std::string& name, uint8_t mode);
+};

@@ -34,7 +34,9 @@ bool CFile::openExisting(const std::string& name, uint8_t mode_) {
     if (::access(name.c_str(), R_OK) != 0) return false;
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    writable = ::access(name.c_str(), W_OK) == 0;
+    // A file without any write permission bit counts as read-only even for a user (such as root)
+    // whom the system would let write it: that is what the file's owner asked for.
+    writable = ::access(name.c_str(), W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     handle = ::open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (handle < 0 && writable) {
         writable = false;

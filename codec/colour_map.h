@@ -1,0 +1,35 @@
+#pragma once
+// CColorMap: the distinct colours of one face, ordered by their bytes (compared from the
+// pixel's first byte on, as unsigned values), and each pixel's id, the rank of its colour.
+//
+// A colour of up to four bytes is packed into one 32-bit key with its first byte on top, so
+// that numeric order is byte order. Ranks come from a presence bitmap over the whole key space
+// for one to three bytes per pixel, and from a radix sort of (key, pixel) pairs for four. Both
+// take time linear in the pixel count whatever order the colours arrive in (a gradient of
+// 4 194 304 colours in sorted order included) and use no recursion.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphic/image.h"
+
+class CColorMap {
+public:
+    // Builds the map of all pixels of image (channels 1 to 4) and writes each pixel's id to
+    // ids[y * width + x]; ids must hold width x height entries.
+    void build(const CImage& image, uint32_t* ids);
+
+    uint32_t count() const { return uint32_t(keys_.size()); }
+    uint8_t bytesPerColour() const { return bpp_; }
+
+    // Writes colour `id` at offset id x bpp, in ascending order, for as long as
+    // (id + 1) x bpp is less than capacity. Returns the number of colours written.
+    uint32_t writePalette(uint8_t* buffer, uint64_t capacity) const;
+
+private:
+    void buildFromBitmap(const CImage& image, uint32_t* ids);
+    void buildFromRadixSort(const CImage& image, uint32_t* ids);
+
+    std::vector<uint32_t> keys_;  // distinct keys, ascending: keys_[id]
+    uint8_t bpp_ = 0;
+};

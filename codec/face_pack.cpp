@@ -1,0 +1,186 @@
+#include "codec/face_pack.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "codec/bz2.h"
+#include "codec/crc32.h"
+#include "codec/sector.h"
+#include "list/byte_reader.h"
+
+CompressionMode compressionMode = CompressionMode::BZ2;
+
+// Program-wide buffers, allocated once (zero-initialised static storage: untouched pages cost
+// nothing), so that packing allocates only the final record.
+uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
+
+namespace {
+
+uint8_t sectorScratch[PayloadCapacity];  // Auto's Sector trial
+uint8_t bz2Scratch[PayloadCapacity];     // Auto's bzip2 trial
+
+constexpr uint32_t Failed = 0xFFFFFFFFu;
+
+bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// Sector trial that never throws: it runs on its own thread in Auto mode, where an escaping
+// exception (an allocation failure on a huge face) would end the program.
+uint32_t TrySector(const CImage& image, uint8_t* destination) {
+    try {
+        return CompressSector(image, destination, PayloadCapacity, true, 2);
+    } catch (const std::exception&) {
+        return Failed;
+    }
+}
+
+uint32_t TryBz2(const CImage& image, uint32_t rawSize, uint8_t* destination) {
+    uint32_t length = PayloadCapacity;
+    return Bz2Compress(image.data, rawSize, destination, length);
+}
+
+// Runs both Auto trials, on two threads when one can be started (they write separate scratch
+// buffers and share nothing else), otherwise one after the other.
+void RunAutoTrials(const CImage& image, uint32_t rawSize, uint32_t& sectorSize, uint32_t& bz2Size) {
+    sectorSize = Failed;
+    try {
+        std::thread sectorThread([&] { sectorSize = TrySector(image, sectorScratch); });
+        bz2Size = TryBz2(image, rawSize, bz2Scratch);
+        sectorThread.join();
+        return;
+    } catch (const std::system_error&) {
+        // No thread available: fall through to the sequential trials.
+    }
+    sectorSize = TrySector(image, sectorScratch);
+    bz2Size = TryBz2(image, rawSize, bz2Scratch);
+}
+
+// Fills the payload area of packBuffer and returns {method, payload length}.
+void PackPayload(const CImage& image, uint32_t rawSize, CompressionMode mode, uint8_t& method,
+                 uint32_t& length) {
+    uint8_t* payload = packBuffer + FaceHeaderSize;
+    method = MethodRaw;
+    length = rawSize;
+    switch (mode) {
+        case CompressionMode::None:
+            break;
+        case CompressionMode::Sector: {
+            const uint32_t s = TrySector(image, payload);
+            if (s != Failed && s < rawSize) {
+                method = MethodSector;
+                length = s;
+            }
+            break;
+        }
+        case CompressionMode::BZ2: {
+            // Kept even when larger than the raw bytes; only a library failure stores raw.
+            const uint32_t b = TryBz2(image, rawSize, payload);
+            if (b != Failed) {
+                method = MethodBz2;
+                length = b;
+            }
+            break;
+        }
+        case CompressionMode::Auto: {
+            uint32_t s = Failed, b = Failed;
+            RunAutoTrials(image, rawSize, s, b);
+            method = ChooseAutoMethod(rawSize, s, b);
+            if (method == MethodSector) {
+                length = s;
+                std::memcpy(payload, sectorScratch, s);
+            } else if (method == MethodBz2) {
+                length = b;
+                std::memcpy(payload, bz2Scratch, b);
+            }
+            break;
+        }
+    }
+    if (method == MethodRaw) std::memcpy(payload, image.data, rawSize);
+}
+
+}  // namespace
+
+SFaceHeader SFaceHeader::read(const uint8_t* bytes) {
+    SFaceHeader h;
+    h.crc = GetU32le(bytes);
+    h.widthLog2 = bytes[4];
+    h.heightLog2 = bytes[5];
+    h.bytesPerPixel = bytes[6];
+    h.flags = bytes[7];
+    return h;
+}
+
+void SFaceHeader::write(uint8_t* bytes) const {
+    PutU32le(bytes, crc);
+    bytes[4] = widthLog2;
+    bytes[5] = heightLog2;
+    bytes[6] = bytesPerPixel;
+    bytes[7] = flags;
+}
+
+uint64_t SFaceHeader::rawSize() const {
+    const uint64_t w = width(), h = height();
+    uint64_t pixels = 0, bytes = 0;
+    if (!CheckedMultiply(w, h, pixels) || !CheckedMultiply(pixels, uint64_t(bytesPerPixel), bytes))
+        return std::numeric_limits<uint64_t>::max();
+    return bytes;
+}
+
+uint8_t SideLog2(uint32_t side) {
+    uint8_t e = 0;
+    while (e < 32 && (uint64_t(1) << e) < side) ++e;
+    return e;
+}
+
+uint8_t ChooseAutoMethod(uint32_t rawSize, uint32_t sectorSize, uint32_t bz2Size) {
+    uint8_t method = MethodRaw;
+    uint32_t best = rawSize;
+    // Strict comparisons: a tie keeps the earlier candidate, and a failed trial (0xFFFFFFFF) is
+    // never smaller than anything.
+    if (sectorSize < best) {
+        method = MethodSector;
+        best = sectorSize;
+    }
+    if (bz2Size < best) method = MethodBz2;
+    return method;
+}
+
+bool RecordCrcMatches(const uint8_t* record, uint32_t size) {
+    if (record == nullptr || size < FaceHeaderSize) return false;
+    return GetU32le(record) == Crc32(record + 4, size - 4);
+}
+
+bool PackFace(SFace& face) { return PackFace(face, compressionMode); }
+
+bool PackFace(SFace& face, CompressionMode mode) {
+    const CImage* image = face.image;
+    face.setPacked(nullptr, 0);
+    if (image == nullptr || image->data == nullptr) return false;
+    if (image->channels < 1 || image->channels > 4) return false;
+    if (!IsPowerOfTwo(image->width) || !IsPowerOfTwo(image->height)) return false;
+    // Decision for faces above the payload capacity: refused in every mode, so that raw storage
+    // (the fallback of every method) always fits and no buffer is ever overrun.
+    if (image->byteSize() > PayloadCapacity) return false;
+    const uint32_t rawSize = uint32_t(image->byteSize());
+
+    uint8_t method = MethodRaw;
+    uint32_t length = 0;
+    PackPayload(*image, rawSize, mode, method, length);
+
+    SFaceHeader header;
+    header.widthLog2 = SideLog2(image->width);
+    header.heightLog2 = SideLog2(image->height);
+    header.bytesPerPixel = image->channels;
+    header.setMethod(method, image->normalMap);
+    header.write(packBuffer);
+    header.crc = Crc32(packBuffer + 4, 4 + size_t(length));
+    header.write(packBuffer);
+
+    const uint32_t recordSize = FaceHeaderSize + length;
+    auto* record = new uint8_t[recordSize];
+    std::memcpy(record, packBuffer, recordSize);
+    face.setPacked(record, recordSize);
+    return true;
+}

@@ -1,0 +1,182 @@
+#include "io/tex_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "archive/names.h"
+#include "codec/bz2.h"
+#include "codec/face_pack.h"
+#include "codec/face_unpack.h"
+#include "codec/sector.h"
+#include "io/file.h"
+#include "list/byte_reader.h"
+#include "list/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Message(const std::string& text) { ShowMessage("message", text); }
+
+std::string TextureNameFromPath(const std::string& path) {
+    std::string stem = fs::path(path).filename().string();
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    return CutName(stem);
+}
+
+// Version 0/1: raw pixels. False (with the message) when refused.
+bool ReadRawTex(const CFile& file, uint8_t version, const std::string& path, SFace& face) {
+    uint8_t dims[8];
+    if (!file.read(1, dims, 8)) return false;
+    const uint32_t w = GetU32le(dims), h = GetU32le(dims + 4);
+    const uint8_t channels = version == 0 ? 3 : 4;
+    const uint64_t raw = uint64_t(w) * h * channels;
+    if (uint64_t(file.size()) < raw + 9) {
+        Message("file-size mismatch: " + path);
+        return false;
+    }
+    // A record can only describe power-of-two sides, and its payload holds at most 16 MiB; such
+    // pictures are refused rather than silently stored with another shape.
+    if (w == 0 || h == 0 || (w & (w - 1)) || (h & (h - 1))) {
+        Message("texture sides are not powers of two (" + std::to_string(w) + "x" + std::to_string(h) + "): " + path);
+        return false;
+    }
+    if (raw > PayloadCapacity) {
+        Message("texture too large (more than 16 MiB of pixels): " + path);
+        return false;
+    }
+    face.image->allocate(w, h, channels);
+    if (!file.read(9, face.image->data, uint32_t(raw))) return false;
+    return PackFace(face);
+}
+
+// Version 2: one packed record. False (with the message) when refused.
+bool ReadPackedTex(const CFile& file, const std::string& path, SFace& face) {
+    const uint32_t length = file.size();
+    if (length - 9 >= PayloadCapacity) {
+        Message("file-size mismatch: " + path);
+        return false;
+    }
+    const uint32_t recordSize = length - 1;
+    if (!file.read(1, packBuffer, recordSize)) return false;
+    if (!RecordCrcMatches(packBuffer, recordSize)) {
+        Message("crc failed: " + path);
+        return false;
+    }
+    std::unique_ptr<CImage> image;
+    std::string detail;
+    switch (DecodeRecord(packBuffer, recordSize, image, detail)) {
+    case FaceFailure::None:
+        break;
+    case FaceFailure::Decompression:
+        Message("decompression_error: " + detail + " in " + path);
+        return false;
+    default:
+        Message("malformed face record (" + detail + "): " + path);
+        return false;
+    }
+    delete face.image;
+    face.image = image.release();
+    auto* record = new uint8_t[recordSize];
+    std::memcpy(record, packBuffer, recordSize);
+    face.setPacked(record, recordSize);
+    return true;
+}
+
+bool WriteTexRecord(const SFace& face, const std::string& path) {
+    CFile file;
+    bool ok = face.packed && file.create(path);
+    if (ok) {
+        const uint8_t version = 2;
+        ok = file.append(&version, 1) && file.append(face.packed, face.packedSize);
+    }
+    if (!ok) Message("unable to create file: \"" + path + "\"");
+    return ok;
+}
+
+uint32_t ExportFolder(const CTexFolder& folder, const fs::path& dir) {
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+        const CTexture& t = *folder.textures.at(i);
+        for (uint32_t f = 0; f < t.faceCount; ++f)
+            written += WriteTexRecord(t.faces[f], (dir / ExportFileName(t, f)).string()) ? 1 : 0;
+    }
+    for (uint32_t i = 0; i < folder.count(); ++i) {
+        const CTexFolder& sub = *folder.at(i);
+        const fs::path subDir = dir / SafeFileName(sub.name);
+        std::error_code ec;
+        fs::create_directories(subDir, ec);
+        if (ec) {
+            Message("unable to create directory");
+            continue;
+        }
+        written += ExportFolder(sub, subDir);
+    }
+    return written;
+}
+
+}  // namespace
+
+CTexture* ReadTexFile(const std::string& path, CTexFolder& folder) {
+    CFile file;
+    if (!file.open(path) || file.size() <= 8) return nullptr;
+    const auto name = FirstFreeName(TextureNameFromPath(path),
+                                    [&](const std::string& n) { return folder.textures.find(n) != nullptr; });
+    if (!name) {
+        Message("no free texture name for " + path);
+        return nullptr;
+    }
+    auto texture = std::make_unique<CTexture>();
+    texture->name = *name;
+    SFace& face = *texture->appendFace(new CImage());
+
+    uint8_t version = 0xFF;
+    file.read(0, &version, 1);
+    bool ok = false;
+    if (version == 0 || version == 1)
+        ok = ReadRawTex(file, version, path, face);
+    else if (version == 2)
+        ok = ReadPackedTex(file, path, face);
+    else
+        Message("unexpected tex-file-version: " + std::to_string(version) + " of " + path);
+    if (!ok) return nullptr;
+    CTexture* stored = texture.release();
+    folder.textures.insert(stored);
+    return stored;
+}
+
+bool ExportFaceToTexFile(const SFace& face, const std::string& path) { return WriteTexRecord(face, path); }
+
+std::string SafeFileName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '/')
+            out += '_';
+        else if (c < 0x80)
+            out += char(c);
+        else {  // Latin-1 to UTF-8
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    if (out.empty() || out == "." || out == "..") out.insert(out.begin(), '_');
+    return out;
+}
+
+std::string ExportFileName(const CTexture& texture, uint32_t face) {
+    std::string name = SafeFileName(texture.name);
+    if (texture.faceCount > 1) name += "_" + std::to_string(face);
+    return name;
+}
+
+uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir) {
+    std::error_code ec;
+    fs::create_directories(baseDir, ec);
+    if (ec || !fs::is_directory(baseDir)) {
+        Message("unable to create directory");
+        return 0;
+    }
+    return ExportFolder(root, baseDir);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Texture files (.TEX): one face outside an archive.
+//
+//   offset 0  u8   version
+//   version 0 / 1 (read only):  u32 LE width, u32 LE height, then width x height x 3 (v0) or
+//                               x 4 (v1) pixel bytes, bottom row first; extra bytes are ignored
+//   version 2:                  one packed face record (header with CRC, then payload) filling
+//                               the rest of the file; its payload must be below 16 MiB
+#include <string>
+
+#include "archive/folder.h"
+
+// Reads one texture file into a new one-face texture of `folder`, named after the file (first 8
+// characters without the last extension, advanced with NextName while taken). Refusals go to the
+// message sink (caption "message"); a missing or short (8 bytes or less) file is skipped
+// silently. Returns the new texture, or null.
+CTexture* ReadTexFile(const std::string& path, CTexFolder& folder);
+
+// Writes byte 2 and the face's packed record unchanged. False (after the message "unable to
+// create file: "path"") when the file cannot be written.
+bool ExportFaceToTexFile(const SFace& face, const std::string& path);
+
+// The file name a texture's face gets on export: the name made safe as a file name, with "_" and
+// the face number when the texture has more than one face.
+std::string ExportFileName(const CTexture& texture, uint32_t face);
+
+// A stored name as a file name that stays in its directory: decoded from Latin-1 to UTF-8, "/"
+// and control bytes become "_", and "." or ".." (or an empty name) get a "_" in front.
+std::string SafeFileName(const std::string& name);
+
+// Export All: every face of every texture as a version-2 file under `baseDir` (the editor passes
+// ./exported), subfolders as subdirectories. Messages per failure; returns the files written.
+uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir);

@@ -41,8 +41,10 @@ bool Bz2Decompress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_
 
 int Bz2LastResult() { return lastResult; }
 
-std::string Bz2ErrorText() {
-    switch (lastResult.load()) {
+std::string Bz2ErrorText() { return Bz2ErrorTextFor(lastResult); }
+
+std::string Bz2ErrorTextFor(int code) {
+    switch (code) {
         case BZ_SEQUENCE_ERROR: return "bz2_error: 'BZ_SEQUENCE_ERROR'";
         case BZ_PARAM_ERROR: return "bz2_error: 'BZ_PARAM_ERROR'";
         case BZ_MEM_ERROR: return "bz2_error: 'BZ_MEM_ERROR'";

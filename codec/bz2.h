@@ -20,3 +20,5 @@ std::string Bz2ErrorText();
 
 // The code of the last failing call (0 before any failure).
 int Bz2LastResult();
+// The text Bz2ErrorText() gives for a result code.
+std::string Bz2ErrorTextFor(int code);

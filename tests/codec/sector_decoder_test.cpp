@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "codec/sector.h"
+#include "codec/sector_bits.h"
+#include "list/byte_reader.h"
+#include "list/messages.h"
+#include "test_images.h"
+
+using namespace codec_test;
+
+namespace {
+
+const char* const Mismatch = "stream range mismatch";
+const char* const AboveLimit = "at least one given id is above color-limit";
+
+std::vector<uint8_t> Encode(const CImage& image) {
+    std::vector<uint8_t> out(1 << 22);
+    const uint32_t n = CompressSector(image, out.data(), uint32_t(out.size()), true, 2);
+    EXPECT_NE(n, SectorNotApplicable);
+    out.resize(n == SectorNotApplicable ? 0 : n);
+    return out;
+}
+
+std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (const auto& m : RecordedMessages()) {
+        EXPECT_EQ(m.caption, "decompression_error");
+        texts.push_back(m.text);
+    }
+    return texts;
+}
+
+// Decodes into a fresh buffer of the given shape pre-filled with 0xEE and returns the messages.
+std::vector<std::string> Decode(const std::vector<uint8_t>& payload, CImage& into) {
+    std::memset(into.data, 0xEE, size_t(into.byteSize()));
+    ClearRecordedMessages();
+    DecompressSector(into, payload.data(), uint32_t(payload.size()));
+    return Texts();
+}
+
+// Payload with the given palette and stream bytes.
+std::vector<uint8_t> Payload(uint32_t n, const std::vector<uint8_t>& palette, const std::vector<uint8_t>& stream) {
+    std::vector<uint8_t> p(4);
+    PutU32le(p.data(), n);
+    p.insert(p.end(), palette.begin(), palette.end());
+    p.insert(p.end(), stream.begin(), stream.end());
+    return p;
+}
+
+}  // namespace
+
+TEST(SectorDecoder, RoundTripsOverShapesAndChannels) {
+    const struct {
+        uint32_t side;
+        uint8_t channels;
+        uint32_t colours, patch;
+    } table[] = {{64, 1, 1, 64},  {64, 2, 3, 1},    {64, 3, 129, 2},     {64, 4, 70000, 1},
+                 {128, 3, 50, 8}, {256, 4, 500, 4}, {512, 1, 256, 16}, {256, 3, 100000, 1}};
+    uint32_t seed = 100;
+    for (const auto& row : table) {
+        auto image = PatchImage(row.side, row.channels, row.colours, row.patch, seed++);
+        const auto payload = Encode(*image);
+        CImage back(row.side, row.side, row.channels);
+        EXPECT_TRUE(Decode(payload, back).empty());
+        EXPECT_EQ(Bytes(back), Bytes(*image)) << row.side << " " << int(row.channels) << " " << row.colours;
+    }
+}
+
+TEST(SectorDecoder, TrailingByteIsAMismatchButStillDecodes) {
+    auto image = PatchImage(64, 3, 20, 4, 1);
+    auto payload = Encode(*image);
+    payload.push_back(0);
+    CImage back(64, 64, 3);
+    EXPECT_EQ(Decode(payload, back), std::vector<std::string>{Mismatch});
+    EXPECT_EQ(Bytes(back), Bytes(*image));
+}
+
+// Every payload cut short is reported; the pixels decoded before the cut are right, the others
+// keep their bytes, and nothing is read past the (exactly sized) payload copy.
+TEST(SectorDecoder, EveryTruncationIsReported) {
+    auto image = PatchImage(64, 2, 6, 2, 2);
+    const auto payload = Encode(*image);
+    CImage back(64, 64, 2);
+    for (size_t cut = 0; cut < payload.size(); ++cut) {
+        const std::vector<uint8_t> shorter(payload.begin(), payload.begin() + cut);
+        const auto texts = Decode(shorter, back);
+        ASSERT_FALSE(texts.empty()) << cut;
+        EXPECT_EQ(texts[0], Mismatch) << cut;
+        for (uint32_t i = 0; i < 64 * 64 * 2; i += 2) {
+            const bool untouched = back.data[i] == 0xEE && back.data[i + 1] == 0xEE;
+            ASSERT_TRUE(untouched || (back.data[i] == image->data[i] && back.data[i + 1] == image->data[i + 1])) << cut;
+        }
+    }
+}
+
+TEST(SectorDecoder, IdAboveThePaletteLeavesThePixel) {
+    // N = 1 (e = 1), level 0, root split into sectors of 2: first quadrant chain ends in a
+    // sector whose one id is 1, which is not below N.
+    // Stream: level 000, then for 64 -> 32 -> 16 -> 8 -> 4 flag 0, then 2x2 sector flag 1 id 1.
+    // The zero bits after it give the next sector flag 0 and four ids 0, then the stream ends.
+    CImage back(64, 64, 1);
+    std::vector<uint8_t> stream = {0b00000000, 0b11000000};  // 000 00000 | 1 1 0 0000 0
+    const auto texts = Decode(Payload(1, {9}, stream), back);
+    // The stream ends long before the face is covered: both messages, mismatch first.
+    EXPECT_EQ(texts, (std::vector<std::string>{Mismatch, AboveLimit}));
+    for (uint32_t y = 0; y < 2; ++y) {
+        EXPECT_EQ(*back.pixel(0, y), 0xEE);
+        EXPECT_EQ(*back.pixel(1, y), 0xEE);
+        EXPECT_EQ(*back.pixel(2, y), 9);
+        EXPECT_EQ(*back.pixel(3, y), 9);
+    }
+    EXPECT_EQ(*back.pixel(0, 2), 0xEE);
+}
+
+TEST(SectorDecoder, OneColourStreamOnlyReportsTheBadId) {
+    CImage back(64, 64, 1);
+    // level 000, flag 1, id 1 with N = 1: exact length, but the id is out of range.
+    EXPECT_EQ(Decode(Payload(1, {9}, {0b00011000}), back), std::vector<std::string>{AboveLimit});
+    EXPECT_EQ(back.data[0], 0xEE);
+    EXPECT_TRUE(Decode(Payload(1, {9}, {0b00010000}), back).empty());
+    EXPECT_EQ(back.data[4095], 9);
+}
+
+// With more than 65536 colours an unwritten pixel must still be reported: a marker of 0x10000
+// in an id image would be a valid id there.
+TEST(SectorDecoder, UnwrittenPixelsAreReportedWithLargePalettes) {
+    const uint32_t n = 70000;
+    CImage back(64, 64, 1);
+    // e = 17; level 0, flag 1 followed by only 7 id bits: the stream is cut inside the id.
+    const auto texts = Decode(Payload(n, std::vector<uint8_t>(n, 7), {0b00010000}), back);
+    EXPECT_EQ(texts, (std::vector<std::string>{Mismatch, AboveLimit}));
+    EXPECT_EQ(back.data[0], 0xEE);
+}
+
+TEST(SectorDecoder, MalformedHeadersNeverReadOrWriteOutside) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> payload;
+    } table[] = {
+        {"empty", {}},
+        {"short count", {1, 0}},
+        {"no colours", Payload(0, {}, {0x10})},
+        {"palette past the end", Payload(1000, {1, 2, 3}, {})},
+        {"huge count", Payload(0xFFFFFFFFu, {1, 2, 3, 4}, {0x10})},
+    };
+    for (const auto& row : table) {
+        CImage back(64, 64, 1);
+        EXPECT_EQ(Decode(row.payload, back), (std::vector<std::string>{Mismatch, AboveLimit})) << row.name;
+        EXPECT_EQ(back.data[0], 0xEE) << row.name;
+    }
+}
+
+// A buffer that is not the square the stream describes: blocks are clipped to it, and pixels
+// it has but the stream does not cover are reported.
+TEST(SectorDecoder, ClipsToBuffersOfOtherShapes) {
+    auto image = PatchImage(64, 3, 5, 4, 3);
+    const auto payload = Encode(*image);
+
+    CImage narrow(32, 64, 3);  // root side = height 64, half of it outside the buffer
+    EXPECT_TRUE(Decode(payload, narrow).empty());
+    for (uint32_t y = 0; y < 64; ++y)
+        ASSERT_EQ(0, std::memcmp(narrow.pixel(0, y), image->pixel(0, y), 32 * 3)) << y;
+
+    CImage wide(128, 64, 3);  // columns 64 to 127 never get an id
+    EXPECT_EQ(Decode(payload, wide), std::vector<std::string>{AboveLimit});
+    EXPECT_EQ(wide.pixel(100, 10)[0], 0xEE);
+
+    // A side that is not a power of two: quadrants of a 3-pixel block are 1 pixel, so the
+    // split of 6 -> 3 -> 1 misses the third row and column of each 3 x 3 quadrant.
+    std::vector<uint8_t> stream(5);
+    CBitWriter bits(stream.data(), stream.size());
+    bits.putBits(0, 3);  // level 0, sectors of 2
+    bits.putBit(0);      // root 6: split
+    for (int q = 0; q < 4; ++q) {
+        bits.putBit(0);                                  // 3: split
+        for (int p = 0; p < 4; ++p) bits.putBits(0b10, 2);  // 1-pixel sectors: flag 1, id 0
+    }
+    bits.flush();
+    ASSERT_EQ(bits.byteCount(), 5u);
+    CImage odd(6, 6, 1);
+    EXPECT_EQ(Decode(Payload(1, {42}, stream), odd), std::vector<std::string>{AboveLimit});
+    EXPECT_EQ(*odd.pixel(0, 0), 42);
+    EXPECT_EQ(*odd.pixel(4, 4), 42);
+    EXPECT_EQ(*odd.pixel(2, 2), 0xEE);
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "codec/sector.h"
+#include "list/byte_reader.h"
+#include "sector_reference.h"
+#include "test_images.h"
+
+using namespace codec_test;
+
+namespace {
+
+constexpr uint32_t Capacity = 1 << 22;
+
+std::vector<uint8_t> Encode(const CImage& image, bool search = true, uint8_t level = 2, uint32_t capacity = Capacity) {
+    std::vector<uint8_t> out(capacity);
+    const uint32_t n = CompressSector(image, out.data(), capacity, search, level);
+    if (n == SectorNotApplicable) return {};
+    out.resize(n);
+    return out;
+}
+
+std::vector<uint8_t> EncodeReference(const CImage& image, bool search = true, uint8_t level = 2) {
+    std::vector<uint8_t> out(Capacity);
+    const uint32_t n = ReferenceCompressSector(image, out.data(), Capacity, search, level);
+    if (n == SectorNotApplicable) return {};
+    out.resize(n);
+    return out;
+}
+
+// Level field of a payload: the top 3 bits of the stream's first byte.
+unsigned LevelOf(const std::vector<uint8_t>& payload, uint32_t bpp) {
+    const uint32_t n = GetU32le(payload.data());
+    return payload[4 + n * bpp] >> 5;
+}
+
+}  // namespace
+
+TEST(SectorEncoder, OneColourFaceIsAFiveBitStream) {
+    for (uint8_t bpp = 1; bpp <= 4; ++bpp) {
+        auto image = MakeImage(64, 64, bpp, [](uint32_t, uint32_t, uint32_t c) { return uint8_t(40 + c); });
+        const auto payload = Encode(*image);
+        ASSERT_EQ(payload.size(), 4u + bpp + 1) << int(bpp);
+        EXPECT_EQ(GetU32le(payload.data()), 1u);
+        for (uint32_t c = 0; c < bpp; ++c) EXPECT_EQ(payload[4 + c], 40 + c);
+        EXPECT_EQ(payload[4 + bpp], 0b00010000);  // level 0, flag 1, id 0
+    }
+}
+
+TEST(SectorEncoder, CheckerboardKeepsLevelFourWith1025StreamBytes) {
+    auto image = MakeImage(64, 64, 3, [](uint32_t x, uint32_t y, uint32_t) { return uint8_t((x + y) % 2 ? 200 : 10); });
+    const auto payload = Encode(*image);
+    ASSERT_EQ(payload.size(), 4u + 2 * 3 + 1025);
+    EXPECT_EQ(LevelOf(payload, 3), 4u);  // sector 32; sector 64 ties at 1025 bytes and loses
+    EXPECT_EQ(payload, EncodeReference(*image));
+}
+
+// 64 x 64 faces in which no two neighbours share a colour: the payload length follows from the
+// id width alone, so 128 and 129 colours tell 7-bit from 8-bit ids.
+TEST(SectorEncoder, IdWidthOf128And129Colours) {
+    for (uint32_t colours : {128u, 129u}) {
+        auto image = MakeImage(64, 64, 1, [&](uint32_t x, uint32_t y, uint32_t) { return uint8_t((x + 64 * y) % colours); });
+        const auto payload = Encode(*image);
+        ASSERT_FALSE(payload.empty());
+        const uint32_t e = colours == 128 ? 7 : 8;
+        // As with the checkerboard, sectors of 32 and 64 tie and level 4 is kept: 3 level bits,
+        // the root's flag, then four sectors of one flag and 1024 ids each.
+        const uint32_t streamBytes = (3 + 1 + 4 * (1 + 1024 * e) + 7) / 8;
+        EXPECT_EQ(GetU32le(payload.data()), colours);
+        EXPECT_EQ(payload.size(), 4 + colours + streamBytes) << colours;
+        EXPECT_EQ(LevelOf(payload, 1), 4u);
+        EXPECT_EQ(payload, EncodeReference(*image));
+    }
+}
+
+TEST(SectorEncoder, PaletteIsSortedByBytes) {
+    // (0, 1, 0) comes first in the pixels; (0, 0, 255) sorts before it.
+    auto image = MakeImage(64, 64, 3, [](uint32_t x, uint32_t, uint32_t c) {
+        const uint8_t first[3] = {0, 1, 0}, second[3] = {0, 0, 255};
+        return x < 32 ? first[c] : second[c];
+    });
+    const auto payload = Encode(*image);
+    ASSERT_GE(payload.size(), 10u);
+    EXPECT_EQ(GetU32le(payload.data()), 2u);
+    const std::vector<uint8_t> palette(payload.begin() + 4, payload.begin() + 10);
+    EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 255, 0, 1, 0}));
+}
+
+TEST(SectorEncoder, LargeFacesNeverUseALevelAboveSeven) {
+    auto image = MakeImage(512, 512, 1, [](uint32_t x, uint32_t y, uint32_t) { return uint8_t((x + y) % 2); });
+    const auto payload = Encode(*image);
+    ASSERT_FALSE(payload.empty());
+    EXPECT_EQ(LevelOf(payload, 1), 7u);  // sector 256; 512 would be one flag shorter
+    EXPECT_EQ(payload, EncodeReference(*image));
+}
+
+TEST(SectorEncoder, NotApplicableShapes) {
+    const struct {
+        uint32_t w, h;
+        uint8_t channels;
+    } table[] = {{128, 64, 3}, {64, 128, 3}, {32, 32, 3}, {96, 96, 3}, {64, 64, 5}};
+    for (const auto& row : table) {
+        auto image = MakeImage(row.w, row.h, row.channels, [](uint32_t, uint32_t, uint32_t) { return uint8_t(1); });
+        std::vector<uint8_t> out(1 << 16);
+        EXPECT_EQ(CompressSector(*image, out.data(), uint32_t(out.size()), true, 2), SectorNotApplicable)
+            << row.w << "x" << row.h << "x" << int(row.channels);
+    }
+}
+
+TEST(SectorEncoder, CapacityLimits) {
+    auto image = PatchImage(64, 3, 10, 4, 5);
+    const auto full = Encode(*image);
+    ASSERT_FALSE(full.empty());
+    const uint32_t n = GetU32le(full.data());
+    // Exactly enough room, one byte short, and a palette that reaches the capacity.
+    EXPECT_EQ(Encode(*image, true, 2, uint32_t(full.size())), full);
+    EXPECT_TRUE(Encode(*image, true, 2, uint32_t(full.size()) - 1).empty());
+    EXPECT_TRUE(Encode(*image, true, 2, 4 + n * 3).empty());
+}
+
+TEST(SectorEncoder, FixedLevelWithoutSearch) {
+    auto image = PatchImage(128, 2, 40, 8, 9);
+    for (uint8_t level = 0; level <= 7; ++level) {
+        const auto payload = Encode(*image, false, level);
+        ASSERT_FALSE(payload.empty());
+        EXPECT_EQ(LevelOf(payload, 2), level);
+        EXPECT_EQ(payload, EncodeReference(*image, false, level)) << int(level);
+    }
+    std::vector<uint8_t> out(Capacity);
+    EXPECT_EQ(CompressSector(*image, out.data(), Capacity, false, 8), SectorNotApplicable);
+}
+
+// The production encoder against the plain reference over a table of faces: sides, channel
+// counts, palette sizes and patch sizes that make different levels win.
+TEST(SectorEncoder, MatchesThePlainEncoderBitForBit) {
+    const struct {
+        uint32_t side;
+        uint8_t channels;
+        uint32_t colours, patch;
+    } table[] = {
+        {64, 1, 2, 1},     {64, 2, 5, 2},      {64, 3, 300, 4},  {64, 4, 17, 64},  {128, 1, 256, 8},
+        {128, 3, 1000, 1}, {128, 4, 3, 16},    {256, 3, 60, 32}, {256, 4, 9000, 2}, {256, 1, 7, 128},
+        {512, 2, 129, 64}, {512, 3, 20000, 4}, {64, 3, 4096, 1},
+    };
+    uint32_t seed = 1;
+    for (const auto& row : table) {
+        auto image = PatchImage(row.side, row.channels, row.colours, row.patch, seed++);
+        const auto payload = Encode(*image);
+        ASSERT_FALSE(payload.empty());
+        EXPECT_EQ(payload, EncodeReference(*image))
+            << row.side << " side, " << int(row.channels) << " channels, " << row.colours << " colours, patch " << row.patch;
+    }
+}
+
+// All 2^22 colours of a 2048 x 2048 face in ascending order: the colour map handles it without
+// recursion, every id is distinct and the palette is the sorted run of colours.
+TEST(SectorEncoder, GradientOfFourMillionSortedColours) {
+    auto image = MakeImage(2048, 2048, 3, [](uint32_t x, uint32_t y, uint32_t c) {
+        const uint32_t i = y * 2048 + x;
+        return uint8_t(i >> (16 - 8 * c));
+    });
+    std::vector<uint8_t> out(1 << 25);
+    const uint32_t length = CompressSector(*image, out.data(), uint32_t(out.size()), true, 2);
+    ASSERT_NE(length, SectorNotApplicable);
+    EXPECT_EQ(GetU32le(out.data()), 1u << 22);
+    for (uint32_t i : {0u, 1u, 255u, 256u, 65536u, (1u << 22) - 1}) {
+        EXPECT_EQ(out[4 + 3 * i], uint8_t(i >> 16));
+        EXPECT_EQ(out[4 + 3 * i + 1], uint8_t(i >> 8));
+        EXPECT_EQ(out[4 + 3 * i + 2], uint8_t(i));
+    }
+    // No block is of one colour; the largest sector (256) needs the fewest flags: 21 inner
+    // blocks, 64 sectors, 2^22 ids of 23 bits.
+    const uint64_t bits = 3 + 21 + 64 + (uint64_t(1) << 22) * 23;
+    EXPECT_EQ(length, 4 + 3 * (1u << 22) + (bits + 7) / 8);
+    EXPECT_EQ(out[4 + 3 * (1u << 22)] >> 5, 7);
+}

@@ -1,0 +1,169 @@
+// The public picture suites (bmpsuite, PngSuite, TGA and JPEG sets under the shared test data):
+// every file is read through the loader; files meant to be read must give exactly the pixels of
+// an independent reference decode, refused files a status and a text, never a false success.
+//
+// suite_references.tsv holds one line per picture file, made once by make_references.py:
+//   file  expect  width  height  channels  crc32  source  text
+// expect is "read" (crc32 is the CRC-32 of the reference decode's bytes in this system's layout:
+// bottom row first, the reader's channels), "refused" (text is the loader's error text) or
+// "exception" (a PNG library error; text is libpng's message).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "graphic/bmp_reader.h"
+#include "graphic/image_loader.h"
+#include "graphic/jpeg_reader.h"
+#include "graphic/png_reader.h"
+#include "graphic/tga_reader.h"
+#include "list/exception.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct SExpected {
+    std::string file, expect, width, height, channels, crc, source, text;
+};
+
+std::vector<SExpected> LoadReferences() {
+    std::ifstream in(std::string(PELMORA_TEST_SOURCE) + "/pictures/suite_references.tsv");
+    std::vector<SExpected> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        SExpected r;
+        std::getline(fields, r.file, '\t');
+        std::getline(fields, r.expect, '\t');
+        std::getline(fields, r.width, '\t');
+        std::getline(fields, r.height, '\t');
+        std::getline(fields, r.channels, '\t');
+        std::getline(fields, r.crc, '\t');
+        std::getline(fields, r.source, '\t');
+        std::getline(fields, r.text, '\t');
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string Crc32Hex(const CImage& image) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most 4 GiB at once; suite pictures are far smaller.
+    crc = crc32(crc, image.data, uInt(image.byteSize()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", crc);
+    return text;
+}
+
+// What the loader made of one file, in the reference table's terms.
+SExpected Observe(const std::string& file) {
+    SExpected o;
+    o.file = file;
+    CImage image;
+    try {
+        if (LoadImageFile(std::string(PELMORA_TEST_DATA) + "/" + file, nullptr, image)) {
+            o.expect = "read";
+            o.width = std::to_string(image.width);
+            o.height = std::to_string(image.height);
+            o.channels = std::to_string(image.channels);
+            o.crc = Crc32Hex(image);
+        } else {
+            o.expect = "refused";
+            o.text = ImageLoadErrorText();
+        }
+    } catch (CException* raw) {
+        std::unique_ptr<CException> e(raw);
+        o.expect = "exception";
+        o.text = PngErrorText();
+        EXPECT_EQ(e->text(), "critical png-error") << file;
+        EXPECT_EQ(ImageLoadStatus(), ImageLoadReaderFailed) << file;
+    }
+    return o;
+}
+
+bool IsPictureName(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".bmp" || ext == ".png" || ext == ".tga" || ext == ".jpg" || ext == ".jpeg";
+}
+
+TEST(PictureSuites, EveryFileMatchesItsReference) {
+    const std::vector<SExpected> references = LoadReferences();
+    ASSERT_GT(references.size(), 600u);
+    // make_references.py sets this to collect what the readers do.
+    const char* record = std::getenv("PELMORA_PICTURE_OUTCOMES");
+    std::ofstream outcomes;
+    if (record) outcomes.open(record);
+
+    for (const SExpected& want : references) {
+        SCOPED_TRACE(want.file);
+        const SExpected got = Observe(want.file);
+        if (record)
+            outcomes << got.file << '\t' << got.expect << '\t' << got.width << '\t' << got.height << '\t'
+                     << got.channels << '\t' << got.crc << '\t' << got.text << '\n';
+        ASSERT_EQ(got.expect, want.expect) << got.text;
+        if (want.expect == "read") {
+            EXPECT_EQ(got.width, want.width);
+            EXPECT_EQ(got.height, want.height);
+            EXPECT_EQ(got.channels, want.channels);
+            EXPECT_EQ(got.crc, want.crc) << "pixels differ from the " << want.source << " reference";
+        } else {
+            EXPECT_EQ(got.text, want.text);
+            EXPECT_FALSE(got.text.empty());
+            EXPECT_NE(got.text, "MB_OK");
+            EXPECT_NE(got.text, "no error or undefined error");
+        }
+    }
+}
+
+TEST(PictureSuites, EveryPictureFileHasAReference) {
+    std::map<std::string, bool> listed;
+    for (const SExpected& r : LoadReferences()) listed[r.file] = true;
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PELMORA_TEST_DATA)) {
+        if (!entry.is_regular_file() || !IsPictureName(entry.path())) continue;
+        ++pictures;
+        const std::string file = std::filesystem::relative(entry.path(), PELMORA_TEST_DATA).string();
+        EXPECT_TRUE(listed.count(file)) << file << " has no reference line";
+    }
+    EXPECT_EQ(pictures, listed.size());
+}
+
+// Every file of the suites, whatever its kind, through every reader: wrong formats, damaged and
+// hostile files must end in a clean success or a status, never a crash, a leak or a sanitizer
+// report (the sanitizer build runs this too).
+TEST(PictureSuites, EveryReaderSurvivesEveryFile) {
+    using Reader = bool (*)(const uint8_t*, size_t, CImage&);
+    const std::pair<const char*, Reader> readers[] = {
+        {"bmp", ReadBmpMemory}, {"tga", ReadTgaMemory}, {"png", ReadPngMemory}, {"jpeg", ReadJpegMemory}};
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PELMORA_TEST_DATA)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::vector<uint8_t> bytes = testsupport::ReadBytes(entry.path().string());
+        for (const auto& [name, read] : readers) {
+            CImage image;
+            bool ok = false;
+            try {
+                ok = read(bytes.data(), bytes.size(), image);
+            } catch (CException* raw) {
+                delete raw;
+                EXPECT_STREQ(name, "png") << entry.path();
+                continue;
+            }
+            if (ok) {
+                EXPECT_TRUE(image.byteSize() == 0 || image.data != nullptr) << entry.path();
+                EXPECT_GE(image.channels, 1) << entry.path();
+            }
+        }
+    }
+    EXPECT_GT(files, 700u);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// plq new, add, repack, content, mkdir, rm, mv and rename: each changes the archive and saves it
+// the safe way (a temporary file renamed over the old one).
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "archive/document.h"
+#include "archive/names.h"
+#include "cli/latin1.h"
+#include "cli/session.h"
+#include "codec/face_pack.h"
+#include "io/tex_file.h"
+#include "list/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, CompressionMode> ModeNames = {
+    {"auto", CompressionMode::Auto}, {"none", CompressionMode::None},
+    {"sector", CompressionMode::Sector}, {"bz2", CompressionMode::BZ2}};
+
+// A folder or texture name given on the command line: 1 to 8 bytes, without "\".
+std::string CheckedName(const std::string& typed) {
+    const std::string name = Utf8ToLatin1(typed);
+    if (name.empty() || name.size() > MaxNameLength || name.find('\\') != std::string::npos)
+        throw PlqError("invalid name \"" + typed + "\": names have 1 to 8 characters and no \"\\\"");
+    return name;
+}
+
+// The folder at `path`, created with its missing parents when `create` is set.
+CTexFolder& FolderAt(const std::string& typedPath, bool create) {
+    const std::string path = Utf8ToLatin1(typedPath);
+    CTexFolder* folder = &rootFolder;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) {
+            const std::string name = path.substr(start, slash - start);
+            CTexFolder* sub = folder->find(name);
+            if (!sub && !create) throw PlqError("no folder " + typedPath);
+            folder = sub ? sub : folder->findOrCreate(CheckedName(Latin1ToUtf8(name)));
+        }
+        start = slash + 1;
+    }
+    return *folder;
+}
+
+void New(const std::string& archive, bool force) {
+    if (!force && fs::exists(archive)) throw PlqError(archive + " exists already (use --force to replace it)");
+    NewArchive(archive);
+    SaveArchiveOrThrow();
+}
+
+// Imports texture files; the archive is saved only when every file was taken.
+void Add(const std::string& archive, const std::vector<std::string>& files, const std::string& folderPath,
+         SPlqOutput& io) {
+    OpenArchive(archive, io);
+    CTexFolder& folder = FolderAt(folderPath, true);
+    for (const std::string& file : files) {
+        CTexture* t = ReadTexFile(file, folder);
+        if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
+        if (t->faceCount && !t->faces[0].packed) throw PlqError("cannot pack " + file);
+        io.out << file << " -> " << Latin1ToUtf8(TexturePath(rootFolder, *t)) << "\n";
+    }
+    SaveArchiveOrThrow();
+}
+
+void RepackFolder(CTexFolder& folder) {
+    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+        CTexture& t = *folder.textures.at(i);
+        for (uint32_t f = 0; f < t.faceCount; ++f)
+            if (!PackFace(t.faces[f])) throw PlqError("cannot pack a face of " + Latin1ToUtf8(t.name));
+    }
+    for (uint32_t i = 0; i < folder.count(); ++i) RepackFolder(*folder.at(i));
+}
+
+void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    if (paths.empty()) RepackFolder(rootFolder);
+    for (const std::string& argument : paths) {
+        const SFacePath fp = ParseFacePath(argument);
+        CTexture& t = *RequireTexture(fp.path).texture;
+        for (uint32_t f = 0; f < t.faceCount; ++f) {
+            if (fp.face && *fp.face != f) continue;
+            if (!PackFace(t.faces[f])) throw PlqError("cannot pack " + argument);
+        }
+        if (fp.face) RequireFace(t, *fp.face, fp.path);
+    }
+    SaveArchiveOrThrow();
+}
+
+bool ValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = s[i];
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+void Content(const std::string& archive, const std::optional<std::string>& text, const std::optional<std::string>& file,
+             SPlqOutput& io) {
+    OpenArchive(archive, io);
+    if (!text && !file) {
+        // Shown as UTF-8 when it is, otherwise as Latin-1.
+        const std::string& c = document.contentText;
+        io.out << (ValidUtf8(c) ? c : Latin1ToUtf8(c));
+        if (!c.empty() && c.back() != '\n') io.out << "\n";
+        return;
+    }
+    if (text) {
+        document.contentText = *text;
+    } else {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) throw PlqError("cannot read " + *file);
+        document.contentText.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    SaveArchiveOrThrow();
+}
+
+void Mkdir(const std::string& archive, const std::string& path, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    const std::string stored = Utf8ToLatin1(path);
+    if (FindFolder(stored) && !stored.empty()) throw PlqError("folder " + path + " exists already");
+    FolderAt(path, true);
+    SaveArchiveOrThrow();
+}
+
+// A path that names a folder: with a trailing "/", or when no texture has that path.
+bool NamesFolder(const std::string& path) {
+    return !path.empty() && (path.back() == '/' || !FindTexture(path).texture);
+}
+
+CTexFolder* ParentOf(CTexFolder& folder) {
+    struct Search {
+        static CTexFolder* in(CTexFolder& f, const CTexFolder* target) {
+            for (uint32_t i = 0; i < f.count(); ++i) {
+                if (f.at(i) == target) return &f;
+                if (CTexFolder* hit = in(*f.at(i), target)) return hit;
+            }
+            return nullptr;
+        }
+    };
+    return Search::in(rootFolder, &folder);
+}
+
+void Rm(const std::string& archive, const std::string& argument, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    const SFacePath fp = ParseFacePath(argument);
+    if (!fp.face && NamesFolder(fp.path)) {
+        CTexFolder* folder = FindFolder(fp.path);
+        CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
+        if (!parent) throw PlqError("no folder or texture " + argument);
+        parent->remove(folder);
+    } else {
+        STextureRef ref = RequireTexture(fp.path);
+        if (fp.face) {
+            RequireFace(*ref.texture, *fp.face, fp.path);
+            ref.texture->removeFace(uint8_t(*fp.face));
+        } else {
+            ref.folder->textures.remove(ref.texture);
+        }
+    }
+    SaveArchiveOrThrow();
+}
+
+// Gives `name` the editor's next candidates while `taken`; throws when they run out.
+std::string FreeName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    const auto free = FirstFreeName(name, taken);
+    if (!free) throw PlqError("no free name for " + Latin1ToUtf8(name));
+    return *free;
+}
+
+void Mv(const std::string& archive, const std::string& path, const std::string& folderPath, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    CTexFolder& target = FolderAt(folderPath, false);
+    const std::string stored = Utf8ToLatin1(path);
+    if (NamesFolder(stored)) {
+        CTexFolder* folder = FindFolder(stored);
+        CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
+        if (!parent) throw PlqError("no folder or texture " + path);
+        for (CTexFolder* f = &target; f; f = ParentOf(*f))
+            if (f == folder) throw PlqError("cannot move a folder into itself");
+        if (parent == &target) return;
+        parent->detach(folder);
+        folder->name = FreeName(folder->name, [&](const std::string& n) { return target.find(n) != nullptr; });
+        target.insert(folder);
+    } else {
+        STextureRef ref = RequireTexture(stored);
+        if (ref.folder == &target) return;
+        ref.folder->textures.detach(ref.texture);
+        ref.texture->name =
+            FreeName(ref.texture->name, [&](const std::string& n) { return target.textures.find(n) != nullptr; });
+        target.textures.insert(ref.texture);
+    }
+    SaveArchiveOrThrow();
+}
+
+// The editor's rename: "\" removed, the first 8 characters, at least 3, no clash in the folder.
+void Rename(const std::string& archive, const std::string& path, const std::string& typed, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    std::string name = Utf8ToLatin1(typed);
+    name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
+    if (name.size() < 3) throw PlqError("new names have at least 3 characters");
+    name = CutName(name);
+    const std::string stored = Utf8ToLatin1(path);
+    if (NamesFolder(stored)) {
+        CTexFolder* folder = FindFolder(stored);
+        CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
+        if (!parent) throw PlqError("no folder or texture " + path);
+        if (parent->find(name)) throw PlqError("the folder already holds a folder named " + Latin1ToUtf8(name));
+        parent->detach(folder);
+        folder->name = name;
+        parent->insert(folder);
+    } else {
+        STextureRef ref = RequireTexture(stored);
+        if (ref.folder->textures.find(name))
+            throw PlqError("the folder already holds a texture named " + Latin1ToUtf8(name));
+        ref.folder->textures.detach(ref.texture);
+        ref.texture->name = name;
+        ref.folder->textures.insert(ref.texture);
+    }
+    SaveArchiveOrThrow();
+}
+
+}  // namespace
+
+void AddEditCommands(CLI::App& app, SPlqOutput& io) {
+    struct SOptions {
+        std::string archive, path, target, folder, name;
+        std::vector<std::string> files;
+        CompressionMode mode = CompressionMode::BZ2;
+        std::optional<std::string> text, file;
+        bool force = false;
+    };
+    auto o = std::make_shared<SOptions>();
+    auto archiveArg = [o](CLI::App* c) { c->add_option("ARCHIVE", o->archive, "the archive")->required(); };
+    auto modeOption = [o](CLI::App* c) {
+        c->add_option("--mode", o->mode, "compression of new or repacked faces: auto, none, sector, bz2 (default bz2)")
+            ->transform(CLI::CheckedTransformer(ModeNames, CLI::ignore_case));
+    };
+    auto withMode = [o](auto body) {
+        return [o, body] {
+            compressionMode = o->mode;
+            body();
+        };
+    };
+
+    CLI::App* c = app.add_subcommand("new", "Create an empty archive");
+    archiveArg(c);
+    c->add_flag("--force", o->force, "replace an existing file");
+    c->callback([o] { New(o->archive, o->force); });
+
+    c = app.add_subcommand("add", "Add texture files (.tex) as new textures");
+    archiveArg(c);
+    c->add_option("FILE", o->files, "texture files")->required();
+    c->add_option("--folder", o->folder, "the folder to add to (created when missing; default the root)");
+    modeOption(c);
+    c->callback(withMode([o, &io] { Add(o->archive, o->files, o->folder, io); }));
+
+    c = app.add_subcommand("repack", "Pack faces again with --mode");
+    archiveArg(c);
+    c->add_option("PATH", o->files, "textures (PATH or PATH:FACE); default every face");
+    modeOption(c);
+    c->callback(withMode([o, &io] { Repack(o->archive, o->files, io); }));
+
+    c = app.add_subcommand("content", "Print the content text, or set it");
+    archiveArg(c);
+    auto* set = c->add_option("--set", o->text, "the new content text");
+    c->add_option("--file", o->file, "read the new content text from a file")->excludes(set);
+    c->callback([o, &io] { Content(o->archive, o->text, o->file, io); });
+
+    c = app.add_subcommand("mkdir", "Create a folder (and its missing parents)");
+    archiveArg(c);
+    c->add_option("PATH", o->path, "folder path, names joined by /")->required();
+    c->callback([o, &io] { Mkdir(o->archive, o->path, io); });
+
+    c = app.add_subcommand("rm", "Remove a texture, one face of it, or a folder with everything in it");
+    archiveArg(c);
+    c->add_option("PATH", o->path, "PATH, PATH:FACE, or a folder path (a trailing / means the folder)")->required();
+    c->callback([o, &io] { Rm(o->archive, o->path, io); });
+
+    c = app.add_subcommand("mv", "Move a texture or folder into a folder (clashing names get the next free name)");
+    archiveArg(c);
+    c->add_option("PATH", o->path, "texture or folder")->required();
+    c->add_option("FOLDERPATH", o->target, "destination folder (\"\" or / is the root)")->required();
+    c->callback([o, &io] { Mv(o->archive, o->path, o->target, io); });
+
+    c = app.add_subcommand("rename", "Rename a texture or folder (3 to 8 characters)");
+    archiveArg(c);
+    c->add_option("PATH", o->path, "texture or folder")->required();
+    c->add_option("NEWNAME", o->name, "the new name")->required();
+    c->callback([o, &io] { Rename(o->archive, o->path, o->name, io); });
+}

@@ -1,0 +1,30 @@
+#include "cli/face_writers.h"
+
+#include "io/file.h"
+#include "io/tex_file.h"
+#include "list/messages.h"
+
+namespace {
+
+bool WriteTex(const CTexture&, const SFace& face, const std::string& path) { return ExportFaceToTexFile(face, path); }
+
+bool WriteRaw(const CTexture&, const SFace& face, const std::string& path) {
+    CFile file;
+    const CImage* image = face.image;
+    bool ok = image && file.create(path) && (image->byteSize() == 0 || file.append(image->data, uint32_t(image->byteSize())));
+    if (!ok) ShowMessage("message", "unable to create file: \"" + path + "\"");
+    return ok;
+}
+
+}  // namespace
+
+const std::vector<SFaceFormat>& FaceFormats() {
+    static const std::vector<SFaceFormat> formats = {{"tex", WriteTex}, {"raw", WriteRaw}};
+    return formats;
+}
+
+const SFaceFormat* FindFaceFormat(const std::string& name) {
+    for (const SFaceFormat& f : FaceFormats())
+        if (name == f.name) return &f;
+    return nullptr;
+}

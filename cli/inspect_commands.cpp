@@ -1,0 +1,256 @@
+// plq ls, verify and extract.
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+#include <nlohmann/json.hpp>
+
+#include "archive/document.h"
+#include "cli/face_writers.h"
+#include "cli/latin1.h"
+#include "cli/session.h"
+#include "codec/face_pack.h"
+#include "codec/load_queue.h"
+#include "io/archive_format.h"
+#include "io/tex_file.h"
+#include "list/byte_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* MethodName(uint8_t method) {
+    switch (method) {
+    case MethodRaw: return "raw";
+    case MethodSector: return "sector";
+    case MethodBz2: return "bzip2";
+    default: return "unknown";
+    }
+}
+
+std::string Hex8(uint32_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+// What ls shows of one stored face: the record header as it lies in the file.
+struct SStoredFace {
+    SFaceHeader header;
+    uint32_t size = 0;
+    bool readable = false;
+};
+
+// Reads the headers of every queued face straight from the file, without unpacking anything.
+// Older archives (version 258 and below) keep a 3-byte header without CRC: those faces are
+// converted as the editor's load converts them, so ls shows the records a save would write.
+std::unordered_map<const CTexture*, std::vector<SStoredFace>> StoredFaces() {
+    std::unordered_map<const CTexture*, std::vector<SStoredFace>> faces;
+    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
+        SResource& entry = *loadState.loadQueue.at(i);
+        std::vector<SStoredFace>& list = faces[entry.texture];
+        if (document.archiveVersion > LastOlderFaceFormatVersion) {
+            for (uint32_t f = 0; f < entry.faceCount; ++f) {
+                SStoredFace face;
+                uint8_t header[FaceHeaderSize];
+                face.size = entry.chunkSize[f];
+                face.readable = face.size >= FaceHeaderSize && uint64_t(entry.chunkOffset[f]) + face.size <= faceFile.size() &&
+                                faceFile.read(entry.chunkOffset[f], header, FaceHeaderSize);
+                if (face.readable) face.header = SFaceHeader::read(header);
+                list.push_back(face);
+            }
+        } else {
+            UnpackTexture(entry, faceFile, document.archiveVersion);
+            CTexture& t = *entry.texture;
+            for (uint32_t f = 0; f < t.faceCount; ++f) {
+                list.push_back({SFaceHeader::read(t.faces[f].packed), t.faces[f].packedSize, true});
+                delete t.faces[f].image;
+                t.faces[f].image = nullptr;
+            }
+        }
+    }
+    return faces;
+}
+
+nlohmann::json FaceJson(const SStoredFace& f) {
+    if (!f.readable) return {{"size", f.size}, {"method", "unreadable"}};
+    return {{"width", f.header.width()},         {"height", f.header.height()},
+            {"channels", f.header.bytesPerPixel}, {"normal", f.header.normal()},
+            {"method", MethodName(f.header.method())}, {"size", f.size},
+            {"crc", Hex8(f.header.crc)}};
+}
+
+nlohmann::json FolderJson(const CTexFolder& folder, const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces) {
+    nlohmann::json j = {{"name", Latin1ToUtf8(folder.name)}, {"folders", nlohmann::json::array()},
+                        {"textures", nlohmann::json::array()}};
+    for (uint32_t i = 0; i < folder.count(); ++i) j["folders"].push_back(FolderJson(*folder.at(i), faces));
+    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+        const CTexture* t = folder.textures.at(i);
+        nlohmann::json tj = {{"name", Latin1ToUtf8(t->name)}, {"faces", nlohmann::json::array()}};
+        auto it = faces.find(t);
+        if (it != faces.end())
+            for (const SStoredFace& f : it->second) tj["faces"].push_back(FaceJson(f));
+        j["textures"].push_back(tj);
+    }
+    return j;
+}
+
+void PrintFolder(std::ostream& out, const CTexFolder& folder,
+                 const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces, const std::string& indent) {
+    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+        const CTexture* t = folder.textures.at(i);
+        auto it = faces.find(t);
+        const size_t count = it == faces.end() ? 0 : it->second.size();
+        out << indent << Latin1ToUtf8(t->name) << "  (" << count << (count == 1 ? " face)\n" : " faces)\n");
+        for (size_t f = 0; f < count; ++f) {
+            const SStoredFace& face = it->second[f];
+            out << indent << "  " << f << ": ";
+            if (!face.readable) {
+                out << "unreadable, " << face.size << " bytes\n";
+                continue;
+            }
+            const SFaceHeader& h = face.header;
+            out << h.width() << "x" << h.height() << "x" << int(h.bytesPerPixel) << (h.normal() ? " normal" : "") << " "
+                << MethodName(h.method()) << " " << face.size << " bytes crc " << Hex8(h.crc) << "\n";
+        }
+    }
+    for (uint32_t i = 0; i < folder.count(); ++i) {
+        out << indent << Latin1ToUtf8(folder.at(i)->name) << "/\n";
+        PrintFolder(out, *folder.at(i), faces, indent + "  ");
+    }
+}
+
+// Reads the tree and queues the faces without unpacking them.
+void ReadTreeOnly(const std::string& path) {
+    CFile probe;
+    if (!probe.open(path)) throw PlqError("cannot open archive: " + path);
+    char magic[4] = {};
+    if (probe.size() < 8 || !probe.read(0, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0)
+        throw PlqError("not an archive: " + path);
+    probe.close();
+    document.archiveFileName = path;
+    if (Reopen() == ReopenResult::VersionNotSupported) throw PlqError(VersionNotSupportedText);
+    loadState.loadingFaces = false;  // the commands below walk the queue themselves
+}
+
+void Ls(const std::string& archive, bool json, SPlqOutput& io) {
+    ReadTreeOnly(archive);
+    const auto faces = StoredFaces();
+    faceFile.close();
+    if (json) {
+        nlohmann::json j = {{"version", document.archiveVersion},
+                            {"content", Latin1ToUtf8(document.contentText)},
+                            {"root", FolderJson(rootFolder, faces)}};
+        io.out << j.dump(2) << "\n";
+        return;
+    }
+    io.out << "version " << document.archiveVersion << "\n";
+    if (!document.contentText.empty()) io.out << "content: " << Latin1ToUtf8(document.contentText) << "\n";
+    PrintFolder(io.out, rootFolder, faces, "");
+}
+
+void Verify(const std::string& archive, SPlqOutput& io) {
+    ReadTreeOnly(archive);
+    uint32_t good = 0, bad = 0;
+    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
+        SResource& entry = *loadState.loadQueue.at(i);
+        std::vector<SFaceReport> reports;
+        UnpackTexture(entry, faceFile, document.archiveVersion, &reports);
+        for (const SFaceReport& r : reports) {
+            if (r.failure == FaceFailure::None) {
+                ++good;
+                continue;
+            }
+            ++bad;
+            io.out << Latin1ToUtf8(TexturePath(rootFolder, *entry.texture)) << ":" << r.chunkIndex << ": "
+                   << FaceFailureText(r.failure) << (r.detail.empty() ? "" : " (" + r.detail + ")") << "\n";
+        }
+        // Verified faces are not needed any more: keep memory to one texture at a time.
+        CTexture& t = *entry.texture;
+        while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
+    }
+    faceFile.close();
+    io.out << (good + bad) << " faces, " << good << " good, " << bad << " failed\n";
+    io.status = bad ? 1 : 0;
+}
+
+// Every face of `folder` and below, with the directory it goes to.
+void CollectAll(CTexFolder& folder, const fs::path& dir, std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& out) {
+    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+        CTexture* t = folder.textures.at(i);
+        for (uint32_t f = 0; f < t->faceCount; ++f) out.emplace_back(t, f, dir);
+    }
+    for (uint32_t i = 0; i < folder.count(); ++i)
+        CollectAll(*folder.at(i), dir / SafeFileName(folder.at(i)->name), out);
+}
+
+fs::path MirroredDir(const fs::path& base, const std::string& texturePath) {
+    fs::path dir = base;
+    size_t start = 0, slash;
+    while ((slash = texturePath.find('/', start)) != std::string::npos) {
+        if (slash > start) dir /= SafeFileName(texturePath.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return dir;
+}
+
+void Extract(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
+             const std::string& format, SPlqOutput& io) {
+    const SFaceFormat* writer = FindFaceFormat(format);
+    if (!writer) throw PlqError("unknown format: " + format);
+    OpenArchive(archive, io);
+    std::vector<std::tuple<CTexture*, uint32_t, fs::path>> jobs;
+    if (paths.empty()) CollectAll(rootFolder, outDir, jobs);
+    for (const std::string& argument : paths) {
+        const SFacePath fp = ParseFacePath(argument);
+        STextureRef ref = RequireTexture(fp.path);
+        const fs::path dir = MirroredDir(outDir, fp.path);
+        if (fp.face) {
+            RequireFace(*ref.texture, *fp.face, fp.path);
+            jobs.emplace_back(ref.texture, *fp.face, dir);
+        } else {
+            for (uint32_t f = 0; f < ref.texture->faceCount; ++f) jobs.emplace_back(ref.texture, f, dir);
+        }
+    }
+    uint32_t failed = 0;
+    for (auto& [texture, face, dir] : jobs) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        const std::string path = (dir / ExportFileName(*texture, face)).string();
+        if (writer->write(*texture, texture->faces[face], path))
+            io.out << path << "\n";
+        else
+            ++failed;
+    }
+    if (failed) throw PlqError(std::to_string(failed) + " face(s) could not be written");
+}
+
+}  // namespace
+
+void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
+    struct SOptions {
+        std::string archive, out = ".", format = "tex";
+        bool json = false;
+        std::vector<std::string> paths;
+    };
+    auto options = std::make_shared<SOptions>();
+
+    CLI::App* ls = app.add_subcommand("ls", "List the folders, textures and faces as stored");
+    ls->add_option("ARCHIVE", options->archive, "the archive")->required();
+    ls->add_flag("--json", options->json, "one JSON object: version, content and the folder tree");
+    ls->callback([options, &io] { Ls(options->archive, options->json, io); });
+
+    CLI::App* verify = app.add_subcommand("verify", "Unpack every face as the editor does; exit 1 when one fails");
+    verify->add_option("ARCHIVE", options->archive, "the archive")->required();
+    verify->callback([options, &io] { Verify(options->archive, io); });
+
+    CLI::App* extract = app.add_subcommand("extract", "Write faces to files, mirroring the folders under --out");
+    extract->add_option("ARCHIVE", options->archive, "the archive")->required();
+    extract->add_option("PATH", options->paths, "textures as folder/.../name, optionally :FACE; default every face");
+    extract->add_option("--out", options->out, "the directory to write into (default: the current one)");
+    std::vector<std::string> names;
+    for (const SFaceFormat& f : FaceFormats()) names.push_back(f.name);
+    extract->add_option("--format", options->format, "file format (default tex)")->check(CLI::IsMember(names));
+    extract->callback([options, &io] { Extract(options->archive, options->paths, options->out, options->format, io); });
+}

@@ -1,0 +1,34 @@
+#include "cli/latin1.h"
+
+std::string Latin1ToUtf8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToLatin1(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        // Only two-byte sequences for U+0080..U+00FF have a Latin-1 form.
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size() && (text[i + 1] & 0xC0) == 0x80) {
+            out += char(((c & 0x03) << 6) | (text[i + 1] & 0x3F));
+            ++i;
+            continue;
+        }
+        return text;
+    }
+    return out;
+}

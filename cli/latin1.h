@@ -1,0 +1,9 @@
+#pragma once
+// Stored names are bytes shown as Latin-1. The terminal speaks UTF-8.
+#include <string>
+
+// Every byte as the Latin-1 character it stands for, encoded in UTF-8.
+std::string Latin1ToUtf8(const std::string& bytes);
+// Text typed in UTF-8 as Latin-1 bytes. Text that is not valid UTF-8, or that holds characters
+// beyond U+00FF, is taken byte for byte as it came.
+std::string Utf8ToLatin1(const std::string& text);

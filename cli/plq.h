@@ -1,0 +1,26 @@
+#pragma once
+// plq: the archive editor's work for scripts. Each command registers itself on the CLI11 app;
+// a command that cannot do its work throws PlqError, which main turns into one line on stderr and
+// exit status 2.
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+struct PlqError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where commands print: std::cout / std::cerr normally; tests give string streams.
+struct SPlqOutput {
+    std::ostream& out;
+    std::ostream& err;
+    int status = 0;  // a command's own exit status (verify: 1 when a face failed)
+};
+
+// Runs plq with the given arguments (argv[0] excluded) and returns its exit status.
+int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Registration of every command group.
+void AddInspectCommands(CLI::App& app, SPlqOutput& io);  // ls, verify, extract
+void AddEditCommands(CLI::App& app, SPlqOutput& io);     // new, add, repack, content, mkdir, rm, mv, rename

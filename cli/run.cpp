@@ -1,0 +1,47 @@
+#include <algorithm>
+#include <iostream>
+
+#include "archive/document.h"
+#include "cli/plq.h"
+#include "list/exception.h"
+#include "list/messages.h"
+
+int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ResetProgramState();
+    // Codec and reader messages of the core become warnings on stderr.
+    SetMessageSink([&err](const SMessage& m) { err << "plq: " << m.caption << ": " << m.text << "\n"; });
+    SPlqOutput io{out, err};
+
+    CLI::App app{"plq: work on Pelmora texture archives (.plq)", "plq"};
+    app.require_subcommand(1);
+    AddInspectCommands(app, io);
+    AddEditCommands(app, io);
+
+    // CLI11 parses the arguments in reverse order from a vector.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    int status = 0;
+    try {
+        app.parse(reversed);
+        status = io.status;
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            app.exit(e, out, err);  // --help of the tool or of one command
+        } else {
+            err << "plq: " << e.what() << "\n";
+            status = 2;
+        }
+    } catch (const PlqError& e) {
+        err << "plq: " << e.what() << "\n";
+        status = 2;
+    } catch (CException* e) {
+        err << "plq: " << e->describe() << "\n";
+        delete e;
+        status = 2;
+    } catch (const std::exception& e) {
+        err << "plq: " << e.what() << "\n";
+        status = 2;
+    }
+    SetMessageSink({});
+    ResetProgramState();
+    return status;
+}

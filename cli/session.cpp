@@ -1,0 +1,100 @@
+#include "cli/session.h"
+
+#include <cstring>
+
+#include "archive/document.h"
+#include "cli/latin1.h"
+#include "codec/load_queue.h"
+#include "io/file.h"
+
+void OpenArchive(const std::string& path, SPlqOutput& io) {
+    CFile probe;
+    if (!probe.open(path)) throw PlqError("cannot open archive: " + path);
+    char magic[4] = {};
+    if (probe.size() < 8 || !probe.read(0, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0)
+        throw PlqError("not an archive: " + path);
+    probe.close();
+
+    document.archiveFileName = path;
+    switch (Reopen()) {
+    case ReopenResult::VersionNotSupported:
+        throw PlqError(VersionNotSupportedText);
+    case ReopenResult::NoArchive:
+        // A readable archive without textures: its folders and content are what there is.
+        document.archiveOpen = true;
+        return;
+    case ReopenResult::Loading:
+        break;
+    }
+    for (const std::string& message : FinishLoad()) io.err << "plq: " << message << "\n";
+    document.archiveOpen = true;
+}
+
+void SaveArchiveOrThrow() {
+    const SSaveResult result = SaveArchive();
+    if (!result.saved) throw PlqError(result.error);
+}
+
+SFacePath ParseFacePath(const std::string& argument) {
+    SFacePath out{Utf8ToLatin1(argument), std::nullopt};
+    const size_t colon = out.path.rfind(':');
+    if (colon == std::string::npos || colon + 1 == out.path.size()) return out;
+    const std::string digits = out.path.substr(colon + 1);
+    if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return out;
+    out.face = uint32_t(std::stoul(digits));
+    out.path.resize(colon);
+    return out;
+}
+
+CTexFolder* FindFolder(const std::string& path) {
+    CTexFolder* folder = &rootFolder;
+    size_t start = 0;
+    while (folder && start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) folder = folder->find(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return folder;
+}
+
+STextureRef FindTexture(const std::string& path) {
+    STextureRef ref;
+    const size_t slash = path.rfind('/');
+    ref.folder = FindFolder(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    if (ref.folder) ref.texture = ref.folder->textures.find(slash == std::string::npos ? path : path.substr(slash + 1));
+    return ref;
+}
+
+STextureRef RequireTexture(const std::string& path) {
+    STextureRef ref = FindTexture(path);
+    if (!ref.texture) throw PlqError("no texture " + Latin1ToUtf8(path));
+    return ref;
+}
+
+void RequireFace(const CTexture& t, uint32_t face, const std::string& path) {
+    if (face >= t.faceCount)
+        throw PlqError("texture " + Latin1ToUtf8(path) + " has no face " + std::to_string(face) + " (it has " +
+                       std::to_string(t.faceCount) + ")");
+}
+
+namespace {
+bool PathTo(const CTexFolder& folder, const CTexture& t, std::string& prefix) {
+    if (folder.textures.positionOf(&t)) return true;
+    for (uint32_t i = 0; i < folder.count(); ++i) {
+        const CTexFolder& sub = *folder.at(i);
+        std::string inner = prefix + sub.name + "/";
+        if (PathTo(sub, t, inner)) {
+            prefix = inner;
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+std::string TexturePath(const CTexFolder& root, const CTexture& t) {
+    std::string prefix;
+    PathTo(root, t, prefix);
+    return prefix + t.name;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Opening and saving the archive a plq command works on, and finding things in it by the paths
+// scripts give: folders and a texture name joined by "/", root textures without a prefix, an
+// optional ":FACE" number.
+#include <optional>
+#include <string>
+
+#include "archive/folder.h"
+#include "cli/plq.h"
+
+// Reads the archive at `path` into rootFolder and unpacks every face, as the editor's Open does.
+// Load summaries (CRC and decompression failures) go to io.err. Throws PlqError when the file
+// cannot be read, is not an archive, or has an unsupported version.
+void OpenArchive(const std::string& path, SPlqOutput& io);
+// Saves the document the safe way; throws PlqError when that fails.
+void SaveArchiveOrThrow();
+
+struct SFacePath {
+    std::string path;                // folders and name, "/"-joined, Latin-1
+    std::optional<uint32_t> face;    // the ":FACE" part
+};
+// Splits "a/b/tex:3" into path and face; a ":" followed by anything but digits is part of the name.
+SFacePath ParseFacePath(const std::string& argument);
+
+struct STextureRef {
+    CTexFolder* folder = nullptr;
+    CTexture* texture = nullptr;
+};
+// The folder at a "/"-joined path ("" or "/" is the root); null when missing.
+CTexFolder* FindFolder(const std::string& path);
+// The texture at a path; null texture when missing.
+STextureRef FindTexture(const std::string& path);
+// Same, but throws PlqError naming what is missing.
+STextureRef RequireTexture(const std::string& path);
+// Face index check: throws PlqError when `face` is not a face of `t`.
+void RequireFace(const CTexture& t, uint32_t face, const std::string& path);
+// The display form of a texture's path, as scripts give it.
+std::string TexturePath(const CTexFolder& root, const CTexture& t);

@@ -152,7 +152,10 @@ int ReadTarga(const uint8_t* bytes, size_t size, CImage& result) {
     in.u16le(h.firstEntry);
     in.u16le(h.mapLength);
     in.u8(h.entryBits);
-    const unsigned entryBytes = h.entryBits / 8u;
+    // Entries are stored in whole bytes: a 15-bit entry takes 2. Colour-mapped pictures must
+    // use 16-, 24- or 32-bit entries; an unused map of true-colour pictures is only skipped,
+    // and skipping it by its real size keeps the pixels that follow in place.
+    const unsigned entryBytes = (h.entryBits + 7u) / 8u;
     if (h.mapType != 0 && indexed && (h.entryBits % 8 != 0 || entryBytes < 2 || entryBytes > 4))
         return TgaInvalidBpc;
     in.u16le(origin);

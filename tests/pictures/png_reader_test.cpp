@@ -54,7 +54,7 @@ TEST(PngReader, RgbaKeepsFourChannelsAndItsFirstRowBecomesTheLastRow) {
 }
 
 TEST(PngReader, PaletteGivesRgbAndIgnoresTransparency) {
-    const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}};
     for (int depth : {1, 2, 4, 8}) {
         // One row of indices 0, 1, 0, 1 (packed for depths below 8).
         const Bytes row = depth == 8 ? Bytes{0, 1, 0, 1}

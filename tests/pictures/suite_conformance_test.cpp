@@ -107,7 +107,10 @@ TEST(PictureSuites, EveryFileMatchesItsReference) {
         if (record)
             outcomes << got.file << '\t' << got.expect << '\t' << got.width << '\t' << got.height << '\t'
                      << got.channels << '\t' << got.crc << '\t' << got.text << '\n';
-        ASSERT_EQ(got.expect, want.expect) << got.text;
+        if (got.expect != want.expect) {
+            ADD_FAILURE() << "expected " << want.expect << ", got " << got.expect << " " << got.text;
+            continue;
+        }
         if (want.expect == "read") {
             EXPECT_EQ(got.width, want.width);
             EXPECT_EQ(got.height, want.height);

@@ -92,25 +92,13 @@ void Repack(const std::string& archive, const std::vector<std::string>& paths, S
     SaveArchiveOrThrow();
 }
 
-bool ValidUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = s[i];
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 void Content(const std::string& archive, const std::optional<std::string>& text, const std::optional<std::string>& file,
              SPlqOutput& io) {
     OpenArchive(archive, io);
     if (!text && !file) {
         // Shown as UTF-8 when it is, otherwise as Latin-1.
         const std::string& c = document.contentText;
-        io.out << (ValidUtf8(c) ? c : Latin1ToUtf8(c));
+        io.out << DisplayText(c);
         if (!c.empty() && c.back() != '\n') io.out << "\n";
         return;
     }

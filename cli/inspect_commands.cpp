@@ -73,7 +73,7 @@ std::unordered_map<const CTexture*, std::vector<SStoredFace>> StoredFaces() {
     return faces;
 }
 
-nlohmann::json FaceJson(const SStoredFace& f) {
+nlohmann::ordered_json FaceJson(const SStoredFace& f) {
     if (!f.readable) return {{"size", f.size}, {"method", "unreadable"}};
     return {{"width", f.header.width()},         {"height", f.header.height()},
             {"channels", f.header.bytesPerPixel}, {"normal", f.header.normal()},
@@ -81,13 +81,13 @@ nlohmann::json FaceJson(const SStoredFace& f) {
             {"crc", Hex8(f.header.crc)}};
 }
 
-nlohmann::json FolderJson(const CTexFolder& folder, const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces) {
-    nlohmann::json j = {{"name", Latin1ToUtf8(folder.name)}, {"folders", nlohmann::json::array()},
-                        {"textures", nlohmann::json::array()}};
+nlohmann::ordered_json FolderJson(const CTexFolder& folder, const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces) {
+    nlohmann::ordered_json j = {{"name", Latin1ToUtf8(folder.name)}, {"folders", nlohmann::ordered_json::array()},
+                        {"textures", nlohmann::ordered_json::array()}};
     for (uint32_t i = 0; i < folder.count(); ++i) j["folders"].push_back(FolderJson(*folder.at(i), faces));
     for (uint32_t i = 0; i < folder.textures.count(); ++i) {
         const CTexture* t = folder.textures.at(i);
-        nlohmann::json tj = {{"name", Latin1ToUtf8(t->name)}, {"faces", nlohmann::json::array()}};
+        nlohmann::ordered_json tj = {{"name", Latin1ToUtf8(t->name)}, {"faces", nlohmann::ordered_json::array()}};
         auto it = faces.find(t);
         if (it != faces.end())
             for (const SStoredFace& f : it->second) tj["faces"].push_back(FaceJson(f));
@@ -139,14 +139,14 @@ void Ls(const std::string& archive, bool json, SPlqOutput& io) {
     const auto faces = StoredFaces();
     faceFile.close();
     if (json) {
-        nlohmann::json j = {{"version", document.archiveVersion},
+        nlohmann::ordered_json j = {{"version", document.archiveVersion},
                             {"content", Latin1ToUtf8(document.contentText)},
                             {"root", FolderJson(rootFolder, faces)}};
         io.out << j.dump(2) << "\n";
         return;
     }
     io.out << "version " << document.archiveVersion << "\n";
-    if (!document.contentText.empty()) io.out << "content: " << Latin1ToUtf8(document.contentText) << "\n";
+    if (!document.contentText.empty()) io.out << "content: " << DisplayText(document.contentText) << "\n";
     PrintFolder(io.out, rootFolder, faces, "");
 }
 

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/plq.h"
+#include "codec/crc32.h"
+#include "support/riff_bytes.h"
+#include "support/temp_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct SRun {
+    int status;
+    std::string out, err;
+};
+
+class PlqTest : public ::testing::Test {
+protected:
+    SRun plq(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        const int status = RunPlq(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+    // A version-0 texture file of a w x h picture whose bytes follow `seed`.
+    std::string texFile(const std::string& name, uint32_t w, uint32_t h, uint8_t seed) {
+        Bytes b = {0};
+        AppendU32(b, w);
+        AppendU32(b, h);
+        for (uint32_t i = 0; i < w * h * 3; ++i) b.push_back(uint8_t(i * seed + i / 64));
+        const std::string path = dir.file(name);
+        WriteBytes(path, b);
+        return path;
+    }
+    // new + three textures: a (root), walls/b and walls/c.
+    void makeArchive() {
+        ASSERT_EQ(plq({"new", archive}).status, 0);
+        ASSERT_EQ(plq({"add", archive, texFile("a.tex", 64, 64, 3), "--mode", "sector"}).status, 0);
+        ASSERT_EQ(plq({"add", archive, texFile("b.tex", 128, 64, 5), texFile("c.tex", 64, 64, 7), "--folder", "walls"}).status, 0);
+    }
+    TempDir dir;
+    std::string archive = dir.file("t.plq");
+};
+
+TEST_F(PlqTest, LsJsonDescribesTheStoredTree) {
+    makeArchive();
+    ASSERT_EQ(plq({"content", archive, "--set", "hello"}).status, 0);
+    const SRun r = plq({"ls", archive, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["version"], 259);
+    EXPECT_EQ(j["content"], "hello");
+    EXPECT_EQ(j["root"]["name"], "");
+    ASSERT_EQ(j["root"]["textures"].size(), 1u);
+    const auto& a = j["root"]["textures"][0];
+    EXPECT_EQ(a["name"], "a");
+    EXPECT_EQ(a["faces"][0]["method"], "sector");
+    EXPECT_EQ(a["faces"][0]["channels"], 3);
+    EXPECT_EQ(a["faces"][0]["normal"], false);
+    EXPECT_EQ(a["faces"][0]["crc"].get<std::string>().size(), 8u);
+    const auto& walls = j["root"]["folders"][0];
+    EXPECT_EQ(walls["name"], "walls");
+    EXPECT_EQ(walls["textures"][0]["name"], "b");
+    EXPECT_EQ(walls["textures"][0]["faces"][0]["width"], 128);
+    EXPECT_EQ(walls["textures"][0]["faces"][0]["height"], 64);
+    EXPECT_EQ(walls["textures"][0]["faces"][0]["method"], "bzip2");  // the default mode
+    EXPECT_EQ(walls["textures"][1]["name"], "c");
+}
+
+TEST_F(PlqTest, ExtractWritesTexAndRawFilesThatReadBack) {
+    makeArchive();
+    const std::string out = dir.file("out");
+    SRun r = plq({"extract", archive, "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes tex = ReadBytes(out + "/walls/b");
+    ASSERT_GT(tex.size(), 9u);
+    EXPECT_EQ(tex[0], 2);
+
+    r = plq({"extract", archive, "walls/c:0", "--format", "raw", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes raw = ReadBytes(out + "/walls/c");
+    const Bytes original = ReadBytes(dir.file("c.tex"));
+    EXPECT_EQ(raw, Bytes(original.begin() + 9, original.end()));
+
+    // The extracted texture file adds back as the same face.
+    const std::string second = dir.file("second.plq");
+    ASSERT_EQ(plq({"new", second}).status, 0);
+    ASSERT_EQ(plq({"add", second, out + "/walls/b"}).status, 0);
+    const auto a = nlohmann::json::parse(plq({"ls", archive, "--json"}).out);
+    const auto b = nlohmann::json::parse(plq({"ls", second, "--json"}).out);
+    EXPECT_EQ(b["root"]["textures"][0]["faces"][0], a["root"]["folders"][0]["textures"][0]["faces"][0]);
+}
+
+TEST_F(PlqTest, VerifyNamesEveryBadFace) {
+    makeArchive();
+    SRun r = plq({"verify", archive});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("3 faces, 3 good, 0 failed"), std::string::npos);
+
+    // Flip one payload byte of the last face (walls/c): its CRC no longer matches.
+    Bytes file = ReadBytes(archive);
+    file[file.size() - 20] ^= 0x55;
+    WriteBytes(archive, file);
+    r = plq({"verify", archive});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("walls/c:0: crc mismatch"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 failed"), std::string::npos);
+}
+
+TEST_F(PlqTest, EditingCommandsFollowTheEditorsRules) {
+    makeArchive();
+    // The same file again: the name is advanced.
+    ASSERT_EQ(plq({"add", archive, dir.file("a.tex")}).status, 0);
+    ASSERT_EQ(plq({"mkdir", archive, "x/y"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "a1", "walls"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "a", "walls"}).status, 0);
+    ASSERT_EQ(plq({"add", archive, dir.file("a.tex")}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "a", "walls"}).status, 0);  // a and a1 are taken there: a2
+    ASSERT_EQ(plq({"rename", archive, "walls/b", "brick"}).status, 0);
+    ASSERT_EQ(plq({"rm", archive, "walls/c"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "x/", "walls"}).status, 0);
+    const auto j = nlohmann::json::parse(plq({"ls", archive, "--json"}).out);
+    const auto& walls = j["root"]["folders"][0];
+    std::vector<std::string> names;
+    for (const auto& t : walls["textures"]) names.push_back(t["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "a1", "a2", "brick"}));
+    EXPECT_EQ(walls["folders"][0]["name"], "x");
+    EXPECT_EQ(walls["folders"][0]["folders"][0]["name"], "y");
+    EXPECT_TRUE(j["root"]["textures"].empty());
+}
+
+TEST_F(PlqTest, RefusalsExitWithStatusTwoAndOneLine) {
+    makeArchive();
+    const Bytes before = ReadBytes(archive);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"ls"}, "ARCHIVE is required"},
+        {{"frobnicate"}, ""},
+        {{"ls", dir.file("missing.plq")}, "cannot open archive"},
+        {{"ls", dir.file("a.tex")}, "not an archive"},
+        {{"rename", archive, "a", "ab"}, "at least 3"},
+        {{"rename", archive, "walls/b", "c"}, "at least 3"},
+        {{"rename", archive, "walls/b", "ccc"}, ""},  // refused below only when taken; this one is fine
+        {{"rm", archive, "walls/nothing"}, "no "},
+        {{"rm", archive, "walls/b:4"}, "no face 4"},
+        {{"mkdir", archive, "walls"}, "exists already"},
+        {{"mkdir", archive, "waytoolongname"}, "invalid name"},
+        {{"mv", archive, "walls/", "walls/ccc"}, "no folder"},
+        {{"new", archive}, "exists already"},
+        {{"add", archive, dir.file("missing.tex")}, "not added"},
+        {{"repack", archive, "--mode", "zip"}, "zip"},
+    };
+    for (const Case& c : cases) {
+        if (c.error.empty() && c.args[0] == "rename") continue;
+        const SRun r = plq(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << (c.args.size() > 1 ? c.args.back() : "");
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("plq: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(archive), before);  // nothing refused was saved
+
+    // An unsupported version.
+    WriteBytes(dir.file("v260.plq"), Riff(Concat({Version(260)})));
+    const SRun r = plq({"ls", dir.file("v260.plq")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "plq: cannot open archive. version not supported.\n");
+}
+
+TEST_F(PlqTest, ChangesThatCancelOutRestoreTheFileByteForByte) {
+    makeArchive();
+    ASSERT_EQ(plq({"content", archive, "--set", "some text"}).status, 0);
+    ASSERT_EQ(plq({"rename", archive, "walls/b", "bbb"}).status, 0);
+    const Bytes before = ReadBytes(archive);
+    ASSERT_EQ(plq({"rename", archive, "walls/bbb", "bcd"}).status, 0);
+    ASSERT_EQ(plq({"mkdir", archive, "tmp"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "walls/c", "/"}).status, 0);
+    EXPECT_NE(ReadBytes(archive), before);
+    ASSERT_EQ(plq({"rename", archive, "walls/bcd", "bbb"}).status, 0);
+    ASSERT_EQ(plq({"rm", archive, "tmp/"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "c", "walls"}).status, 0);
+    EXPECT_EQ(ReadBytes(archive), before);
+    // Repacking with the mode a face already has reproduces its record.
+    ASSERT_EQ(plq({"repack", archive, "a", "--mode", "sector"}).status, 0);
+    EXPECT_EQ(ReadBytes(archive), before);
+    EXPECT_EQ(plq({"content", archive}).out, "some text\n");
+}
+
+TEST_F(PlqTest, EveryCommandHasHelp) {
+    for (const char* command : {"ls", "verify", "extract", "new", "add", "repack", "content", "mkdir", "rm", "mv", "rename"}) {
+        const SRun r = plq({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
+    }
+}
+
+}  // namespace

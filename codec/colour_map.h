@@ -4,11 +4,11 @@
 //
 // A colour of up to four bytes is packed into one 32-bit key with its first byte on top, so
 // that numeric order is byte order. Ranks come from a presence bitmap over the whole key space
-// for one to three bytes per pixel, and from a radix sort of (key, pixel) pairs for four. Both
-// take time linear in the pixel count whatever order the colours arrive in (a gradient of
-// 4 194 304 colours in sorted order included) and use no recursion.
+// (one or two bytes per pixel, and three on faces of 512 x 512 and more) or from a radix sort
+// of (key, pixel) pairs (four bytes, and small faces of three). Both take time linear in the
+// pixel count whatever order the colours arrive in (a gradient of 4 194 304 colours in sorted
+// order included) and use no recursion.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "graphic/image.h"

@@ -16,23 +16,22 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 }
 
 // The e bits of id v in the order they appear in the stream, as one e-bit number whose top bit
-// comes first.
+// comes first: the f = e / 8 full bytes of v, lowest first, then the low r = e % 8 bits of the
+// next byte.
 inline uint32_t SectorIdToStreamOrder(uint32_t v, uint8_t e) {
-    if (e <= 8) return v;
-    const unsigned fullBytes = e / 8, rest = e % 8;
-    uint64_t w = 0;
-    for (unsigned k = 0; k < fullBytes; ++k) w = (w << 8) | ((v >> (8 * k)) & 0xFF);
-    if (rest) w = (w << rest) | ((v >> (8 * fullBytes)) & ((1u << rest) - 1));
-    return uint32_t(w);
+    if (e < 8) return v;
+    const unsigned f = e / 8, r = e % 8;
+    const uint32_t fullBytes = __builtin_bswap32(v) >> (32 - 8 * f);  // byte 0 on top
+    const uint32_t rest = uint32_t((uint64_t(v) >> (8 * f)) & ((1u << r) - 1));
+    return (fullBytes << r) | rest;
 }
 
 // Inverse of SectorIdToStreamOrder.
 inline uint32_t SectorIdFromStreamOrder(uint32_t w, uint8_t e) {
-    if (e <= 8) return w;
-    const unsigned fullBytes = e / 8, rest = e % 8;
-    uint32_t v = rest ? (w & ((1u << rest) - 1)) << (8 * fullBytes) : 0;
-    for (unsigned k = 0; k < fullBytes; ++k) v |= ((w >> (rest + 8 * (fullBytes - 1 - k))) & 0xFF) << (8 * k);
-    return v;
+    if (e < 8) return w;
+    const unsigned f = e / 8, r = e % 8;
+    const uint32_t fullBytes = __builtin_bswap32(w >> r) >> (32 - 8 * f);
+    return fullBytes | uint32_t(uint64_t(w & ((1u << r) - 1)) << (8 * f));
 }
 
 // Appends bits to a buffer of fixed size. Bits that do not fit are dropped and set `overflow`.
@@ -45,15 +44,19 @@ public:
         acc_ = (acc_ << n) | (value & (n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1)));
         pending_ += n;
         bitCount_ += n;
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            emit(uint8_t(acc_ >> pending_));
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            emit32(uint32_t(acc_ >> pending_));
         }
     }
     void putBit(unsigned b) { putBits(b & 1, 1); }
     void putId(uint32_t id, uint8_t e) { putBits(SectorIdToStreamOrder(id, e), e); }
-    // Writes the last partial byte, its unused low bits zero.
+    // Writes the pending bits, the last partial byte's unused low bits zero.
     void flush() {
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            emit(uint8_t(acc_ >> pending_));
+        }
         if (pending_) emit(uint8_t(acc_ << (8 - pending_)));
         pending_ = 0;
     }
@@ -62,6 +65,15 @@ public:
     bool overflow() const { return overflow_; }
 
 private:
+    void emit32(uint32_t word) {
+        if (capacity_ - written_ >= 4) {
+            const uint32_t bigEndian = std::endian::native == std::endian::little ? __builtin_bswap32(word) : word;
+            std::memcpy(data_ + written_, &bigEndian, 4);
+            written_ += 4;
+        } else {
+            for (int shift = 24; shift >= 0; shift -= 8) emit(uint8_t(word >> shift));
+        }
+    }
     void emit(uint8_t byte) {
         if (written_ < capacity_)
             data_[written_++] = byte;
@@ -101,6 +113,8 @@ public:
     }
     unsigned getBit() { return getBits(1); }
     uint32_t getId(uint8_t e) { return SectorIdFromStreamOrder(getBits(e), e); }
+    // True when n more bits lie within the buffer.
+    bool has(uint64_t n) const { return n <= bits_ - position_; }
 
     uint64_t position() const { return position_; }
     uint64_t byteCount() const { return (position_ + 7) / 8; }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "codec/sector.h"
 #include "codec/sector_bits.h"
@@ -17,10 +19,13 @@
 
 namespace {
 
+// Bpp is the bytes per pixel when it is 1 to 4 (so pixel copies compile to plain moves), or 0
+// for any other count, taken from the image at run time.
+template <unsigned Bpp>
 class CSectorDecoder {
 public:
     CSectorDecoder(CImage& image, const uint8_t* palette, uint32_t colours, CBitReader& in)
-        : image_(image), palette_(palette), colours_(colours), bpp_(image.channels), in_(in),
+        : image_(image), palette_(palette), colours_(colours), bpp_(Bpp ? Bpp : image.channels), in_(in),
           idBits_(SectorIdWidth(colours)) {}
 
     void run() {
@@ -33,6 +38,13 @@ public:
     bool badId() const { return badId_; }
 
 private:
+    void copyPixel(uint8_t* to, const uint8_t* from) const {
+        if constexpr (Bpp != 0)
+            std::memcpy(to, from, Bpp);
+        else
+            std::memcpy(to, from, bpp_);
+    }
+
     // False once the stream is exhausted: the rest of the image stays as it is.
     bool decodeBlock(uint64_t x0, uint64_t y0, uint64_t d) {
         const unsigned flag = in_.getBit();
@@ -48,6 +60,7 @@ private:
             return decodeBlock(x0, y0, h) && decodeBlock(x0 + h, y0, h) && decodeBlock(x0 + h, y0 + h, h) &&
                    decodeBlock(x0, y0 + h, h);
         }
+        if (x0 + d <= image_.width && y0 + d <= image_.height && in_.has(d * d * idBits_)) return decodeSector(x0, y0, d);
         for (uint64_t x = x0; x < x0 + d; ++x)
             for (uint64_t y = y0; y < y0 + d; ++y) {
                 const uint32_t id = in_.getId(idBits_);
@@ -57,13 +70,54 @@ private:
         return true;
     }
 
+    // A sector inside the buffer whose ids all lie within the stream: no per-id checks but the
+    // palette bound. The ids arrive column by column; they are gathered first and painted row by
+    // row, so that pixel rows (and, for smooth faces, palette entries) are visited in order
+    // rather than one buffer row apart.
+    bool decodeSector(uint64_t x0, uint64_t y0, uint64_t d) {
+        const size_t count = size_t(d * d);
+        if (ids_.size() < count) ids_.resize(count);
+        uint32_t* ids = ids_.data();
+        for (size_t i = 0; i < count; ++i) ids[i] = in_.getId(idBits_);
+        uint64_t bad = 0;
+        for (uint64_t y = 0; y < d; ++y) {
+            uint8_t* p = image_.pixel(uint32_t(x0), uint32_t(y0 + y));
+            const uint32_t* column = ids + y;
+            uint64_t x = 0;
+            if constexpr (Bpp == 3) {
+                // Four-byte stores whose fourth byte the next pixel overwrites; the palette entry
+                // is read as three bytes, so nothing past the palette is touched.
+                for (; x + 1 < d; ++x, p += 3, column += d) {
+                    const uint32_t id = *column;
+                    if (id < colours_) {
+                        const uint8_t* c = palette_ + size_t(id) * 3;
+                        const uint32_t v = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(p[3]) << 24;
+                        std::memcpy(p, &v, 4);
+                    } else {
+                        ++bad;
+                    }
+                }
+            }
+            for (; x < d; ++x, p += bpp_, column += d) {
+                const uint32_t id = *column;
+                if (id < colours_)
+                    copyPixel(p, palette_ + size_t(id) * bpp_);
+                else
+                    ++bad;
+            }
+        }
+        badId_ = badId_ || bad != 0;
+        painted_ += d * d - bad;
+        return true;
+    }
+
     void paint(uint64_t x, uint64_t y, uint32_t id) {
         if (x >= image_.width || y >= image_.height) return;
         if (id >= colours_) {
             badId_ = true;
             return;
         }
-        std::memcpy(image_.pixel(uint32_t(x), uint32_t(y)), palette_ + size_t(id) * bpp_, bpp_);
+        copyPixel(image_.pixel(uint32_t(x), uint32_t(y)), palette_ + size_t(id) * bpp_);
         ++painted_;
     }
 
@@ -81,7 +135,7 @@ private:
             if (bpp_ == 1) {
                 std::memset(p, colour[0], x1 - uint32_t(x0));
             } else {
-                for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) std::memcpy(p, colour, bpp_);
+                for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
             }
         }
         painted_ += uint64_t(x1 - x0) * (y1 - y0);
@@ -96,7 +150,16 @@ private:
     uint64_t sector_ = 2;
     uint64_t painted_ = 0;
     bool badId_ = false;
+    std::vector<uint32_t> ids_;  // one sector's ids in stream order
 };
+
+template <unsigned Bpp>
+void Decode(CImage& image, const uint8_t* palette, uint32_t colours, CBitReader& in, uint64_t& painted, bool& badId) {
+    CSectorDecoder<Bpp> decoder(image, palette, colours, in);
+    decoder.run();
+    painted = decoder.painted();
+    badId = decoder.badId();
+}
 
 }  // namespace
 
@@ -112,10 +175,14 @@ void DecompressSector(CImage& image, const uint8_t* payload, uint32_t length) {
         // stream. Both are mismatches, and every pixel then counts as having no valid id.
         if (colours > 0 && paletteEnd <= length) {
             CBitReader in(payload + paletteEnd, size_t(length - paletteEnd));
-            CSectorDecoder decoder(image, payload + 4, colours, in);
-            decoder.run();
-            painted = decoder.painted();
-            badId = decoder.badId();
+            const uint8_t* palette = payload + 4;
+            switch (image.channels) {
+                case 1: Decode<1>(image, palette, colours, in, painted, badId); break;
+                case 2: Decode<2>(image, palette, colours, in, painted, badId); break;
+                case 3: Decode<3>(image, palette, colours, in, painted, badId); break;
+                case 4: Decode<4>(image, palette, colours, in, painted, badId); break;
+                default: Decode<0>(image, palette, colours, in, painted, badId); break;
+            }
             mismatch = in.overflow() || paletteEnd + in.byteCount() != length;
         }
     }

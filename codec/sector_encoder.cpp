@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "codec/colour_map.h"
+#include "codec/scratch_array.h"
 #include "codec/sector.h"
 #include "codec/sector_bits.h"
 #include "list/byte_reader.h"
@@ -39,7 +40,11 @@ public:
         return bits;
     }
 
-    void write(CBitWriter& out, unsigned s) const { writeBlock(out, std::min(s, levels_), levels_, 0, 0); }
+    void write(CBitWriter& out, unsigned s) {
+        s = std::min(s, levels_);
+        sectorIds_.allocate(size_t(1) << (2 * s));
+        writeBlock(out, s, levels_, 0, 0);
+    }
 
 private:
     uint32_t at(unsigned k, uint32_t bx, uint32_t by) const {
@@ -51,10 +56,10 @@ private:
         mixed_.assign(levels_ + 1, 0);
         maximal_.assign(levels_ + 1, 0);
         level_[0] = ids;
-        storage_.resize(levels_ + 1);
+        storage_.reset(new CScratchArray<uint32_t>[levels_ + 1]);
         for (unsigned k = 1; k <= levels_; ++k) {
             const uint32_t n = side_ >> k, below = side_ >> (k - 1);
-            storage_[k].reset(new uint32_t[size_t(n) * n]);
+            storage_[k].allocate(size_t(n) * n);
             const uint32_t* src = level_[k - 1];
             uint32_t* dst = storage_[k].get();
             uint64_t mixed = 0, maximalBelow = 0;
@@ -80,7 +85,7 @@ private:
         if (level_[levels_][0] != Mixed) maximal_[levels_] = 1;
     }
 
-    void writeBlock(CBitWriter& out, unsigned s, unsigned k, uint32_t bx, uint32_t by) const {
+    void writeBlock(CBitWriter& out, unsigned s, unsigned k, uint32_t bx, uint32_t by) {
         const uint32_t id = at(k, bx, by);
         if (id != Mixed) {
             out.putBit(1);
@@ -95,18 +100,25 @@ private:
             writeBlock(out, s, k - 1, 2 * bx, 2 * by + 1);
             return;
         }
+        // The ids go out column by column. They are gathered row by row into a transposed copy
+        // first, so that the id image is read along its rows rather than one row apart.
         const uint32_t d = 1u << k, x0 = bx << k, y0 = by << k;
-        for (uint32_t x = x0; x < x0 + d; ++x)
-            for (uint32_t y = y0; y < y0 + d; ++y) out.putId(level_[0][size_t(y) * side_ + x], idBits_);
+        uint32_t* columns = sectorIds_.get();
+        for (uint32_t y = 0; y < d; ++y) {
+            const uint32_t* row = level_[0] + size_t(y0 + y) * side_ + x0;
+            for (uint32_t x = 0; x < d; ++x) columns[size_t(x) * d + y] = row[x];
+        }
+        for (uint32_t i = 0; i < d * d; ++i) out.putId(columns[i], idBits_);
     }
 
     uint32_t side_;
     unsigned levels_;  // side = 2^levels_
     uint8_t idBits_;
     std::vector<const uint32_t*> level_;
-    std::vector<std::unique_ptr<uint32_t[]>> storage_;
+    std::unique_ptr<CScratchArray<uint32_t>[]> storage_;
     std::vector<uint64_t> mixed_;    // blocks of each level that are not of one colour
     std::vector<uint64_t> maximal_;  // one-colour blocks of each level whose parent is mixed
+    CScratchArray<uint32_t> sectorIds_;  // one sector's ids in stream order
 };
 
 bool Applicable(const CImage& image) {
@@ -123,7 +135,7 @@ uint32_t CompressSector(const CImage& image, uint8_t* destination, uint32_t capa
     const uint32_t side = image.width;
     const uint32_t bpp = image.channels;
 
-    std::unique_ptr<uint32_t[]> ids(new uint32_t[size_t(side) * side]);
+    CScratchArray<uint32_t> ids(size_t(side) * side);
     CColorMap colours;
     colours.build(image, ids.get());
 

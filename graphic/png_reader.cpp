@@ -13,6 +13,8 @@
 #include "list/exception.h"
 
 namespace {
+constexpr png_alloc_size_t MaxAncillaryChunkBytes = 8u << 20;
+
 int& status() {
     static int value = PngOk;
     return value;
@@ -161,6 +163,11 @@ bool ReadPngMemory(const uint8_t* bytes, size_t size, CImage& image) {
         png_set_read_fn(s.png, &s, ReadFromMemory);
         // Our own limit decides which sizes are too large, with a status instead of an error.
         png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+        // Ancillary chunks (text, gamma, colour profiles...) change nothing in the pixels we
+        // keep, so libpng skips them unread: a chunk claiming gigabytes is never allocated.
+        // The allocation limit covers whatever libpng still buffers.
+        png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_set_chunk_malloc_max(s.png, MaxAncillaryChunkBytes);
 
         SPngShape shape;
         bool ok = ReadHeader(s, shape);

@@ -73,6 +73,11 @@ void generateFace(const SFace& face, uint32_t faceIndex, bool borderSensitive, c
         writeHeightMap(*source, result, p);
 }
 
+void ResetNormalMapState() {
+    normalMapParameters = SNormalMapParameters{};
+    normalMapOutput.count = 0;
+}
+
 bool IsBorderSensitive(const CTexture& texture, bool forceNonBorderSensitive) {
     return texture.isCubeMap() && !forceNonBorderSensitive;
 }

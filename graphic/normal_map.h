@@ -31,6 +31,10 @@ void generateFace(const SFace& face, uint32_t faceIndex, bool borderSensitive,
 // not force one-sided borders.
 bool IsBorderSensitive(const CTexture& texture, bool forceNonBorderSensitive);
 
+// Back to the start-up state: default parameters (no edited texture, so no dangling reference
+// once the tree is cleared) and an empty result store.
+void ResetNormalMapState();
+
 // The editor's OK run: empties the store, then generates the edited face (parameters.editFace),
 // or every face of parameters.editTexture in index order when editFace is AllFaces. Returns the
 // number of results.

@@ -14,8 +14,8 @@
 double coverageWeight(double t);
 
 // Covered source pixels and their weights along one axis: pixels first..last, the first with
-// weight wFirst, the last with wLast, those in between with 1. last is always above first; it
-// may lie past the image, where nothing is read.
+// weight wFirst, the last with wLast, those in between with 1. last is above first for every
+// interval that does not run backwards; either may lie outside the image, where nothing is read.
 struct SAxisSpan {
     int64_t first = 0;
     int64_t last = 1;

@@ -57,10 +57,15 @@ TEST(HeightAt, ResolveModes) {
 
 TEST(HeightAt, UsesProgramWideParametersByDefault) {
     auto img = MakeImage(1, 1, 1, {255});
-    const SNormalMapParameters saved = normalMapParameters;
+    CTexture t;
     normalMapParameters.heightScale = 7.0f;
+    normalMapParameters.editTexture = &t;
+    normalMapOutput.count = 3;
     EXPECT_NEAR(heightAt(*img, 0, 0), 7.0f, 1e-5f);
-    normalMapParameters = saved;
+    ResetNormalMapState();
+    EXPECT_EQ(normalMapParameters.editTexture, nullptr);
+    EXPECT_EQ(normalMapOutput.count, 0);
+    EXPECT_NEAR(heightAt(*img, 0, 0), 20.0f, 1e-5f);  // the editor's opening scale
 }
 
 TEST(GenerateFace, FlatFaceIsStraightUp) {

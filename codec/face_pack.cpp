@@ -19,8 +19,9 @@ uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
 
 namespace {
 
-uint8_t sectorScratch[PayloadCapacity];  // Auto's Sector trial
-uint8_t bz2Scratch[PayloadCapacity];     // Auto's bzip2 trial
+// Auto's Sector trial. Its bzip2 trial writes straight into packBuffer's payload area, which
+// serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
+uint8_t sectorScratch[PayloadCapacity];
 
 constexpr uint32_t Failed = 0xFFFFFFFFu;
 
@@ -41,20 +42,21 @@ uint32_t TryBz2(const CImage& image, uint32_t rawSize, uint8_t* destination) {
     return Bz2Compress(image.data, rawSize, destination, length);
 }
 
-// Runs both Auto trials, on two threads when one can be started (they write separate scratch
-// buffers and share nothing else), otherwise one after the other.
-void RunAutoTrials(const CImage& image, uint32_t rawSize, uint32_t& sectorSize, uint32_t& bz2Size) {
+// Runs both Auto trials, on two threads when one can be started (they write separate buffers,
+// read the same pixels and share nothing else), otherwise one after the other.
+void RunAutoTrials(const CImage& image, uint32_t rawSize, uint8_t* bz2Out, uint32_t& sectorSize,
+                   uint32_t& bz2Size) {
     sectorSize = Failed;
     try {
         std::thread sectorThread([&] { sectorSize = TrySector(image, sectorScratch); });
-        bz2Size = TryBz2(image, rawSize, bz2Scratch);
+        bz2Size = TryBz2(image, rawSize, bz2Out);
         sectorThread.join();
         return;
     } catch (const std::system_error&) {
         // No thread available: fall through to the sequential trials.
     }
     sectorSize = TrySector(image, sectorScratch);
-    bz2Size = TryBz2(image, rawSize, bz2Scratch);
+    bz2Size = TryBz2(image, rawSize, bz2Out);
 }
 
 // Fills the payload area of packBuffer and returns {method, payload length}.
@@ -85,14 +87,13 @@ void PackPayload(const CImage& image, uint32_t rawSize, CompressionMode mode, ui
         }
         case CompressionMode::Auto: {
             uint32_t s = Failed, b = Failed;
-            RunAutoTrials(image, rawSize, s, b);
+            RunAutoTrials(image, rawSize, payload, s, b);
             method = ChooseAutoMethod(rawSize, s, b);
             if (method == MethodSector) {
                 length = s;
                 std::memcpy(payload, sectorScratch, s);
             } else if (method == MethodBz2) {
-                length = b;
-                std::memcpy(payload, bz2Scratch, b);
+                length = b;  // already in place
             }
             break;
         }

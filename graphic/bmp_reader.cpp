@@ -35,6 +35,8 @@ int ReadHeaders(CByteReader& in, SBmpInfo& info) {
     // A file that ends inside the file header cannot be a bitmap of its stated size.
     if (!in.skip(4) || !in.u32le(info.dataOffset)) return BmpSizeMismatch;
 
+    // Anything but the complete 40-byte info header, a shorter file included, is refused as a
+    // header of the wrong size.
     uint32_t headerSize = 0;
     uint16_t planes = 0;
     uint32_t ignored = 0;
@@ -131,7 +133,7 @@ int DecodeUncompressed(const SBmpInfo& info, const uint8_t* data, size_t size,
     }
     // Rows are padded to whole 4-byte words. Widths up to 2^31 - 1 keep this within 64 bits.
     const uint64_t rowSize = (uint64_t(info.width) * info.bitCount + 31) / 32 * 4;
-    if (uint64_t(size) / (rowSize ? rowSize : 1) < info.height) return BmpDataSizeMismatch;
+    if (rowSize != 0 && uint64_t(size) / rowSize < info.height) return BmpDataSizeMismatch;
     const size_t minEntries = info.bitCount <= 8 ? size_t(1) << info.bitCount : 0;
     if (table.size() / 3 < minEntries) return BmpColorTableInsufficient;
 

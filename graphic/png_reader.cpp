@@ -38,8 +38,9 @@ struct SPngSession {
     size_t position = 0;
 };
 
-// libpng's error routine: keep the message and return to the adapter. Before the adapter has
-// set its jump buffer (while libpng builds its structures) libpng handles the error itself.
+// libpng's error routine: keep the message and return to the adapter. Unarmed it returns to
+// libpng, which then uses its own jump buffer; that only happens while png_create_read_struct
+// builds the structure, since every other call that can fail runs armed.
 void HandleLibraryError(png_structp png, png_const_charp text) {
     auto* session = static_cast<SPngSession*>(png_get_error_ptr(png));
     std::snprintf(session->message, sizeof session->message, "%s", text ? text : "");
@@ -65,19 +66,23 @@ struct SPngShape {
 };
 
 // The functions that call libpng under a jump buffer hold no C++ objects of their own.
+// Each arms the jump buffer for its own libpng calls only and disarms it before returning, so
+// no error can ever jump into a function that has already returned.
 bool ReadHeader(SPngSession& s, SPngShape& shape) {
-    if (setjmp(s.jump)) return false;
+    if (setjmp(s.jump)) return s.armed = false;
     s.armed = true;
     png_read_info(s.png, s.info);
     shape.width = png_get_image_width(s.png, s.info);
     shape.height = png_get_image_height(s.png, s.info);
     shape.bitDepth = png_get_bit_depth(s.png, s.info);
     shape.colourType = png_get_color_type(s.png, s.info);
+    s.armed = false;
     return true;
 }
 
 bool SetTransformations(SPngSession& s, SPngShape& shape) {
-    if (setjmp(s.jump)) return false;
+    if (setjmp(s.jump)) return s.armed = false;
+    s.armed = true;
     if (shape.bitDepth == 16) png_set_scale_16(s.png);
     if (shape.bitDepth < 8) {
         if (shape.colourType == PNG_COLOR_TYPE_GRAY)
@@ -89,13 +94,16 @@ bool SetTransformations(SPngSession& s, SPngShape& shape) {
     png_read_update_info(s.png, s.info);
     shape.channels = png_get_channels(s.png, s.info);
     shape.rowBytes = png_get_rowbytes(s.png, s.info);
+    s.armed = false;
     return true;
 }
 
 bool ReadRows(SPngSession& s, png_bytepp rows) {
-    if (setjmp(s.jump)) return false;
+    if (setjmp(s.jump)) return s.armed = false;
+    s.armed = true;
     png_read_image(s.png, rows);
     png_read_end(s.png, nullptr);
+    s.armed = false;
     return true;
 }
 

@@ -167,7 +167,10 @@ std::string SafeFileName(const std::string& name) {
 
 std::string ExportFileName(const CTexture& texture, uint32_t face) {
     std::string name = SafeFileName(texture.name);
-    if (texture.faceCount > 1) name += "_" + std::to_string(face);
+    if (texture.faceCount > 1) {
+        name += '_';
+        name += std::to_string(face);
+    }
     return name;
 }
 

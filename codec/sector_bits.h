@@ -3,6 +3,7 @@
 // down. Ids of e bits are stored in groups of their bytes, least significant byte first, each
 // group from its top bit down (for e <= 8 simply the e-bit value, top bit first): with e = 10,
 // 677 (0x2A5) is stored as the eight bits of 0xA5 followed by the two low bits of 0x02.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,18 @@ public:
     }
     void putBit(unsigned b) { putBits(b & 1, 1); }
     void putId(uint32_t id, uint8_t e) { putBits(SectorIdToStreamOrder(id, e), e); }
+    void putIds(const uint32_t* ids, size_t count, uint8_t e) {
+        if (e < 8) {
+            for (size_t i = 0; i < count; ++i) putBits(ids[i], e);
+            return;
+        }
+        const unsigned f = e / 8, r = e % 8, fullShift = 32 - 8 * f;
+        const uint32_t restMask = (1u << r) - 1;
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t v = ids[i];
+            putBits(((__builtin_bswap32(v) >> fullShift) << r) | (uint32_t(uint64_t(v) >> (8 * f)) & restMask), e);
+        }
+    }
     // Writes the pending bits, the last partial byte's unused low bits zero.
     void flush() {
         while (pending_ >= 8) {
@@ -115,6 +128,37 @@ public:
     uint32_t getId(uint8_t e) { return SectorIdFromStreamOrder(getBits(e), e); }
     // True when n more bits lie within the buffer.
     bool has(uint64_t n) const { return n <= bits_ - position_; }
+
+    // Reads count ids of e bits and returns the largest; the caller has checked
+    // has(count * e). The loop keeps its state in locals, which a sector of up to 65536 ids
+    // repays.
+    uint32_t getIds(uint32_t* out, size_t count, uint8_t e) {
+        uint64_t position = position_;
+        uint32_t largest = 0;
+        size_t i = 0;
+        if (e >= 8) {
+            const unsigned f = e / 8, r = e % 8, fullShift = 32 - 8 * f;
+            const uint32_t restMask = (1u << r) - 1;
+            for (; i < count && (position >> 3) + 8 <= bytes_; ++i, position += e) {
+                const uint32_t w = uint32_t((LoadBigEndian64(data_ + (position >> 3)) << (position & 7)) >> (64 - e));
+                const uint32_t v = (__builtin_bswap32(w >> r) >> fullShift) | uint32_t(uint64_t(w & restMask) << (8 * f));
+                out[i] = v;
+                largest = std::max(largest, v);
+            }
+        } else {
+            for (; i < count && (position >> 3) + 8 <= bytes_; ++i, position += e) {
+                const uint32_t v = uint32_t((LoadBigEndian64(data_ + (position >> 3)) << (position & 7)) >> (64 - e));
+                out[i] = v;
+                largest = std::max(largest, v);
+            }
+        }
+        position_ = position;
+        for (; i < count; ++i) {  // the last bytes of the buffer
+            out[i] = getId(e);
+            largest = std::max(largest, out[i]);
+        }
+        return largest;
+    }
 
     uint64_t position() const { return position_; }
     uint64_t byteCount() const { return (position_ + 7) / 8; }

@@ -70,45 +70,53 @@ private:
         return true;
     }
 
-    // A sector inside the buffer whose ids all lie within the stream: no per-id checks but the
-    // palette bound. The ids arrive column by column; they are gathered first and painted row by
-    // row, so that pixel rows (and, for smooth faces, palette entries) are visited in order
-    // rather than one buffer row apart.
+    // A sector inside the buffer whose ids all lie within the stream. The ids arrive column by
+    // column; they are gathered first and painted row by row, so that pixel rows (and, for
+    // smooth faces, palette entries) are visited in order rather than one buffer row apart.
     bool decodeSector(uint64_t x0, uint64_t y0, uint64_t d) {
         const size_t count = size_t(d * d);
         if (ids_.size() < count) ids_.resize(count);
         uint32_t* ids = ids_.data();
-        for (size_t i = 0; i < count; ++i) ids[i] = in_.getId(idBits_);
-        uint64_t bad = 0;
+        if (in_.getIds(ids, count, idBits_) < colours_)
+            paintSector(x0, y0, d, ids);
+        else
+            paintSectorChecked(x0, y0, d, ids);
+        return true;
+    }
+
+    // Every id is below the palette size.
+    void paintSector(uint64_t x0, uint64_t y0, uint64_t d, const uint32_t* ids) {
         for (uint64_t y = 0; y < d; ++y) {
             uint8_t* p = image_.pixel(uint32_t(x0), uint32_t(y0 + y));
             const uint32_t* column = ids + y;
             uint64_t x = 0;
             if constexpr (Bpp == 3) {
-                // Four-byte stores whose fourth byte the next pixel overwrites; the palette entry
-                // is read as three bytes, so nothing past the palette is touched.
+                // Four-byte stores whose fourth byte the next pixel of the row overwrites (the
+                // loop stops before the row's last pixel); the palette entry is read as three
+                // bytes, so nothing past the palette is touched.
                 for (; x + 1 < d; ++x, p += 3, column += d) {
-                    const uint32_t id = *column;
-                    if (id < colours_) {
-                        const uint8_t* c = palette_ + size_t(id) * 3;
-                        const uint32_t v = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(p[3]) << 24;
-                        std::memcpy(p, &v, 4);
-                    } else {
-                        ++bad;
-                    }
+                    const uint8_t* c = palette_ + size_t(*column) * 3;
+                    const uint32_t v = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
+                    std::memcpy(p, &v, 4);
                 }
             }
-            for (; x < d; ++x, p += bpp_, column += d) {
-                const uint32_t id = *column;
-                if (id < colours_)
-                    copyPixel(p, palette_ + size_t(id) * bpp_);
-                else
-                    ++bad;
+            for (; x < d; ++x, p += bpp_, column += d) copyPixel(p, palette_ + size_t(*column) * bpp_);
+        }
+        painted_ += d * d;
+    }
+
+    // Some id is not: those pixels keep their bytes.
+    void paintSectorChecked(uint64_t x0, uint64_t y0, uint64_t d, const uint32_t* ids) {
+        badId_ = true;
+        for (uint64_t y = 0; y < d; ++y) {
+            uint8_t* p = image_.pixel(uint32_t(x0), uint32_t(y0 + y));
+            const uint32_t* column = ids + y;
+            for (uint64_t x = 0; x < d; ++x, p += bpp_, column += d) {
+                if (*column >= colours_) continue;
+                copyPixel(p, palette_ + size_t(*column) * bpp_);
+                ++painted_;
             }
         }
-        badId_ = badId_ || bad != 0;
-        painted_ += d * d - bad;
-        return true;
     }
 
     void paint(uint64_t x, uint64_t y, uint32_t id) {
@@ -129,15 +137,20 @@ private:
         }
         const uint32_t x1 = uint32_t(std::min<uint64_t>(x0 + d, image_.width));
         const uint32_t y1 = uint32_t(std::min<uint64_t>(y0 + d, image_.height));
-        const uint8_t* colour = palette_ + size_t(id) * bpp_;
-        for (uint32_t y = uint32_t(y0); y < y1; ++y) {
-            uint8_t* p = image_.pixel(uint32_t(x0), y);
-            if (bpp_ == 1) {
-                std::memset(p, colour[0], x1 - uint32_t(x0));
-            } else {
-                for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
-            }
+        // The block's first row is painted pixel by pixel from a local copy of the colour (the
+        // palette lies in the payload, which the compiler must assume may alias the pixels);
+        // the other rows are copies of it.
+        uint8_t colour[256];
+        std::memcpy(colour, palette_ + size_t(id) * bpp_, bpp_);
+        uint8_t* first = image_.pixel(uint32_t(x0), uint32_t(y0));
+        const size_t rowLength = size_t(x1 - x0) * bpp_;
+        if (bpp_ == 1) {
+            std::memset(first, colour[0], rowLength);
+        } else {
+            uint8_t* p = first;
+            for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
         }
+        for (uint32_t y = uint32_t(y0) + 1; y < y1; ++y) std::memcpy(image_.pixel(uint32_t(x0), y), first, rowLength);
         painted_ += uint64_t(x1 - x0) * (y1 - y0);
     }
 

@@ -108,7 +108,7 @@ private:
             const uint32_t* row = level_[0] + size_t(y0 + y) * side_ + x0;
             for (uint32_t x = 0; x < d; ++x) columns[size_t(x) * d + y] = row[x];
         }
-        for (uint32_t i = 0; i < d * d; ++i) out.putId(columns[i], idBits_);
+        out.putIds(columns, size_t(d) * d, idBits_);
     }
 
     uint32_t side_;

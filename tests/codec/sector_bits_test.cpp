@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -89,4 +90,32 @@ TEST(SectorBits, WriterDropsWhatDoesNotFit) {
     EXPECT_TRUE(out.overflow());
     EXPECT_EQ(buffer[0], 0xFF);
     EXPECT_EQ(buffer[1], 0x5A);  // untouched
+}
+
+// The bulk calls give the same bits as one id at a time, for every width, up to the last byte.
+TEST(SectorBits, BulkIdsMatchSingleIds) {
+    std::mt19937 rng(12);
+    for (uint8_t e = 1; e <= 32; ++e) {
+        std::vector<uint32_t> ids(37);
+        for (auto& v : ids) v = e == 32 ? uint32_t(rng()) : uint32_t(rng()) & ((1u << e) - 1);
+        std::vector<uint8_t> single(200), bulk(200);
+        CBitWriter one(single.data(), single.size()), many(bulk.data(), bulk.size());
+        one.putBits(5, 3);
+        many.putBits(5, 3);
+        for (uint32_t v : ids) one.putId(v, e);
+        many.putIds(ids.data(), ids.size(), e);
+        one.flush();
+        many.flush();
+        ASSERT_EQ(single, bulk) << int(e);
+
+        const size_t bytes = size_t(many.byteCount());
+        CBitReader in(bulk.data(), bytes);  // exactly the stream: the tail is read near the end
+        EXPECT_EQ(in.getBits(3), 5u);
+        ASSERT_TRUE(in.has(uint64_t(ids.size()) * e));
+        std::vector<uint32_t> back(ids.size());
+        EXPECT_EQ(in.getIds(back.data(), back.size(), e), *std::max_element(ids.begin(), ids.end()));
+        EXPECT_EQ(back, ids) << int(e);
+        EXPECT_FALSE(in.overflow());
+        EXPECT_EQ(in.byteCount(), bytes);
+    }
 }

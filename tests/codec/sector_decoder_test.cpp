@@ -115,6 +115,34 @@ TEST(SectorDecoder, IdAboveThePaletteLeavesThePixel) {
     EXPECT_EQ(*back.pixel(0, 2), 0xEE);
 }
 
+// One bad id among the listed ids of a sector: only that pixel keeps its bytes, its neighbours
+// in the row (written with wide stores elsewhere) are painted and it is left whole.
+TEST(SectorDecoder, BadIdInsideASectorLeavesOnlyThatPixel) {
+    for (uint8_t bpp : {1, 3, 4}) {
+        std::vector<uint8_t> stream(1030);
+        CBitWriter bits(stream.data(), stream.size());
+        bits.putBits(5, 3);  // sectors of 64: the root is one sector
+        bits.putBit(0);
+        for (uint32_t x = 0; x < 64; ++x)
+            for (uint32_t y = 0; y < 64; ++y) bits.putId(x == 5 && y == 7 ? 3 : (x + y) % 2, 2);
+        bits.flush();
+        stream.resize(size_t(bits.byteCount()));
+        std::vector<uint8_t> palette(2 * bpp);
+        for (uint32_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(10 + i);
+        CImage back(64, 64, bpp);
+        EXPECT_EQ(Decode(Payload(2, palette, stream), back), std::vector<std::string>{AboveLimit}) << int(bpp);
+        for (uint32_t c = 0; c < bpp; ++c) {
+            EXPECT_EQ(back.pixel(5, 7)[c], 0xEE) << int(bpp);
+            // Neighbours have odd x + y: id 1.
+            EXPECT_EQ(back.pixel(4, 7)[c], palette[bpp + c]) << int(bpp);
+            EXPECT_EQ(back.pixel(6, 7)[c], palette[bpp + c]) << int(bpp);
+            EXPECT_EQ(back.pixel(5, 6)[c], palette[bpp + c]) << int(bpp);
+            EXPECT_EQ(back.pixel(0, 0)[c], palette[c]) << int(bpp);
+            EXPECT_EQ(back.pixel(63, 63)[c], palette[c]) << int(bpp);
+        }
+    }
+}
+
 TEST(SectorDecoder, OneColourStreamOnlyReportsTheBadId) {
     CImage back(64, 64, 1);
     // level 000, flag 1, id 1 with N = 1: exact length, but the id is out of range.

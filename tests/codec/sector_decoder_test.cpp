@@ -214,3 +214,44 @@ TEST(SectorDecoder, ClipsToBuffersOfOtherShapes) {
     EXPECT_EQ(*odd.pixel(4, 4), 42);
     EXPECT_EQ(*odd.pixel(2, 2), 0xEE);
 }
+
+// Random payloads on buffers of several shapes: when the decoder reports nothing, every pixel
+// was painted (decoding over two different backgrounds gives the same bytes); otherwise the
+// first report is about the stream or the ids. Run under the sanitizers, this also checks that
+// no byte outside the payload or the buffer is touched.
+TEST(SectorDecoder, RandomPayloadsPaintEverythingOrReport) {
+    std::mt19937 rng(77);
+    const struct {
+        uint32_t w, h;
+        uint8_t channels;
+    } shapes[] = {{64, 64, 1}, {64, 64, 3}, {128, 64, 4}, {64, 128, 2}, {8, 8, 3}, {5, 3, 1}, {1, 1, 4}};
+    int silent = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const auto& shape = shapes[rng() % std::size(shapes)];
+        const uint32_t n = 1 + rng() % (round % 3 == 0 ? 2 : 300);
+        std::vector<uint8_t> palette(size_t(n) * shape.channels);
+        for (auto& b : palette) b = uint8_t(rng());
+        // Mostly ones in the first bits make early one-colour blocks likely, so that some
+        // payloads are complete.
+        std::vector<uint8_t> stream(rng() % 40);
+        for (auto& b : stream) b = uint8_t(rng() % 2 ? rng() : 0x1F | (rng() & 0x80));
+        const auto payload = Payload(n, palette, stream);
+
+        CImage a(shape.w, shape.h, shape.channels), b(shape.w, shape.h, shape.channels);
+        std::memset(a.data, 0x00, size_t(a.byteSize()));
+        std::memset(b.data, 0xFF, size_t(b.byteSize()));
+        ClearRecordedMessages();
+        DecompressSector(a, payload.data(), uint32_t(payload.size()));
+        const auto texts = Texts();
+        ClearRecordedMessages();
+        DecompressSector(b, payload.data(), uint32_t(payload.size()));
+        ASSERT_EQ(Texts(), texts);
+        if (texts.empty()) {
+            ++silent;
+            ASSERT_EQ(Bytes(a), Bytes(b)) << round;
+        } else {
+            ASSERT_TRUE(texts[0] == Mismatch || texts[0] == AboveLimit) << texts[0];
+        }
+    }
+    EXPECT_GT(silent, 0);
+}

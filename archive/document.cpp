@@ -12,6 +12,7 @@
 
 #include "codec/face_pack.h"
 #include "codec/load_queue.h"
+#include "graphic/normal_map.h"
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
 
@@ -35,6 +36,7 @@ void ResetProgramState() {
     loadState.lastDecompressionError.clear();
     loadState.importPending = false;
     compressionMode = CompressionMode::BZ2;
+    ResetNormalMapState();
 }
 
 std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + ")"; }

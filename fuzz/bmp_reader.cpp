@@ -9,8 +9,8 @@
 #include "graphic/image_loader_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // 64 MiB per picture keeps each input quick while every size check is still exercised.
-    SetPictureByteLimit(64u << 20);
+    // 4 MiB per picture keeps each input quick while every size check is still exercised.
+    SetPictureByteLimit(4u << 20);
     CImage image;
     if (ReadBmpMemory(data, size, image) && image.byteSize() != 0 && !image.data) __builtin_trap();
     return 0;

@@ -9,7 +9,7 @@
 #include "graphic/jpeg_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetPictureByteLimit(64u << 20);
+    SetPictureByteLimit(4u << 20);
     CImage image;
     const bool ok = ReadJpegMemory(data, size, image);
     if (ok && image.byteSize() != 0 && !image.data) __builtin_trap();

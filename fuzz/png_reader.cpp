@@ -12,7 +12,7 @@
 #include "list/exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetPictureByteLimit(64u << 20);
+    SetPictureByteLimit(4u << 20);
     CImage image;
     try {
         if (ReadPngMemory(data, size, image) && image.byteSize() != 0 && !image.data) __builtin_trap();

@@ -9,7 +9,7 @@
 #include "graphic/tga_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetPictureByteLimit(64u << 20);
+    SetPictureByteLimit(4u << 20);
     CImage image;
     if (ReadTgaMemory(data, size, image) && image.byteSize() != 0 && !image.data) __builtin_trap();
     return 0;

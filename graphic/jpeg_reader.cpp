@@ -144,7 +144,8 @@ int Decode(const uint8_t* bytes, size_t size, CImage& result) {
     const JDIMENSION width = s.cinfo.output_width;
     const JDIMENSION height = s.cinfo.output_height;
     // Progressive files keep the coefficients of the whole picture, 2 bytes per sample.
-    const unsigned coefficientBytes = jpeg_has_multiple_scans(&s.cinfo) ? 2u * s.cinfo.num_components : 0u;
+    const unsigned coefficientBytes =
+        jpeg_has_multiple_scans(&s.cinfo) ? 2u * s.cinfo.num_components : 0u;
     if (!PictureFits(width, height, 3) || !PictureFits(width, height, coefficientBytes))
         return JpegImageTooLarge;
 

@@ -127,7 +127,8 @@ int DecodePackets(CByteReader& in, bool indexed, unsigned bytesPerPixel, CTgaPix
 void MirrorRows(CImage& image) {
     for (uint32_t y = 0; y < image.height; ++y)
         for (uint32_t x = 0; x < image.width / 2; ++x)
-            std::swap_ranges(image.pixel(x, y), image.pixel(x, y) + 3, image.pixel(image.width - 1 - x, y));
+            std::swap_ranges(image.pixel(x, y), image.pixel(x, y) + 3,
+                             image.pixel(image.width - 1 - x, y));
 }
 
 int ReadTarga(const uint8_t* bytes, size_t size, CImage& result) {
@@ -174,7 +175,8 @@ int ReadTarga(const uint8_t* bytes, size_t size, CImage& result) {
     std::vector<uint8_t> table;
     if (h.mapType != 0 && indexed) {
         table.resize(size_t(h.mapLength) * 3);
-        for (size_t i = 0; i < h.mapLength; ++i) ConvertColour(in.take(entryBytes), h.entryBits, &table[i * 3]);
+        for (size_t i = 0; i < h.mapLength; ++i)
+            ConvertColour(in.take(entryBytes), h.entryBits, &table[i * 3]);
     } else {
         in.skip(mapBytes);
     }

@@ -311,7 +311,8 @@ TEST(BmpReader, RunLengthEightDecodesEveryCode) {
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 6; ++x) {
             const int i = expected[y][x];
-            const Bytes want = i < 0 ? Bytes{0, 0, 0} : Bytes{uint8_t(i), uint8_t(2 * i), uint8_t(255 - i)};
+            const Bytes want =
+                i < 0 ? Bytes{0, 0, 0} : Bytes{uint8_t(i), uint8_t(2 * i), uint8_t(255 - i)};
             EXPECT_EQ(PixelOf(image, x, y), want) << x << "," << y;
         }
 }

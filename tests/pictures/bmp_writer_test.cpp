@@ -81,7 +81,8 @@ TEST(BmpWriter, RoundTripKeepsEveryPixelAndRowOrder) {
         CImage back;
         ASSERT_TRUE(ReadBmp(path, back));
         ASSERT_EQ(back.byteSize(), image.byteSize());
-        EXPECT_EQ(Bytes(back.data, back.data + back.byteSize()), Bytes(image.data, image.data + image.byteSize()));
+        EXPECT_EQ(Bytes(back.data, back.data + back.byteSize()),
+                  Bytes(image.data, image.data + image.byteSize()));
     }
 }
 

@@ -50,7 +50,8 @@ TEST(ImageLoader, ExtensionPicksTheReaderWithoutRegardToCase) {
     for (const auto& c : cases) {
         testsupport::WriteBytes(dir.file(c.name), c.bytes);
         CImage image;
-        ASSERT_TRUE(LoadImageFile(dir.file(c.name), nullptr, image)) << c.name << ": " << ImageLoadErrorText();
+        ASSERT_TRUE(LoadImageFile(dir.file(c.name), nullptr, image))
+            << c.name << ": " << ImageLoadErrorText();
         EXPECT_EQ(image.channels, c.channels) << c.name;
         EXPECT_EQ(ImageLoadStatus(), ImageLoadOk);
         EXPECT_EQ(ImageLoadErrorText(), "MB_OK");
@@ -97,7 +98,8 @@ TEST(ImageLoader, PathWithoutExtensionTriesEveryReader) {
     for (const auto& c : cases) {
         testsupport::WriteBytes(dir.file(c.name), c.bytes);
         CImage image;
-        ASSERT_TRUE(LoadImageFile(dir.file(c.name), nullptr, image)) << c.name << ": " << ImageLoadErrorText();
+        ASSERT_TRUE(LoadImageFile(dir.file(c.name), nullptr, image))
+            << c.name << ": " << ImageLoadErrorText();
         EXPECT_NEAR(image.data[0], c.firstByte, 2) << c.name;
     }
     testsupport::WriteBytes(dir.file("short"), Bytes(5, 0));
@@ -205,7 +207,8 @@ TEST(AlphaCompanion, PngCompanionIsNoBitmap) {
     testsupport::WriteBytes(dir.file("wall.alpha.png"), SmallPng());
     std::string failure;
     EXPECT_EQ(LoadAlphaCompanion(dir.file("wall.png"), "png", failure), nullptr);
-    EXPECT_EQ(failure, "Secondary File could not be loaded (BM_MAGIC_BYTES_MISMATCH):\n" + dir.file("wall.alpha.png"));
+    EXPECT_EQ(failure, "Secondary File could not be loaded (BM_MAGIC_BYTES_MISMATCH):\n" +
+                           dir.file("wall.alpha.png"));
 }
 
 }  // namespace

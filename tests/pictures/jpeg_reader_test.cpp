@@ -16,12 +16,13 @@ namespace {
 
 bool Read(const Bytes& file, CImage& image) { return ReadJpegMemory(file.data(), file.size(), image); }
 
-// Rows from the top: the upper half `top`, the lower half `bottom`, each pixel `components` bytes.
+// Rows from the top: every pixel of the upper half is `top`, of the lower half `bottom`.
 std::vector<Bytes> Halves(uint32_t width, uint32_t height, const Bytes& top, const Bytes& bottom) {
     std::vector<Bytes> rows;
     for (uint32_t y = 0; y < height; ++y) {
+        const Bytes& pixel = y < height / 2 ? top : bottom;
         Bytes r;
-        for (uint32_t x = 0; x < width; ++x) r.insert(r.end(), (y < height / 2 ? top : bottom).begin(), (y < height / 2 ? top : bottom).end());
+        for (uint32_t x = 0; x < width; ++x) r.insert(r.end(), pixel.begin(), pixel.end());
         rows.push_back(r);
     }
     return rows;
@@ -29,7 +30,8 @@ std::vector<Bytes> Halves(uint32_t width, uint32_t height, const Bytes& top, con
 
 void ExpectNear(const Bytes& actual, const Bytes& expected, int tolerance) {
     ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_LE(std::abs(int(actual[i]) - int(expected[i])), tolerance) << "channel " << i;
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_LE(std::abs(int(actual[i]) - int(expected[i])), tolerance) << "channel " << i;
 }
 
 TEST(JpegReader, ColourPictureRowsAreTurnedBottomUp) {
@@ -61,7 +63,8 @@ TEST(JpegReader, GreyPictureGivesThreeEqualChannels) {
 // Inverted inks as Adobe software stores them: R = C x K / 255 and so on.
 TEST(JpegReader, CmykIsConvertedToRgb) {
     CImage image;
-    ASSERT_TRUE(Read(EncodeJpeg(8, 8, 4, Halves(8, 8, {255, 0, 128, 200}, {255, 255, 255, 255})), image));
+    ASSERT_TRUE(
+        Read(EncodeJpeg(8, 8, 4, Halves(8, 8, {255, 0, 128, 200}, {255, 255, 255, 255})), image));
     ASSERT_EQ(image.channels, 3);
     ExpectNear(PixelOf(image, 0, 7), {200, 0, 100}, 3);
     ExpectNear(PixelOf(image, 0, 0), {255, 255, 255}, 3);

@@ -141,7 +141,8 @@ inline Bytes EncodePng(uint32_t width, uint32_t height, int colourType, int bitD
 
 // JPEG at quality 100 from rows given top first, `components` bytes per pixel (1 grey, 3 RGB,
 // 4 CMYK as Adobe software writes it).
-inline Bytes EncodeJpeg(uint32_t width, uint32_t height, int components, const std::vector<Bytes>& rows) {
+inline Bytes EncodeJpeg(uint32_t width, uint32_t height, int components,
+                        const std::vector<Bytes>& rows) {
     jpeg_compress_struct c;
     jpeg_error_mgr errors;
     c.err = jpeg_std_error(&errors);

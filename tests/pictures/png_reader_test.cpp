@@ -97,11 +97,14 @@ TEST(PngReader, OtherBitDepthsBecomeEightBits) {
         Bytes first, last;
     } cases[] = {
         {PNG_COLOR_TYPE_GRAY, 1, {0x80}, {255}, {0}},
-        {PNG_COLOR_TYPE_GRAY, 2, {0x1B}, {0}, {255}},          // 0, 1, 2, 3 -> 0, 85, 170, 255
+        {PNG_COLOR_TYPE_GRAY, 2, {0x1B}, {0}, {255}},  // 0, 1, 2, 3 -> 0, 85, 170, 255
         {PNG_COLOR_TYPE_GRAY, 4, {0x1F, 0x00}, {17}, {0}},
         {PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34, 0xFF, 0xFF, 0, 0x80, 0, 0x7F}, {18}, {0}},
-        {PNG_COLOR_TYPE_RGB, 16, {0xFF, 0xFF, 0x80, 0x80, 0x00, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-         {255, 128, 1}, {0, 0, 0}},
+        {PNG_COLOR_TYPE_RGB,
+         16,
+         {0xFF, 0xFF, 0x80, 0x80, 0x00, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {255, 128, 1},
+         {0, 0, 0}},
     };
     for (const auto& c : cases) {
         CImage image;
@@ -111,7 +114,8 @@ TEST(PngReader, OtherBitDepthsBecomeEightBits) {
     }
     // 16-bit samples are scaled with rounding: 0x0080 / 257 = 0.498 gives 0, 0x0081 gives 1.
     CImage sixteen;
-    ASSERT_TRUE(Read(EncodePng(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x00, 0x80, 0x00, 0x81, 0x80, 0x80}}), sixteen));
+    ASSERT_TRUE(Read(
+        EncodePng(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x00, 0x80, 0x00, 0x81, 0x80, 0x80}}), sixteen));
     EXPECT_EQ(PixelOf(sixteen, 0, 0), (Bytes{0}));
     EXPECT_EQ(PixelOf(sixteen, 1, 0), (Bytes{1}));
     EXPECT_EQ(PixelOf(sixteen, 2, 0), (Bytes{128}));
@@ -121,7 +125,8 @@ TEST(PngReader, InterlacedPicturesMatchTheirPlainForm) {
     std::vector<Bytes> rows;
     for (int y = 0; y < 9; ++y) {
         Bytes r;
-        for (int x = 0; x < 11; ++x) r.insert(r.end(), {uint8_t(x * 20), uint8_t(y * 25), uint8_t(x * y)});
+        for (int x = 0; x < 11; ++x)
+            r.insert(r.end(), {uint8_t(x * 20), uint8_t(y * 25), uint8_t(x * y)});
         rows.push_back(r);
     }
     CImage plain, interlaced;

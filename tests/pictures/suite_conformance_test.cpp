@@ -143,8 +143,10 @@ TEST(PictureSuites, EveryPictureFileHasAReference) {
 // report (the sanitizer build runs this too).
 TEST(PictureSuites, EveryReaderSurvivesEveryFile) {
     using Reader = bool (*)(const uint8_t*, size_t, CImage&);
-    const std::pair<const char*, Reader> readers[] = {
-        {"bmp", ReadBmpMemory}, {"tga", ReadTgaMemory}, {"png", ReadPngMemory}, {"jpeg", ReadJpegMemory}};
+    const std::pair<const char*, Reader> readers[] = {{"bmp", ReadBmpMemory},
+                                                      {"tga", ReadTgaMemory},
+                                                      {"png", ReadPngMemory},
+                                                      {"jpeg", ReadJpegMemory}};
     size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(PELMORA_TEST_DATA)) {
         if (!entry.is_regular_file()) continue;

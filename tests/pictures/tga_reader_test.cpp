@@ -32,7 +32,8 @@ STga Mapped(uint8_t type, uint16_t entries) {
     t.mapLength = entries;
     t.entryBits = 24;
     t.depth = 8;
-    for (uint16_t i = 0; i < entries; ++i) t.map.insert(t.map.end(), {uint8_t(200 + i), uint8_t(100 + i), uint8_t(i)});
+    for (uint16_t i = 0; i < entries; ++i)
+        t.map.insert(t.map.end(), {uint8_t(200 + i), uint8_t(100 + i), uint8_t(i)});
     return t;
 }
 Bytes MapColour(int i) { return {uint8_t(i), uint8_t(100 + i), uint8_t(200 + i)}; }
@@ -41,7 +42,8 @@ TEST(TgaReader, TrueColour24BitTakesRedFromTheThirdByte) {
     STga t;
     t.width = 64;
     t.height = 64;
-    for (int i = 0; i < 64 * 64; ++i) t.data.insert(t.data.end(), {uint8_t(i), uint8_t(i >> 4), uint8_t(i >> 8)});
+    for (int i = 0; i < 64 * 64; ++i)
+        t.data.insert(t.data.end(), {uint8_t(i), uint8_t(i >> 4), uint8_t(i >> 8)});
     CImage image;
     ASSERT_TRUE(Read(t.build(), image));
     EXPECT_EQ(TgaStatus(), TgaOk);
@@ -79,7 +81,8 @@ TEST(TgaReader, SixteenBitPixelsAreFiveFiveFiveWithBit15Ignored) {
             t.data = {uint8_t(c.value), uint8_t(c.value >> 8)};
             CImage image;
             ASSERT_TRUE(Read(t.build(), image));
-            EXPECT_EQ(PixelOf(image, 0, 0), c.rgb) << std::hex << c.value << " depth " << std::dec << int(depth);
+            EXPECT_EQ(PixelOf(image, 0, 0), c.rgb)
+                << std::hex << c.value << " depth " << std::dec << int(depth);
         }
     }
 }

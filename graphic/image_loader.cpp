@@ -9,14 +9,15 @@
 #include "graphic/tga_reader.h"
 #include "list/exception.h"
 
-namespace {
-const SImageLoader loaders[ImageLoaderCount] = {
+const SImageLoader ImageLoaders[ImageLoaderCount] = {
     {"bmp", ReadBmp, BmpErrorText},
     {"jpg", ReadJpeg, JpegErrorText},
     {"jpeg", ReadJpeg, JpegErrorText},
     {"png", ReadPng, PngErrorText},
     {"tga", ReadTga, TgaErrorText},
 };
+
+namespace {
 
 struct SLoadState {
     int status = ImageLoadOk;
@@ -45,8 +46,6 @@ bool TryReader(const SImageLoader& loader, const std::string& path, CImage& imag
 }
 }  // namespace
 
-const SImageLoader& ImageLoaderAt(size_t row) { return loaders[row < ImageLoaderCount ? row : 0]; }
-
 std::string PathExtension(const std::string& path) {
     // Only the file name counts: a "." in a directory name is no extension.
     for (size_t i = path.size(); i-- > 1;) {
@@ -60,7 +59,7 @@ bool LoadImageFile(const std::string& path, const char* extension, CImage& image
     const std::string given = extension ? std::string(extension) : PathExtension(path);
     const bool probing = extension == nullptr && given.empty();
     state() = SLoadState{};
-    for (const SImageLoader& loader : loaders) {
+    for (const SImageLoader& loader : ImageLoaders) {
         if (!probing && strcasecmp(given.c_str(), loader.extension) != 0) continue;
         bool empty = false;
         if (probing) {

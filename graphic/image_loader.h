@@ -30,8 +30,8 @@ struct SImageLoader {
 };
 
 constexpr size_t ImageLoaderCount = 5;
-// The table above, in its order.
-const SImageLoader& ImageLoaderAt(size_t row);
+// The table above, in its order (the import dialog builds its file filter from it).
+extern const SImageLoader ImageLoaders[ImageLoaderCount];
 
 // Reads the picture at `path` into `image` with the reader for `extension` (without the dot).
 // A null extension means the one of the path; when the path has none, every reader is tried in

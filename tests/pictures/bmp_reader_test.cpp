@@ -1,6 +1,9 @@
 // The bitmap reader: every bit depth, the run-length decoders, and each refusal with its status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "graphic/bmp_reader.h"
 #include "graphic/image_loader_limits.h"
 #include "pictures/picture_bytes.h"
@@ -113,6 +116,19 @@ TEST(BmpReader, SixteenBitPixelsAreFiveFiveFive) {
         ASSERT_TRUE(Read(bmp.build(), image));
         EXPECT_EQ(PixelOf(image, 0, 0), c.rgb) << std::hex << c.value;
     }
+}
+
+// bmpsuite's g/rgb16.bmp is g/rgb24.bmp stored in 5-5-5: read that way, every channel lies
+// within the 5-bit rounding of the 24-bit picture (read as 5-6-5 the colours would be far off).
+TEST(BmpReader, SuiteSixteenBitPictureMatchesItsTwentyFourBitOriginal) {
+    CImage sixteen, original;
+    ASSERT_TRUE(ReadBmp(std::string(PELMORA_TEST_DATA) + "/bmp/g/rgb16.bmp", sixteen));
+    ASSERT_TRUE(ReadBmp(std::string(PELMORA_TEST_DATA) + "/bmp/g/rgb24.bmp", original));
+    ASSERT_EQ(sixteen.byteSize(), original.byteSize());
+    int largest = 0;
+    for (uint64_t i = 0; i < sixteen.byteSize(); ++i)
+        largest = std::max(largest, std::abs(int(sixteen.data[i]) - int(original.data[i])));
+    EXPECT_LE(largest, 8);
 }
 
 TEST(BmpReader, ZeroImageSizeTakesTheRestOfTheFile) {

@@ -33,8 +33,8 @@ Bytes SmallJpeg() { return pictures::EncodeJpeg(8, 8, 1, std::vector<Bytes>(8, B
 
 TEST(ImageLoader, TableOrder) {
     const char* expected[] = {"bmp", "jpg", "jpeg", "png", "tga"};
-    for (size_t i = 0; i < ImageLoaderCount; ++i) EXPECT_STREQ(ImageLoaderAt(i).extension, expected[i]);
-    EXPECT_EQ(ImageLoaderAt(1).read, ImageLoaderAt(2).read);
+    for (size_t i = 0; i < ImageLoaderCount; ++i) EXPECT_STREQ(ImageLoaders[i].extension, expected[i]);
+    EXPECT_EQ(ImageLoaders[1].read, ImageLoaders[2].read);
 }
 
 TEST(ImageLoader, ExtensionPicksTheReaderWithoutRegardToCase) {

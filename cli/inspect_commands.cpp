@@ -1,7 +1,10 @@
 // plq ls, verify and extract.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
@@ -150,27 +153,57 @@ void Ls(const std::string& archive, bool json, SPlqOutput& io) {
     PrintFolder(io.out, rootFolder, faces, "");
 }
 
+// Checks the faces of one queued texture and forgets them again, so memory holds one texture
+// per worker. Current-format faces go through the same read, CRC check and decoding as the
+// editor's load, without its program-wide counters, so several workers can share the queue.
+std::vector<SFaceReport> VerifyTexture(SResource& entry) {
+    std::vector<SFaceReport> reports;
+    if (document.archiveVersion <= LastOlderFaceFormatVersion) {
+        UnpackTexture(entry, faceFile, document.archiveVersion, &reports);
+        CTexture& t = *entry.texture;
+        while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
+        return reports;
+    }
+    for (uint32_t f = 0; f < entry.faceCount; ++f) {
+        SFace face;
+        std::string detail;
+        const FaceFailure failure = UnpackCurrentFace(faceFile, entry.chunkOffset[f], entry.chunkSize[f], face, detail);
+        delete face.image;
+        delete[] face.packed;
+        reports.push_back({f, failure, detail});
+    }
+    return reports;
+}
+
 void Verify(const std::string& archive, SPlqOutput& io) {
     ReadTreeOnly(archive);
+    const uint32_t textures = loadState.loadQueue.count();
+    std::vector<std::vector<SFaceReport>> reports(textures);
+    // The older face format converts through the shared pack buffer: one worker only.
+    const bool parallel = document.archiveVersion > LastOlderFaceFormatVersion;
+    const uint32_t workers = parallel ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1;
+    std::atomic<uint32_t> next{0};
+    auto work = [&] {
+        for (uint32_t i; (i = next++) < textures;) reports[i] = VerifyTexture(*loadState.loadQueue.at(i));
+    };
+    std::vector<std::thread> pool;
+    for (uint32_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    faceFile.close();
+
     uint32_t good = 0, bad = 0;
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        SResource& entry = *loadState.loadQueue.at(i);
-        std::vector<SFaceReport> reports;
-        UnpackTexture(entry, faceFile, document.archiveVersion, &reports);
-        for (const SFaceReport& r : reports) {
+    for (uint32_t i = 0; i < textures; ++i) {
+        for (const SFaceReport& r : reports[i]) {
             if (r.failure == FaceFailure::None) {
                 ++good;
                 continue;
             }
             ++bad;
-            io.out << Latin1ToUtf8(TexturePath(rootFolder, *entry.texture)) << ":" << r.chunkIndex << ": "
-                   << FaceFailureText(r.failure) << (r.detail.empty() ? "" : " (" + r.detail + ")") << "\n";
+            io.out << Latin1ToUtf8(TexturePath(rootFolder, *loadState.loadQueue.at(i)->texture)) << ":" << r.chunkIndex
+                   << ": " << FaceFailureText(r.failure) << (r.detail.empty() ? "" : " (" + r.detail + ")") << "\n";
         }
-        // Verified faces are not needed any more: keep memory to one texture at a time.
-        CTexture& t = *entry.texture;
-        while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
     }
-    faceFile.close();
     io.out << (good + bad) << " faces, " << good << " good, " << bad << " failed\n";
     io.status = bad ? 1 : 0;
 }

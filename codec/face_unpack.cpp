@@ -83,7 +83,9 @@ bool ChunkInsideFile(const CFile& file, uint32_t offset, uint32_t size) {
     return uint64_t(offset) + size <= file.size();
 }
 
-FaceFailure UnpackCurrent(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail) {
+}  // namespace
+
+FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail) {
     if (!ChunkInsideFile(file, offset, size) || size == 0) return FaceFailure::Unreadable;
     std::unique_ptr<uint8_t[]> record(new uint8_t[size]);
     if (!file.read(offset, record.get(), size)) return FaceFailure::Unreadable;
@@ -96,6 +98,8 @@ FaceFailure UnpackCurrent(const CFile& file, uint32_t offset, uint32_t size, SFa
     slot.packedSize = size;
     return FaceFailure::None;
 }
+
+namespace {
 
 // Older face format: side exponent, bytes per pixel, method, then the payload; no CRC. The face
 // is converted into a current record (with its CRC) so that it is saved in the current format.
@@ -145,7 +149,7 @@ void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion,
         std::string detail;
         const FaceFailure f =
             archiveVersion > 258
-                ? UnpackCurrent(file, entry.chunkOffset[i], entry.chunkSize[i], slot, detail)
+                ? UnpackCurrentFace(file, entry.chunkOffset[i], entry.chunkSize[i], slot, detail)
                 : UnpackOlder(file, entry.chunkOffset[i], entry.chunkSize[i], entry.normFlag[i] != 0, slot, detail);
         if (f == FaceFailure::CrcMismatch) ++loadState.crcFailures;
         if (f == FaceFailure::Decompression) loadState.lastDecompressionError = detail;

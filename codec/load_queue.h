@@ -43,6 +43,10 @@ struct SFaceReport {
     std::string detail;
 };
 
+// Reads, checks and decodes one face chunk of a current-format archive (version 259) into
+// `slot`. Touches no program-wide state, so several threads may call it at once.
+FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail);
+
 // Unpacks every recorded face of one entry from `file` into its texture (whose faces are
 // replaced). Faces that fail are dropped and counted in `loadState`; the rest move down.
 // `reports`, when given, receives one entry per recorded face.

@@ -1,9 +1,16 @@
 #include "list/messages.h"
 
+#include <mutex>
+
 namespace {
 std::vector<SMessage>& recorded() {
     static std::vector<SMessage> messages;
     return messages;
+}
+// Messages may come from worker threads (plq verify decodes on several): one at a time.
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
 }
 MessageSink& sink() {
     static MessageSink current;
@@ -13,12 +20,16 @@ MessageSink& sink() {
 
 void ShowMessage(const std::string& caption, const std::string& text) {
     SMessage m{caption, text};
+    std::lock_guard<std::mutex> guard(lock());
     if (sink())
         sink()(m);
     else
         recorded().push_back(std::move(m));
 }
 
-void SetMessageSink(MessageSink s) { sink() = std::move(s); }
+void SetMessageSink(MessageSink s) {
+    std::lock_guard<std::mutex> guard(lock());
+    sink() = std::move(s);
+}
 const std::vector<SMessage>& RecordedMessages() { return recorded(); }
 void ClearRecordedMessages() { recorded().clear(); }

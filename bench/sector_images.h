@@ -1,6 +1,7 @@
 #pragma once
 // Faces for the codec benchmarks: a photo-like texture (fractal value noise with grain), the
 // same texture reduced to 216 colours, and a gradient of distinct colours in sorted order.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>

@@ -137,20 +137,25 @@ private:
         }
         const uint32_t x1 = uint32_t(std::min<uint64_t>(x0 + d, image_.width));
         const uint32_t y1 = uint32_t(std::min<uint64_t>(y0 + d, image_.height));
-        // The block's first row is painted pixel by pixel from a local copy of the colour (the
-        // palette lies in the payload, which the compiler must assume may alias the pixels);
-        // the other rows are copies of it.
+        // Painted from a local copy of the colour (the palette lies in the payload, which the
+        // compiler must assume may alias the pixels). Narrow blocks, the common case, pixel by
+        // pixel; wide ones paint their first row and copy it to the others.
         uint8_t colour[256];
         std::memcpy(colour, palette_ + size_t(id) * bpp_, bpp_);
-        uint8_t* first = image_.pixel(uint32_t(x0), uint32_t(y0));
         const size_t rowLength = size_t(x1 - x0) * bpp_;
         if (bpp_ == 1) {
-            std::memset(first, colour[0], rowLength);
+            for (uint32_t y = uint32_t(y0); y < y1; ++y) std::memset(image_.pixel(uint32_t(x0), y), colour[0], rowLength);
+        } else if (rowLength <= 64) {
+            for (uint32_t y = uint32_t(y0); y < y1; ++y) {
+                uint8_t* p = image_.pixel(uint32_t(x0), y);
+                for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
+            }
         } else {
+            uint8_t* first = image_.pixel(uint32_t(x0), uint32_t(y0));
             uint8_t* p = first;
             for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
+            for (uint32_t y = uint32_t(y0) + 1; y < y1; ++y) std::memcpy(image_.pixel(uint32_t(x0), y), first, rowLength);
         }
-        for (uint32_t y = uint32_t(y0) + 1; y < y1; ++y) std::memcpy(image_.pixel(uint32_t(x0), y), first, rowLength);
         painted_ += uint64_t(x1 - x0) * (y1 - y0);
     }
 

@@ -149,7 +149,10 @@ uint32_t CompressSector(const CImage& image, uint8_t* destination, uint32_t capa
     unsigned chosen = level;
     if (search) {
         // Level L uses sectors of side 2^(L+1). The first level with the fewest stream bytes
-        // wins; byte counts exclude the 3-bit level field, as in a trial pass.
+        // wins; byte counts exclude the 3-bit level field, as in a trial pass. They are the
+        // streams' true lengths, not cut at the capacity as a trial pass into the buffer would
+        // be, so a level whose stream does not fit never wins over one whose stream does; for
+        // every stream that fits the choice is the same.
         uint64_t bestBytes = 0;
         for (unsigned L = 0; L <= 7 && (2u << L) <= side; ++L) {
             const uint64_t bytes = (encoder.blockBits(L + 1) + 7) / 8;

@@ -16,6 +16,7 @@ int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.require_subcommand(1);
     AddInspectCommands(app, io);
     AddEditCommands(app, io);
+    AddImageCommands(app, io);
 
     // CLI11 parses the arguments in reverse order from a vector.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

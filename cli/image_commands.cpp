@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "archive/texture.h"
@@ -148,7 +149,7 @@ void Resize(const std::string& archive, const std::string& argument, uint32_t wi
 
 struct SMapOptions {
     std::string resolve = "radial";
-    std::string channels;  // empty: every channel
+    std::optional<std::string> channels;  // absent: every channel
     float scale = 20.0f;
     bool noCubeSeams = false;
 };
@@ -172,9 +173,10 @@ uint32_t ParseChannel(const std::string& item) {
 }
 
 // The editor's "Include" list: every line ticked when the window opens.
-void ParseChannels(const std::string& list, bool (&include)[255]) {
-    std::fill(std::begin(include), std::end(include), list.empty());
-    if (list.empty()) return;
+void ParseChannels(const std::optional<std::string>& given, bool (&include)[255]) {
+    std::fill(std::begin(include), std::end(include), !given);
+    if (!given) return;
+    const std::string& list = *given;
     size_t start = 0;
     while (true) {
         const size_t comma = list.find(',', start);

@@ -1,25 +1,27 @@
 // plq new, add, repack, content, mkdir, rm, mv and rename: each changes the archive and saves it
 // the safe way (a temporary file renamed over the old one).
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <tuple>
 
 #include "archive/document.h"
 #include "archive/names.h"
 #include "cli/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
+#include "graphic/image_loader.h"
+#include "graphic/picture_import.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::map<std::string, CompressionMode> ModeNames = {
-    {"auto", CompressionMode::Auto}, {"none", CompressionMode::None},
-    {"sector", CompressionMode::Sector}, {"bz2", CompressionMode::BZ2}};
 
 // A folder or texture name given on the command line: 1 to 8 bytes, without "\".
 std::string CheckedName(const std::string& typed) {
@@ -54,15 +56,56 @@ void New(const std::string& archive, bool force) {
     SaveArchiveOrThrow();
 }
 
-// Imports texture files; the archive is saved only when every file was taken.
+// Pictures are known by their extension; everything else is read as a texture file, whose
+// exported copies have no extension at all.
+bool IsTextureFile(const std::string& path) {
+    std::string ext = PathExtension(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const SImageLoader& loader : ImageLoaders)
+        if (ext == loader.extension) return false;
+    return true;
+}
+
+// "WxH" with powers of two of at least 64.
+std::pair<uint32_t, uint32_t> ParseSize(const std::string& text) {
+    unsigned w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+        h < 64 || w > 32768 || h > 32768 || (w & (w - 1)) || (h & (h - 1)))
+        throw PlqError("invalid --size " + text + ": give WxH with powers of two from 64 up, e.g. 256x128");
+    return {w, h};
+}
+
+// One picture as the editor's "Image(s)..." imports it: the name from the file name (or --name),
+// the proposed size (or --size), the alpha companion beside it.
+CTexture* AddPicture(const std::string& file, CTexFolder& folder, const std::string& size, const std::string& typedName) {
+    std::string name = typedName.empty() ? PictureTextureName(file) : CheckedName(typedName);
+    if (folder.textures.find(name))
+        throw PlqError("a texture named " + Latin1ToUtf8(name) + " exists already (give a free one with --name)");
+    std::unique_ptr<CImage> picture(LoadPrimaryPicture(file));
+    if (!picture) throw PlqError("not added: " + file + " (nothing was saved)");
+    uint32_t w, h;
+    ProposedTextureSize(picture->width, picture->height, w, h);
+    if (!size.empty()) std::tie(w, h) = ParseSize(size);
+    CTexture* t = ImportPicture(picture.release(), file, w, h, name, folder);
+    if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
+    return t;
+}
+
+// Imports texture files and pictures; the archive is saved only when every file was taken.
 void Add(const std::string& archive, const std::vector<std::string>& files, const std::string& folderPath,
-         SPlqOutput& io) {
+         const std::string& size, const std::string& name, SPlqOutput& io) {
+    if (!name.empty() && files.size() != 1) throw PlqError("--name needs exactly one file");
     OpenArchive(archive, io);
     CTexFolder& folder = FolderAt(folderPath, true);
     for (const std::string& file : files) {
-        CTexture* t = ReadTexFile(file, folder);
-        if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
-        if (t->faceCount && !t->faces[0].packed) throw PlqError("cannot pack " + file);
+        CTexture* t = nullptr;
+        if (IsTextureFile(file)) {
+            t = ReadTexFile(file, folder);
+            if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
+        } else {
+            t = AddPicture(file, folder, size, name);
+        }
         io.out << file << " -> " << Latin1ToUtf8(TexturePath(rootFolder, *t)) << "\n";
     }
     SaveArchiveOrThrow();
@@ -221,21 +264,18 @@ void Rename(const std::string& archive, const std::string& path, const std::stri
 
 void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
-        std::string archive, path, target, folder, name;
+        std::string archive, path, target, folder, name, size;
         std::vector<std::string> files;
-        CompressionMode mode = CompressionMode::BZ2;
+        std::string mode;
         std::optional<std::string> text, file;
         bool force = false;
     };
     auto o = std::make_shared<SOptions>();
     auto archiveArg = [o](CLI::App* c) { c->add_option("ARCHIVE", o->archive, "the archive")->required(); };
-    auto modeOption = [o](CLI::App* c) {
-        c->add_option("--mode", o->mode, "compression of new or repacked faces: auto, none, sector, bz2 (default bz2)")
-            ->transform(CLI::CheckedTransformer(ModeNames, CLI::ignore_case));
-    };
+    auto modeOption = [o](CLI::App* c) { AddModeOption(c, o->mode); };
     auto withMode = [o](auto body) {
         return [o, body] {
-            compressionMode = o->mode;
+            ApplyMode(o->mode);
             body();
         };
     };
@@ -245,12 +285,16 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     c->add_flag("--force", o->force, "replace an existing file");
     c->callback([o] { New(o->archive, o->force); });
 
-    c = app.add_subcommand("add", "Add texture files (.tex) as new textures");
+    c = app.add_subcommand("add", "Add texture files (.tex) and pictures (bmp, jpg, jpeg, png, tga) as new textures");
     archiveArg(c);
-    c->add_option("FILE", o->files, "texture files")->required();
+    c->add_option("FILE", o->files, "texture files and pictures; a picture's alpha comes from NAME.alpha.EXT beside it")
+        ->required();
     c->add_option("--folder", o->folder, "the folder to add to (created when missing; default the root)");
+    c->add_option("--size", o->size,
+                  "WxH for pictures, powers of two of at least 64 (default: each side brought up to one)");
+    c->add_option("--name", o->name, "the texture name for one picture (default: its file name, cut to 8)");
     modeOption(c);
-    c->callback(withMode([o, &io] { Add(o->archive, o->files, o->folder, io); }));
+    c->callback(withMode([o, &io] { Add(o->archive, o->files, o->folder, o->size, o->name, io); }));
 
     c = app.add_subcommand("repack", "Pack faces again with --mode");
     archiveArg(c);

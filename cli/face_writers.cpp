@@ -1,5 +1,7 @@
 #include "cli/face_writers.h"
 
+#include "graphic/picture_import.h"
+#include "graphic/png_writer.h"
 #include "io/file.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
@@ -16,10 +18,23 @@ bool WriteRaw(const CTexture&, const SFace& face, const std::string& path) {
     return ok;
 }
 
+// As the editor's bitmap export: NAME.bmp, and NAME.alpha.bmp (grey) when the face has alpha.
+bool WriteBmp(const CTexture&, const SFace& face, const std::string& path) {
+    return face.image && ExportFaceToBitmaps(*face.image, path);
+}
+
+bool WritePng(const CTexture&, const SFace& face, const std::string& path) {
+    std::string error;
+    if (face.image && SavePng(*face.image, path, error)) return true;
+    ShowMessage("message", "Unable to save PNG (" + error + "): " + path);
+    return false;
+}
+
 }  // namespace
 
 const std::vector<SFaceFormat>& FaceFormats() {
-    static const std::vector<SFaceFormat> formats = {{"tex", WriteTex}, {"raw", WriteRaw}};
+    static const std::vector<SFaceFormat> formats = {
+        {"tex", "", WriteTex}, {"raw", "", WriteRaw}, {"bmp", ".bmp", WriteBmp}, {"png", ".png", WritePng}};
     return formats;
 }
 

@@ -22,10 +22,6 @@
 
 namespace {
 
-const std::map<std::string, CompressionMode> ModeNames = {
-    {"auto", CompressionMode::Auto}, {"none", CompressionMode::None},
-    {"sector", CompressionMode::Sector}, {"bz2", CompressionMode::BZ2}};
-
 std::string Lower(const std::string& text) {
     std::string lower;
     for (char c : text) lower += char(std::tolower(static_cast<unsigned char>(c)));
@@ -273,19 +269,18 @@ void AddImageCommands(CLI::App& app, SPlqOutput& io) {
         std::string archive, path, direction, pair;
         uint32_t width = 0, height = 0;
         SMapOptions map;
-        std::string mode = "bz2";  // the editor's setting at start
+        std::string mode;
     };
     auto o = std::make_shared<SOptions>();
     const char* pathHelp = "a texture (folders and name joined by /) for all its faces, or PATH:FACE for one face";
     auto common = [o](CLI::App* c, const char* pathDescription) {
         c->add_option("ARCHIVE", o->archive, "the archive")->required();
         c->add_option("PATH", o->path, pathDescription)->required();
-        c->add_option("--mode", o->mode, "compression of the faces packed anew: auto, none, sector, bz2 (default bz2)")
-            ->check(CLI::IsMember({"auto", "none", "sector", "bz2"}, CLI::ignore_case));
+        AddModeOption(c, o->mode);
     };
     auto withMode = [o](auto body) {
         return [o, body] {
-            compressionMode = ModeNames.at(Lower(o->mode));
+            ApplyMode(o->mode);
             body();
         };
     };

@@ -250,7 +250,7 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
     for (auto& [texture, face, dir] : jobs) {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        const std::string path = (dir / ExportFileName(*texture, face)).string();
+        const std::string path = (dir / (ExportFileName(*texture, face) + writer->extension)).string();
         if (writer->write(*texture, texture->faces[face], path))
             io.out << path << "\n";
         else
@@ -284,6 +284,6 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     extract->add_option("--out", options->out, "the directory to write into (default: the current one)");
     std::vector<std::string> names;
     for (const SFaceFormat& f : FaceFormats()) names.push_back(f.name);
-    extract->add_option("--format", options->format, "file format (default tex)")->check(CLI::IsMember(names));
+    extract->add_option("--format", options->format, "tex (texture file, the default), raw (pixel bytes), bmp (bitmap, plus NAME.alpha.bmp for alpha) or png")->check(CLI::IsMember(names));
     extract->callback([options, &io] { Extract(options->archive, options->paths, options->out, options->format, io); });
 }

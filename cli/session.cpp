@@ -1,9 +1,12 @@
 #include "cli/session.h"
 
+#include <cctype>
 #include <cstring>
+#include <map>
 
 #include "archive/document.h"
 #include "cli/latin1.h"
+#include "codec/face_pack.h"
 #include "codec/load_queue.h"
 #include "io/file.h"
 
@@ -28,6 +31,27 @@ void OpenArchive(const std::string& path, SPlqOutput& io) {
     }
     for (const std::string& message : FinishLoad()) io.err << "plq: " << message << "\n";
     document.archiveOpen = true;
+}
+
+namespace {
+const std::map<std::string, CompressionMode> ModeNames = {{"auto", CompressionMode::Auto},
+                                                          {"none", CompressionMode::None},
+                                                          {"sector", CompressionMode::Sector},
+                                                          {"bz2", CompressionMode::BZ2}};
+}  // namespace
+
+void AddModeOption(CLI::App* command, std::string& mode) {
+    mode = "bz2";
+    command->add_option("--mode", mode, "compression of faces packed anew: auto, none, sector or bz2 (default bz2)")
+        ->check(CLI::IsMember({"auto", "none", "sector", "bz2"}, CLI::ignore_case));
+}
+
+void ApplyMode(const std::string& mode) {
+    std::string lower;
+    for (char c : mode) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    const auto it = ModeNames.find(lower);
+    if (it == ModeNames.end()) throw PlqError("unknown mode " + mode);
+    compressionMode = it->second;
 }
 
 void SaveArchiveOrThrow() {

@@ -12,6 +12,11 @@
 // Load summaries (CRC and decompression failures) go to io.err. Throws PlqError when the file
 // cannot be read, is not an archive, or has an unsupported version.
 void OpenArchive(const std::string& path, SPlqOutput& io);
+// --mode for commands that pack faces: auto, none, sector or bz2 (any case); bz2 by default, the
+// editor's setting at start. ApplyMode sets the program's compression setting from it.
+void AddModeOption(CLI::App* command, std::string& mode);
+void ApplyMode(const std::string& mode);
+
 // Saves the document the safe way; throws PlqError when that fails.
 void SaveArchiveOrThrow();
 

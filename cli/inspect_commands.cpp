@@ -124,21 +124,8 @@ void PrintFolder(std::ostream& out, const CTexFolder& folder,
     }
 }
 
-// Reads the tree and queues the faces without unpacking them.
-void ReadTreeOnly(const std::string& path) {
-    CFile probe;
-    if (!probe.open(path)) throw PlqError("cannot open archive: " + path);
-    char magic[4] = {};
-    if (probe.size() < 8 || !probe.read(0, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0)
-        throw PlqError("not an archive: " + path);
-    probe.close();
-    document.archiveFileName = path;
-    if (Reopen() == ReopenResult::VersionNotSupported) throw PlqError(VersionNotSupportedText);
-    loadState.loadingFaces = false;  // the commands below walk the queue themselves
-}
-
 void Ls(const std::string& archive, bool json, SPlqOutput& io) {
-    ReadTreeOnly(archive);
+    ReadArchiveTree(archive);
     const auto faces = StoredFaces();
     faceFile.close();
     if (json) {
@@ -176,7 +163,7 @@ std::vector<SFaceReport> VerifyTexture(SResource& entry) {
 }
 
 void Verify(const std::string& archive, SPlqOutput& io) {
-    ReadTreeOnly(archive);
+    ReadArchiveTree(archive);
     const uint32_t textures = loadState.loadQueue.count();
     std::vector<std::vector<SFaceReport>> reports(textures);
     // The older face format converts through the shared pack buffer: one worker only.

@@ -10,7 +10,8 @@
 #include "codec/load_queue.h"
 #include "io/file.h"
 
-void OpenArchive(const std::string& path, SPlqOutput& io) {
+bool ReadArchiveTree(const std::string& path) {
+    // The editor reads any file as an archive; a script is better served by a clear refusal.
     CFile probe;
     if (!probe.open(path)) throw PlqError("cannot open archive: " + path);
     char magic[4] = {};
@@ -19,18 +20,18 @@ void OpenArchive(const std::string& path, SPlqOutput& io) {
     probe.close();
 
     document.archiveFileName = path;
-    switch (Reopen()) {
-    case ReopenResult::VersionNotSupported:
-        throw PlqError(VersionNotSupportedText);
-    case ReopenResult::NoArchive:
-        // A readable archive without textures: its folders and content are what there is.
-        document.archiveOpen = true;
-        return;
-    case ReopenResult::Loading:
-        break;
-    }
-    for (const std::string& message : FinishLoad()) io.err << "plq: " << message << "\n";
+    const ReopenResult result = Reopen();
+    if (result == ReopenResult::VersionNotSupported) throw PlqError(VersionNotSupportedText);
+    // A readable archive without textures is open too: its folders and content are all there is.
     document.archiveOpen = true;
+    loadState.loadingFaces = false;
+    return result == ReopenResult::Loading;
+}
+
+void OpenArchive(const std::string& path, SPlqOutput& io) {
+    if (!ReadArchiveTree(path)) return;
+    StartLoad(false);
+    for (const std::string& message : FinishLoad()) io.err << "plq: " << message << "\n";
 }
 
 namespace {

@@ -13,6 +13,9 @@ namespace {
 
 // Every record the packer writes has 1 to 4 channels and at most 16 MiB of pixels; anything else
 // is malformed and is never allocated.
+// A face with a Sector fault stays, with what the decoder produced.
+bool Kept(FaceFailure f) { return f == FaceFailure::None || f == FaceFailure::SectorFault; }
+
 bool PlausibleHeader(const SFaceHeader& h) {
     const uint64_t raw = h.rawSize();
     return h.bytesPerPixel >= 1 && h.bytesPerPixel <= 4 && raw != 0 && raw <= PayloadCapacity;
@@ -27,6 +30,7 @@ const char* FaceFailureText(FaceFailure f) {
     case FaceFailure::CrcMismatch: return "crc mismatch";
     case FaceFailure::Malformed: return "malformed face record";
     case FaceFailure::Decompression: return "decompression failed";
+    case FaceFailure::SectorFault: return "sector stream fault";
     }
     return "unknown";
 }
@@ -55,7 +59,10 @@ FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<C
         std::memcpy(decoded->data, payload, raw);
         break;
     case MethodSector:
-        DecompressSector(*decoded, payload, length);
+        if (!DecompressSector(*decoded, payload, length)) {
+            image = std::move(decoded);
+            return FaceFailure::SectorFault;
+        }
         break;
     case MethodBz2: {
         uint32_t produced = uint32_t(raw);
@@ -92,11 +99,11 @@ FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size,
     if (size >= FaceHeaderSize && !RecordCrcMatches(record.get(), size)) return FaceFailure::CrcMismatch;
     std::unique_ptr<CImage> image;
     const FaceFailure f = DecodeRecord(record.get(), size, image, detail);
-    if (f != FaceFailure::None) return f;
+    if (!Kept(f)) return f;
     slot.image = image.release();
     slot.packed = record.release();
     slot.packedSize = size;
-    return FaceFailure::None;
+    return f;
 }
 
 namespace {
@@ -129,13 +136,13 @@ FaceFailure UnpackOlder(const CFile& file, uint32_t offset, uint32_t size, bool 
     const uint32_t recordSize = FaceHeaderSize + payloadLength;
     std::unique_ptr<CImage> image;
     const FaceFailure f = DecodeRecord(packBuffer, recordSize, image, detail);
-    if (f != FaceFailure::None) return f;
+    if (!Kept(f)) return f;
     auto* record = new uint8_t[recordSize];
     std::memcpy(record, packBuffer, recordSize);
     slot.image = image.release();
     slot.packed = record;
     slot.packedSize = recordSize;
-    return FaceFailure::None;
+    return f;
 }
 
 }  // namespace
@@ -154,7 +161,7 @@ void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion,
         if (f == FaceFailure::CrcMismatch) ++loadState.crcFailures;
         if (f == FaceFailure::Decompression) loadState.lastDecompressionError = detail;
         if (f == FaceFailure::Malformed) ++loadState.malformedFaces;
-        if (f == FaceFailure::None) ++t.faceCount;
+        if (Kept(f)) ++t.faceCount;
         if (reports) reports->push_back({i, f, detail});
     }
 }

@@ -7,12 +7,14 @@
 #include "graphic/image.h"
 
 // Why a face did not unpack.
-enum class FaceFailure { None, Unreadable, CrcMismatch, Malformed, Decompression };
+// SectorFault is no failure for the load (the face keeps what the decoder produced, as the
+// decoder's own messages told the user), but `plq verify` counts it.
+enum class FaceFailure { None, Unreadable, CrcMismatch, Malformed, Decompression, SectorFault };
 const char* FaceFailureText(FaceFailure f);
 
 // Decodes a record (header and payload, `size` bytes; its CRC is checked by the caller) into a
 // new image. Everything in the record is untrusted: a header that no packer writes (channels
 // outside 1 to 4, more than 16 MiB of pixels, an unknown method) or a payload too short for its
 // pixels gives Malformed; a bzip2 failure gives Decompression with Bz2ErrorText() in `detail`.
-// Sector faults are shown by the decoder itself and the face keeps what it decoded.
+// Sector faults are shown by the decoder itself; the face keeps what it decoded (SectorFault).
 FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<CImage>& image, std::string& detail);

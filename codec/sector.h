@@ -34,8 +34,8 @@ uint32_t CompressSector(const CImage& image, uint8_t* destination, uint32_t capa
 // holds. Faults go to the message sink with caption "decompression_error": "stream range
 // mismatch" when the stream does not end exactly at the payload's end (or is cut short), then
 // "at least one given id is above color-limit" when some pixel got no valid id (those pixels
-// keep their previous bytes).
-void DecompressSector(CImage& image, const uint8_t* payload, uint32_t length);
+// keep their previous bytes). Returns false when it reported a fault.
+bool DecompressSector(CImage& image, const uint8_t* payload, uint32_t length);
 
 // Bits per id for a palette of n colours: the number of binary digits of n, except that
 // n = 128 gives 7 and n = 16384 gives 14 (the two powers of two for which the stored format's

@@ -181,7 +181,7 @@ void Decode(CImage& image, const uint8_t* palette, uint32_t colours, CBitReader&
 
 }  // namespace
 
-void DecompressSector(CImage& image, const uint8_t* payload, uint32_t length) {
+bool DecompressSector(CImage& image, const uint8_t* payload, uint32_t length) {
     const uint64_t pixels = uint64_t(image.width) * image.height;
     bool mismatch = true;
     uint64_t painted = 0;
@@ -204,6 +204,8 @@ void DecompressSector(CImage& image, const uint8_t* payload, uint32_t length) {
             mismatch = in.overflow() || paletteEnd + in.byteCount() != length;
         }
     }
+    const bool unpainted = badId || painted < pixels;
     if (mismatch) ShowMessage("decompression_error", "stream range mismatch");
-    if (badId || painted < pixels) ShowMessage("decompression_error", "at least one given id is above color-limit");
+    if (unpainted) ShowMessage("decompression_error", "at least one given id is above color-limit");
+    return !mismatch && !unpainted;
 }

@@ -69,6 +69,7 @@ bool ReadPackedTex(const CFile& file, const std::string& path, SFace& face) {
     std::string detail;
     switch (DecodeRecord(packBuffer, recordSize, image, detail)) {
     case FaceFailure::None:
+    case FaceFailure::SectorFault:  // the decoder told the user; the face keeps what it decoded
         break;
     case FaceFailure::Decompression:
         Message("decompression_error: " + detail + " in " + path);

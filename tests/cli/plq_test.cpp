@@ -107,6 +107,19 @@ TEST_F(PlqTest, VerifyNamesEveryBadFace) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("walls/c:0: crc mismatch"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1 failed"), std::string::npos);
+
+    // A Sector stream cut short under a valid CRC: the editor keeps the face, verify flags it.
+    ASSERT_EQ(plq({"extract", archive, "a", "--out", dir.file("x")}).status, 0);
+    Bytes record = ReadBytes(dir.file("x/a"));
+    record.erase(record.begin());  // the version byte
+    record.resize(record.size() - 2);
+    const uint32_t crc = Crc32(record.data() + 4, record.size() - 4);
+    for (int i = 0; i < 4; ++i) record[i] = uint8_t(crc >> (8 * i));
+    WriteBytes(dir.file("cut.plq"), Riff(Concat({Version(259), Chunk("ID  ", "cut"), Chunk("FACE", record)})));
+    r = plq({"verify", dir.file("cut.plq")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("cut:0: sector stream fault"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("stream range mismatch"), std::string::npos) << r.err;
 }
 
 TEST_F(PlqTest, EditingCommandsFollowTheEditorsRules) {

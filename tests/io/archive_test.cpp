@@ -229,6 +229,24 @@ TEST_F(ArchiveTest, FailedFacesAreDroppedAndSummarised) {
     EXPECT_EQ(messages[2], "1 face(s) failed to load: malformed face record");
 }
 
+TEST_F(ArchiveTest, SectorFaultsAreShownButKeepTheFace) {
+    SFace face;  // four colours in stripes: Sector packs it well
+    face.image = new CImage(64, 64, 1);
+    for (uint32_t i = 0; i < 64 * 64; ++i) face.image->data[i] = uint8_t((i / 64 / 16) * 60);
+    ASSERT_TRUE(PackFace(face, CompressionMode::Sector));
+    Bytes cut(face.packed, face.packed + face.packedSize);
+    delete face.image;
+    delete[] face.packed;
+    ASSERT_EQ(SFaceHeader::read(cut.data()).method(), MethodSector);
+    cut.resize(cut.size() - 3);
+    FixCrc(cut);
+    EXPECT_TRUE(load(Riff(Concat({Version(259), Chunk("ID  ", "s"), Chunk("FACE", cut)}))).empty());
+    EXPECT_EQ(rootFolder.textures.find("s")->faceCount, 1);
+    ASSERT_FALSE(RecordedMessages().empty());
+    EXPECT_EQ(RecordedMessages()[0].caption, "decompression_error");
+    EXPECT_EQ(RecordedMessages()[0].text, "stream range mismatch");
+}
+
 TEST_F(ArchiveTest, LoadStepsReportProgress) {
     const Bytes r = Record(64, 1, CompressionMode::None);
     WriteBytes(path, Riff(Concat({Version(259), Chunk("ID  ", "a"), Chunk("FACE", r), Chunk("ID  ", "b"),

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 uint32_t Reflect(uint32_t value, int bits) {
@@ -34,11 +38,77 @@ const CrcTables& Tables() {
     return tables;
 }
 
+#if defined(__x86_64__)
+// Carry-less multiplication folds 64 bytes per step (four 128-bit lanes), then reduces to
+// 32 bits with a Barrett step. The constants are powers of x modulo the bit-reflected
+// polynomial: x^(4*128+32), x^(4*128-32) for the 4-lane fold, x^(128+32), x^(128-32) for
+// 1-lane folds, x^64 for 128 -> 64 bits, and the polynomial with its Barrett quotient.
+// Takes and returns the running register (before the final complement); length >= 64 and a
+// multiple of 16.
+#define PELMORA_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+PELMORA_CLMUL inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// acc * x^hi-constant + acc * x^lo-constant + next: one lane folded forward over 128 bits.
+PELMORA_CLMUL inline __m128i Fold(__m128i acc, __m128i k, __m128i next) {
+    const __m128i lo = _mm_clmulepi64_si128(acc, k, 0x00);
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(acc, k, 0x11), next), lo);
+}
+
+PELMORA_CLMUL uint32_t FoldClmul(const uint8_t* buf, size_t len, uint32_t crc) {
+    alignas(16) static const uint64_t k1k2[2] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const uint64_t k3k4[2] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const uint64_t k5k0[2] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const uint64_t poly[2] = {0x01db710641, 0x01f7011641};
+    __m128i x1 = _mm_xor_si128(Load(buf), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = Load(buf + 16), x3 = Load(buf + 32), x4 = Load(buf + 48);
+    __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    buf += 64;
+    len -= 64;
+    for (; len >= 64; buf += 64, len -= 64) {
+        x1 = Fold(x1, x0, Load(buf));
+        x2 = Fold(x2, x0, Load(buf + 16));
+        x3 = Fold(x3, x0, Load(buf + 32));
+        x4 = Fold(x4, x0, Load(buf + 48));
+    }
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = Fold(Fold(Fold(x1, x0, x2), x0, x3), x0, x4);
+    for (; len >= 16; buf += 16, len -= 16) x1 = Fold(x1, x0, Load(buf));
+
+    // 128 -> 64 bits, then Barrett reduction to 32.
+    const __m128i mask = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask), x0, 0x00), x2);
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask), x0, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, mask), x0, 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+bool HaveClmul() {
+    static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return have;
+}
+#endif
+
 }  // namespace
 
 uint32_t Crc32(const uint8_t* bytes, size_t length) {
     const CrcTables& t = Tables();
     uint32_t c = 0xFFFFFFFFu;
+#if defined(__x86_64__)
+    // Long inputs (face records) go through the carry-less multiply when the processor has it;
+    // the result is the same CRC, about ten times faster.
+    if (length >= 256 && HaveClmul()) {
+        const size_t folded = length & ~size_t(15);
+        c = FoldClmul(bytes, folded, c);
+        bytes += folded;
+        length -= folded;
+    }
+#endif
     while (length >= 8) {
         const uint32_t lo = c ^ (uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                                  uint32_t(bytes[3]) << 24);

@@ -25,14 +25,14 @@ Pattern Colour(std::vector<uint8_t> bytes) {
     return [bytes](uint32_t, uint32_t, uint32_t c) { return bytes[c]; };
 }
 
-struct SFaceSpec {
+struct SFaceRecipe {
     uint32_t width = 64, height = 64;
     uint8_t channels = 3;
     Pattern pattern = Varied;
     CompressionMode mode = CompressionMode::BZ2;
     bool normal = false;
 };
-using TextureSpecs = std::vector<std::pair<std::string, std::vector<SFaceSpec>>>;
+using TextureSpecs = std::vector<std::pair<std::string, std::vector<SFaceRecipe>>>;
 
 // A face as the saved archive holds it.
 struct SFaceShot {
@@ -89,13 +89,13 @@ protected:
             }
             CTexture* t = folder->textures.findOrCreate(name);
             t->parent = folder;
-            for (const SFaceSpec& spec : faces) {
-                auto* image = new CImage(spec.width, spec.height, spec.channels);
-                image->normalMap = spec.normal;
-                for (uint32_t y = 0; y < spec.height; ++y)
-                    for (uint32_t x = 0; x < spec.width; ++x)
-                        for (uint32_t c = 0; c < spec.channels; ++c) image->setChannel(x, y, c, spec.pattern(x, y, c));
-                ASSERT_TRUE(PackFace(*t->appendFace(image), spec.mode));
+            for (const SFaceRecipe& recipe : faces) {
+                auto* image = new CImage(recipe.width, recipe.height, recipe.channels);
+                image->normalMap = recipe.normal;
+                for (uint32_t y = 0; y < recipe.height; ++y)
+                    for (uint32_t x = 0; x < recipe.width; ++x)
+                        for (uint32_t c = 0; c < recipe.channels; ++c) image->setChannel(x, y, c, recipe.pattern(x, y, c));
+                ASSERT_TRUE(PackFace(*t->appendFace(image), recipe.mode));
             }
         }
         ASSERT_TRUE(SaveArchive().saved);
@@ -193,7 +193,7 @@ TEST_F(PlqImageTest, SwapExchangesChannelsAndKeepsTheRecordsMethod) {
     struct Case {
         const char* pair;
         uint32_t a, b;
-        SFaceSpec spec;
+        SFaceRecipe recipe;
     };
     const Case cases[] = {
         {"rb", 0, 2, {64, 64, 3, Varied, CompressionMode::Sector}},
@@ -201,7 +201,7 @@ TEST_F(PlqImageTest, SwapExchangesChannelsAndKeepsTheRecordsMethod) {
         {"bg", 1, 2, {64, 128, 4, Varied, CompressionMode::BZ2}},
     };
     for (const Case& c : cases) {
-        build({{"t", {c.spec}}});
+        build({{"t", {c.recipe}}});
         const SFaceShot before = face("t", 0);
         ok({"swap", archive, "t", c.pair});
         const SFaceShot after = face("t", 0);
@@ -318,7 +318,7 @@ TEST_F(PlqImageTest, NormalMapOfOneFaceIsAppendedWithTheFlag) {
 }
 
 TEST_F(PlqImageTest, WholeTextureResultsGoIntoTheDerivedTexture) {
-    const std::vector<SFaceSpec> sources = {{64, 64, 3}, {64, 64, 3, Varied, CompressionMode::BZ2, true}, {128, 64, 4}};
+    const std::vector<SFaceRecipe> sources = {{64, 64, 3}, {64, 64, 3, Varied, CompressionMode::BZ2, true}, {128, 64, 4}};
     struct Case {
         const char* command;
         std::string source;
@@ -355,7 +355,7 @@ TEST_F(PlqImageTest, WholeTextureResultsGoIntoTheDerivedTexture) {
 TEST_F(PlqImageTest, CubeMapsTakeBorderSlopesFromTheAdjacentFace) {
     // Face 4's x- neighbour is face 1: the only white face. With seams, face 4's left column
     // slopes down towards it; without, face 4 is flat.
-    std::vector<SFaceSpec> cube(6, SFaceSpec{64, 64, 3, Colour({0, 0, 0})});
+    std::vector<SFaceRecipe> cube(6, SFaceRecipe{64, 64, 3, Colour({0, 0, 0})});
     cube[1].pattern = Colour({255, 255, 255});
     struct Case {
         std::vector<std::string> args;
@@ -415,7 +415,7 @@ TEST_F(PlqImageTest, BlendAppendsColourAndBrightnessFaces) {
     }
 
     // A whole texture that fills up on the way keeps what fitted and says what was left out.
-    build({{"big", std::vector<SFaceSpec>(254, SFaceSpec{1, 1, 3})}});
+    build({{"big", std::vector<SFaceRecipe>(254, SFaceRecipe{1, 1, 3})}});
     const SRun r = ok({"blend", archive, "big"});
     EXPECT_EQ(r.out, "big:254\n");
     EXPECT_NE(r.err.find("253 face(s) not blended"), std::string::npos) << r.err;
@@ -454,7 +454,7 @@ TEST_F(PlqImageTest, RefusalsExitTwoWithOneLineAndLeaveTheFileUnchanged) {
         {"h", {{64, 64, 1}}},
         {"hh", {{64, 64, 1}, {64, 64, 2}}},
         {"n", {{64, 64, 3, Varied, CompressionMode::BZ2, true}}},
-        {"full", std::vector<SFaceSpec>(255, SFaceSpec{1, 1, 3})},
+        {"full", std::vector<SFaceRecipe>(255, SFaceRecipe{1, 1, 3})},
         {"x9", {{1, 1, 3}}},
     };
     // Every name the derived texture of x9 could take (x9 itself, then x0, x1, ... x9) is taken.

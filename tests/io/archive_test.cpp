@@ -238,7 +238,7 @@ TEST_F(ArchiveTest, SectorFaultsAreShownButKeepTheFace) {
     delete face.image;
     delete[] face.packed;
     ASSERT_EQ(SFaceHeader::read(cut.data()).method(), MethodSector);
-    cut.resize(cut.size() - 3);
+    cut.erase(cut.end() - 3, cut.end());  // cut the stream short
     FixCrc(cut);
     EXPECT_TRUE(load(Riff(Concat({Version(259), Chunk("ID  ", "s"), Chunk("FACE", cut)}))).empty());
     EXPECT_EQ(rootFolder.textures.find("s")->faceCount, 1);

@@ -1,4 +1,6 @@
 // plq ls, verify and extract.
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -162,13 +164,21 @@ std::vector<SFaceReport> VerifyTexture(SResource& entry) {
     return reports;
 }
 
+// The cores this process may run on (a taskset or a container may allow fewer than the machine
+// has): more workers than that would only take turns and evict each other's caches.
+uint32_t UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return uint32_t(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 void Verify(const std::string& archive, SPlqOutput& io) {
     ReadArchiveTree(archive);
     const uint32_t textures = loadState.loadQueue.count();
     std::vector<std::vector<SFaceReport>> reports(textures);
     // The older face format converts through the shared pack buffer: one worker only.
     const bool parallel = document.archiveVersion > LastOlderFaceFormatVersion;
-    const uint32_t workers = parallel ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1;
+    const uint32_t workers = parallel ? std::clamp(UsableCores(), 1u, 8u) : 1;
     std::atomic<uint32_t> next{0};
     auto work = [&] {
         for (uint32_t i; (i = next++) < textures;) reports[i] = VerifyTexture(*loadState.loadQueue.at(i));

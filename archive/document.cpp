@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -22,13 +21,20 @@ CFile faceFile;
 
 namespace fs = std::filesystem;
 
+namespace {
+// Destroys the queued entries (the queue owns them) and returns the slot array to two slots.
+void EmptyLoadQueue() {
+    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
+    loadState.loadQueue.clear();
+}
+}  // namespace
+
 void ResetProgramState() {
     chunkFile.close();
     faceFile.close();
     rootFolder.clear();
     document = SDocument{};
-    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
-    loadState.loadQueue.clear();
+    EmptyLoadQueue();
     loadState.loadIndex = 0;
     loadState.loadingFaces = false;
     loadState.crcFailures = 0;
@@ -50,10 +56,6 @@ void NewArchive(const std::string& fileName) {
 }
 
 namespace {
-
-void EmptyLoadQueue() {
-    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
-}
 
 uint32_t ReadVersion() {
     uint32_t version = 0;

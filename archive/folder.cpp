@@ -16,6 +16,13 @@ CTexFolder* CTexFolder::findFolderOf(const CTexture* t) {
     return nullptr;
 }
 
+CTexFolder* CTexFolder::findParentOf(const CTexFolder* f) {
+    if (positionOf(f)) return this;
+    for (uint32_t i = 0; i < count(); ++i)
+        if (CTexFolder* hit = at(i)->findParentOf(f)) return hit;
+    return nullptr;
+}
+
 void CTexFolder::pruneEmpty() {
     rewind();
     while (CTexFolder* sub = next()) {

@@ -23,6 +23,9 @@ public:
     void clear();
     // The folder holding this very texture object, searched depth first; null when none.
     CTexFolder* findFolderOf(const CTexture* t);
+    // The folder below this one (or this one) whose subfolders hold this very folder object;
+    // null when it is not in the tree (or is this folder itself).
+    CTexFolder* findParentOf(const CTexFolder* f);
     // Destroys every folder below this one that ends up with neither subfolders nor textures.
     void pruneEmpty();
 };

@@ -168,18 +168,7 @@ bool NamesFolder(const std::string& path) {
     return !path.empty() && (path.back() == '/' || !FindTexture(path).texture);
 }
 
-CTexFolder* ParentOf(CTexFolder& folder) {
-    struct Search {
-        static CTexFolder* in(CTexFolder& f, const CTexFolder* target) {
-            for (uint32_t i = 0; i < f.count(); ++i) {
-                if (f.at(i) == target) return &f;
-                if (CTexFolder* hit = in(*f.at(i), target)) return hit;
-            }
-            return nullptr;
-        }
-    };
-    return Search::in(rootFolder, &folder);
-}
+CTexFolder* ParentOf(CTexFolder& folder) { return rootFolder.findParentOf(&folder); }
 
 void Rm(const std::string& archive, const std::string& argument, SPlqOutput& io) {
     OpenArchive(archive, io);

@@ -107,6 +107,15 @@ TEST_F(FolderTree, FindFolderOfSearchesByIdentity) {
     EXPECT_EQ(root.findFolderOf(&stranger), nullptr);
 }
 
+TEST_F(FolderTree, FindParentOfSearchesByIdentity) {
+    EXPECT_EQ(root.findParentOf(a), &root);
+    EXPECT_EQ(root.findParentOf(b), a);
+    EXPECT_EQ(root.findParentOf(&root), nullptr);
+    CTexFolder stranger;
+    stranger.name = "b";
+    EXPECT_EQ(root.findParentOf(&stranger), nullptr);
+}
+
 TEST_F(FolderTree, PruneEmptyRemovesTextureLessChainsButKeepsItself) {
     root.pruneEmpty();
     EXPECT_EQ(root.find("a"), nullptr);  // a held only the empty b

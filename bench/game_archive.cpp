@@ -194,7 +194,10 @@ int main(int argc, char** argv) {
         std::cerr << a.name << ": " << fs::file_size(a.path) << " bytes, " << a.records.size() << " faces, "
                   << a.pixelBytes << " pixel bytes\n";
         benchmark::RegisterBenchmark((std::string("CodecFloor/") + a.name).c_str(), CodecFloor, &a)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("PlqVerify/") + a.name).c_str(), PlqVerify, &a)->Unit(benchmark::kMillisecond);
+        // The work happens in a child process: iterate by wall-clock time, not by our own CPU time.
+        benchmark::RegisterBenchmark((std::string("PlqVerify/") + a.name).c_str(), PlqVerify, &a)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::RegisterBenchmark("PngDecode/libpng", PngDecode)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();

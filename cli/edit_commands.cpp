@@ -9,13 +9,13 @@
 #include <memory>
 #include <tuple>
 
-#include "archive/document.h"
-#include "archive/names.h"
+#include "document/document.h"
+#include "model/names.h"
 #include "cli/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
-#include "graphic/image_loader.h"
-#include "graphic/picture_import.h"
+#include "pictures/image_loader.h"
+#include "pictures/picture_import.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
 

@@ -11,12 +11,13 @@
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
-#include "archive/document.h"
+#include "document/document.h"
 #include "cli/face_writers.h"
 #include "cli/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
-#include "codec/load_queue.h"
+#include "io/load_queue.h"
+#include "document/texture_unpack.h"
 #include "io/archive_format.h"
 #include "io/tex_file.h"
 #include "list/byte_reader.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <map>
 
-#include "archive/document.h"
+#include "document/document.h"
 #include "cli/latin1.h"
 #include "codec/face_pack.h"
-#include "codec/load_queue.h"
+#include "io/load_queue.h"
 #include "io/file.h"
 
 bool ReadArchiveTree(const std::string& path) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "archive/names.h"
+#include "model/names.h"
 #include "codec/bz2.h"
 #include "codec/face_pack.h"
 #include "codec/face_unpack.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codec/sector.h"
-#include "graphic/image.h"
+#include "model/image.h"
 
 namespace codec_test {
 

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "archive/folder.h"
+#include "model/folder.h"
 #include "codec/face_pack.h"
-#include "graphic/bmp_reader.h"
-#include "graphic/bmp_writer.h"
-#include "graphic/image_loader.h"
-#include "graphic/picture_import.h"
-#include "graphic/png_writer.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/bmp_writer.h"
+#include "pictures/image_loader.h"
+#include "pictures/picture_import.h"
+#include "pictures/png_writer.h"
 #include "list/messages.h"
 #include "support/temp_dir.h"
 

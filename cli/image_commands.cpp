@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "model/texture.h"
-#include "cli/latin1.h"
+#include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "imaging/blend.h"

@@ -158,18 +158,18 @@ std::vector<std::string> FinishLoad() {
 namespace {
 
 // Packs every face that has no record yet; false when one cannot be packed.
-bool PackMissingFaces(CTexFolder& folder) {
-    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
-        CTexture& t = *folder.textures.at(i);
-        for (uint32_t f = 0; f < t.faceCount; ++f) {
-            SFace& face = t.faces[f];
-            if (!face.packed && face.image) PackFace(face);
-            if (!face.packed) return false;
+bool PackMissingFaces(CTexFolder& start) {
+    return WalkFolders(start, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            CTexture& t = *folder.textures.at(i);
+            for (uint32_t f = 0; f < t.faceCount; ++f) {
+                SFace& face = t.faces[f];
+                if (!face.packed && face.image) PackFace(face);
+                if (!face.packed) return WalkStep::Stop;
+            }
         }
-    }
-    for (uint32_t i = 0; i < folder.count(); ++i)
-        if (!PackMissingFaces(*folder.at(i))) return false;
-    return true;
+        return WalkStep::Continue;
+    });
 }
 
 std::string ErrnoText() { return std::strerror(errno); }

@@ -10,17 +10,23 @@ void CTexFolder::clear() {
 }
 
 CTexFolder* CTexFolder::findFolderOf(const CTexture* t) {
-    if (textures.positionOf(t)) return this;
-    for (uint32_t i = 0; i < count(); ++i)
-        if (CTexFolder* hit = at(i)->findFolderOf(t)) return hit;
-    return nullptr;
+    CTexFolder* hit = nullptr;
+    WalkFolders(*this, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        if (!folder.textures.positionOf(t)) return WalkStep::Continue;
+        hit = &folder;
+        return WalkStep::Stop;
+    });
+    return hit;
 }
 
 CTexFolder* CTexFolder::findParentOf(const CTexFolder* f) {
-    if (positionOf(f)) return this;
-    for (uint32_t i = 0; i < count(); ++i)
-        if (CTexFolder* hit = at(i)->findParentOf(f)) return hit;
-    return nullptr;
+    CTexFolder* hit = nullptr;
+    WalkFolders(*this, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        if (!folder.positionOf(f)) return WalkStep::Continue;
+        hit = &folder;
+        return WalkStep::Stop;
+    });
+    return hit;
 }
 
 void CTexFolder::pruneEmpty() {
@@ -31,15 +37,20 @@ void CTexFolder::pruneEmpty() {
     }
 }
 
+std::vector<std::string> SplitFolderPath(const std::string& path, char separator) {
+    std::vector<std::string> elements;
+    size_t start = 0;
+    for (size_t cut; (cut = path.find(separator, start)) != std::string::npos; start = cut + 1)
+        elements.push_back(path.substr(start, cut - start));
+    elements.push_back(path.substr(start));
+    return elements;
+}
+
 CTexFolder* FindFolderByPath(CTexFolder* start, const std::string& path) {
     CTexFolder* folder = start;
-    std::string rest = path;
-    while (folder) {
-        const size_t cut = rest.find('\\');
-        const std::string element = rest.substr(0, cut);
+    for (const std::string& element : SplitFolderPath(path, '\\')) {
+        if (!folder) break;
         if (element != "root") folder = folder->find(element);
-        if (cut == std::string::npos) return folder;
-        rest = rest.substr(cut + 1);
     }
-    return nullptr;
+    return folder;
 }

@@ -1,5 +1,6 @@
 #include "model/names.h"
 
+#include <filesystem>
 #include <unordered_set>
 
 namespace {
@@ -68,4 +69,11 @@ std::optional<std::string> FirstFreeName(std::string name, const std::function<b
         name = advance(name);
     }
     return name;
+}
+
+std::string TextureNameFromPath(const std::string& path) {
+    std::string stem = std::filesystem::path(path).filename().string();
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    return CutName(stem);
 }

@@ -29,3 +29,7 @@ std::optional<std::string> FirstFreeName(std::string name, const std::function<b
 
 // The first 8 bytes of a name typed or derived from a file name.
 inline std::string CutName(const std::string& name) { return name.substr(0, MaxNameLength); }
+
+// The name a texture read from the file at `path` gets: the file name without its last extension
+// (a leading dot is no extension), cut to 8 bytes. "/x/stonewall_big.png" gives "stonewal".
+std::string TextureNameFromPath(const std::string& path);

@@ -1,9 +1,7 @@
 #include "pictures/picture_import.h"
 
-#include <filesystem>
 #include <memory>
 
-#include "model/names.h"
 #include "codec/face_pack.h"
 #include "pictures/bmp_status.h"
 #include "pictures/bmp_writer.h"
@@ -31,13 +29,6 @@ void PrepareForAlpha(CImage& picture) {
 }
 
 }  // namespace
-
-std::string PictureTextureName(const std::string& path) {
-    std::string stem = std::filesystem::path(path).filename().string();
-    const size_t dot = stem.rfind('.');
-    if (dot != std::string::npos && dot > 0) stem.resize(dot);
-    return CutName(stem);
-}
 
 void ProposedTextureSize(uint32_t width, uint32_t height, uint32_t& proposedWidth, uint32_t& proposedHeight) {
     proposedWidth = PowerOfTwoAtLeast64(width);

@@ -8,10 +8,6 @@
 #include "model/folder.h"
 #include "model/image.h"
 
-// The texture name a picture gets: the first 8 characters of its file name without the last
-// extension ("stonewall_big.png" -> "stonewal").
-std::string PictureTextureName(const std::string& path);
-
 // The size the import proposes: each side brought up to a power of two of at least 64
 // (100 x 50 -> 128 x 64, 32 x 32 -> 64 x 64).
 void ProposedTextureSize(uint32_t width, uint32_t height, uint32_t& proposedWidth, uint32_t& proposedHeight);

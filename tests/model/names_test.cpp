@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "model/names.h"
 
@@ -56,3 +57,12 @@ TEST(Names, FirstFreeNameEndsOnCycles) {
 }
 
 }  // namespace
+
+// Pictures and texture files both take their texture's name from the file name.
+TEST(Names, TextureNameFromPathDropsFoldersAndLastExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/x/stonewall_big.png", "stonewal"}, {"/x.y/wall.tga", "wall"}, {"wall", "wall"},
+        {"a/b.c.tex", "b.c"},                 {"/t/.hidden", ".hidden"}, {"/t/ab.", "ab"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(TextureNameFromPath(path), name) << path;
+}

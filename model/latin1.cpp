@@ -1,4 +1,4 @@
-#include "cli/latin1.h"
+#include "model/latin1.h"
 
 std::string Latin1ToUtf8(const std::string& bytes) {
     std::string out;

@@ -1,5 +1,6 @@
 #pragma once
-// Stored names are bytes shown as Latin-1. The terminal speaks UTF-8.
+// Stored names and the content text are bytes shown as Latin-1; terminals and the screen speak
+// UTF-8.
 #include <string>
 
 // Every byte as the Latin-1 character it stands for, encoded in UTF-8.

@@ -229,3 +229,27 @@ protected:
 };
 
 }  // namespace editortest
+
+namespace editortest {
+
+// root: folders stone (big, mixed, none) and wood (empty), texture top.
+//   big    one 4x4x1 face stored raw with 20 bytes more than its pixels
+//   mixed  8x8x3 normal (bzip2), 8x8x3 (bzip2), 4x4x4 normal (raw)
+//   none   no faces
+//   top    one 8x8x3 normal face (bzip2)
+inline void WriteSmallArchive(const std::string& path, const std::string& content = "") {
+    CTexFolder root;
+    CTexFolder* stone = root.findOrCreate("stone");
+    root.findOrCreate("wood");
+    CTexture* big = stone->textures.findOrCreate("big");
+    PackOversized(*big->appendFace(PatternImage(4, 4, 1, 5)), 20);
+    CTexture* mixed = stone->textures.findOrCreate("mixed");
+    AddFace(*mixed, 8, 8, 3, true, CompressionMode::BZ2, 1);
+    AddFace(*mixed, 8, 8, 3, false, CompressionMode::BZ2, 2);
+    AddFace(*mixed, 4, 4, 4, true, CompressionMode::None, 3);
+    stone->textures.findOrCreate("none");
+    AddFace(*root.textures.findOrCreate("top"), 8, 8, 3, true, CompressionMode::BZ2, 4);
+    WriteArchive(path, root, content);
+}
+
+}  // namespace editortest

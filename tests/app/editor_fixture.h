@@ -197,7 +197,7 @@ protected:
         for (const QString& t : texts) {
             QTreeWidgetItem* found = nullptr;
             for (int i = 0; node && i < node->childCount(); ++i)
-                if (node->child(i)->text(0) == t) found = node->child(i);
+                if (!found && node->child(i)->text(0) == t) found = node->child(i);
             node = found;
         }
         return node;

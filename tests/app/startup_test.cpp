@@ -69,9 +69,12 @@ TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
         EXPECT_EQ(w->windowTitle(), caption);
     }
     // Nothing opened: the one-shot timer stops after its first tick and nothing was asked.
-    QApplication::processEvents();
-    QTimer::singleShot(20, [] {});
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    while (f.Timer1->isActive() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(f.Timer1->isActive());
+    clock.restart();
+    while (clock.elapsed() < 30) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_FALSE(document.archiveOpen);
     EXPECT_TRUE(ui.messages.empty());

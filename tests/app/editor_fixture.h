@@ -21,6 +21,7 @@
 #include "app/views.h"
 #include "app/progress_window.h"
 #include "app/content_window.h"
+#include "app/about_window.h"
 #include "archive/document.h"
 #include "archive/folder.h"
 #include "codec/crc32.h"
@@ -90,9 +91,11 @@ public:
             ADD_FAILURE() << "unexpected prompt";
             return QString("stop") + QString::number(prompts.size());
         }
-        auto a = promptAnswers.front();
+        const bool cancelled = !promptAnswers.front().has_value();
+        const QString answer = cancelled ? QString() : *promptAnswers.front();
         promptAnswers.pop_front();
-        return a;
+        if (cancelled) return std::nullopt;
+        return answer;
     }
     int modal(QDialog& window) override {
         modalWindows.push_back(window.objectName());
@@ -109,9 +112,11 @@ private:
             ADD_FAILURE() << "unexpected file dialog";
             return std::nullopt;
         }
-        auto f = files.front();
+        const bool cancelled = !files.front().has_value();
+        const QString chosen = cancelled ? QString() : *files.front();
         files.pop_front();
-        return f;
+        if (cancelled) return std::nullopt;
+        return chosen;
     }
 };
 

@@ -85,9 +85,9 @@ void TForm1::createControls() {
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setColumnCount(7);
     ListView1->setHeaderLabels({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"});
-    const int widths[7] = {100, 70, 80, 0, 0, 80, 80};
-    for (int c = 0; c < 7; ++c)
-        if (widths[c]) ListView1->header()->resizeSection(c, widths[c]);
+    // "Ratio" and "Faces" have the list's default column width.
+    const int widths[7] = {100, 70, 80, 50, 50, 80, 80};
+    for (int c = 0; c < 7; ++c) ListView1->header()->resizeSection(c, widths[c]);
 
     splitter->addWidget(TreeView1);
     splitter->addWidget(ListView1);

@@ -9,16 +9,22 @@
 
 namespace {
 
+// A texture tile; several faces show as two overlapping tiles.
 QPixmap TexturePixmap(int faces) {
     QPixmap p(16, 16);
     p.fill(Qt::transparent);
     QPainter painter(&p);
     painter.setPen(QColor(40, 40, 40));
-    const QColor fills[2] = {QColor(90, 160, 220), QColor(230, 170, 60)};
-    for (int k = faces - 1; k >= 0; --k) {
-        const int o = k * 4;
-        painter.setBrush(fills[k % 2]);
-        painter.drawRect(1 + o, 1 + (faces - 1 - k) * 4, 10, 10);
+    if (faces > 1) {
+        painter.setBrush(QColor(230, 170, 60));
+        painter.drawRect(5, 1, 9, 9);
+        painter.setBrush(QColor(90, 160, 220));
+        painter.drawRect(1, 5, 9, 9);
+    } else {
+        painter.setBrush(QColor(90, 160, 220));
+        painter.fillRect(3, 3, 10, 10, QColor(90, 160, 220));
+        painter.drawRect(3, 3, 10, 10);
+        painter.fillRect(4, 4, 5, 5, QColor(160, 210, 250));
     }
     return p;
 }

@@ -68,7 +68,8 @@ void TForm1::createControls() {
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeView1->setAllColumnsShowFocus(true);
     TreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    TreeView1->setDragEnabled(true);
+    // Dragging starts once the views accept drops; a drag with nowhere to go could only lose rows.
+    TreeView1->setDragEnabled(false);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeView1->setEnabled(false);
     auto* root = new QTreeWidgetItem(TreeView1, QStringList{"root"});
@@ -81,7 +82,7 @@ void TForm1::createControls() {
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    ListView1->setDragEnabled(true);
+    ListView1->setDragEnabled(false);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setColumnCount(7);
     ListView1->setHeaderLabels({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"});

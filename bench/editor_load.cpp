@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <filesystem>
 #include <iostream>
 #include <memory>

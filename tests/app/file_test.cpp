@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
+#include "support/faulty_disk.h"
 
 using namespace editortest;
 
@@ -190,4 +191,24 @@ TEST_F(FileTest, AnArchiveWithoutTexturesLeavesNoArchiveOpen) {
     Open(dir.file("missing.plq"));
     EXPECT_FALSE(document.archiveOpen);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FileTest, AFullDiskDuringSaveKeepsTheChangesAndTheOldFile) {
+    Modify();
+    const auto before = FileBytes();
+    {
+        testsupport::SFaultyDiskScope full(100, ENOSPC);
+        form->SaveArchiveClick();
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "message");
+    EXPECT_TRUE(ui.messages[0].text.contains(QString::fromStdString(path))) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(FileBytes(), before);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // small.plq, share
+    // Once the disk has room, the same command saves.
+    form->SaveArchiveClick();
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_NE(FileBytes(), before);
 }

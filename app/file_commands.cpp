@@ -90,6 +90,7 @@ void TForm1::StartReopen() {
         unpack.reset();
     }
     ForgetListContent();
+    ReleaseTreeInBackground();
     const ReopenResult result = Reopen();
     UpdateCaption();
     if (result != ReopenResult::Loading) {
@@ -106,6 +107,16 @@ void TForm1::StartReopen() {
     Form3->setGauge(0);
     unpack = std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
     Timer2->start();
+}
+
+void TForm1::ReleaseTreeInBackground() {
+    // Nothing refers to the old tree any more (the list was just emptied, the tree view holds
+    // only names). Hundreds of megabytes of faces take a while to give back.
+    if (releaser.joinable()) releaser.join();
+    auto* old = new CTexFolder;
+    while (rootFolder.count()) old->push(rootFolder.extractAt(rootFolder.count() - 1));
+    while (rootFolder.textures.count()) old->textures.push(rootFolder.textures.extractAt(rootFolder.textures.count() - 1));
+    releaser = std::thread([old] { delete old; });
 }
 
 void TForm1::SaveArchiveClick() { SaveReported(); }

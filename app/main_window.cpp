@@ -53,6 +53,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
 
 TForm1::~TForm1() {
     if (unpack) unpack->stop();
+    if (releaser.joinable()) releaser.join();
 }
 
 void TForm1::createControls() {

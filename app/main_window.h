@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/view_state.h"
@@ -174,5 +175,8 @@ private:
     std::string programPath;
     std::vector<std::string> arguments;
     std::unique_ptr<CParallelUnpack> unpack;
+    // Frees the tree of the archive that was open before a reopen, away from the event loop.
+    std::thread releaser;
+    void ReleaseTreeInBackground();
     bool closeAsked = false;  // Exit asked already; closing does not ask again
 };

@@ -35,38 +35,52 @@ const char* FaceFailureText(FaceFailure f) {
     return "unknown";
 }
 
-FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<CImage>& image, std::string& detail) {
+namespace {
+
+// A CImage over memory it does not own (the caller's reused buffer): the buffer is not released
+// with it.
+class CImageOver : public CImage {
+public:
+    CImageOver(uint8_t* pixels, const SFaceHeader& h) {
+        data = pixels;
+        width = h.width();
+        height = h.height();
+        channels = h.bytesPerPixel;
+        normalMap = h.normal();
+    }
+    ~CImageOver() override { data = nullptr; }
+};
+
+FaceFailure CheckHeader(const uint8_t* record, uint32_t size, SFaceHeader& h, std::string& detail) {
     if (size < FaceHeaderSize) {
         detail = "record shorter than its header";
         return FaceFailure::Malformed;
     }
-    const SFaceHeader h = SFaceHeader::read(record);
+    h = SFaceHeader::read(record);
     if (!PlausibleHeader(h)) {
         detail = "impossible face shape";
         return FaceFailure::Malformed;
     }
-    auto decoded = std::make_unique<CImage>(h.width(), h.height(), h.bytesPerPixel);
-    decoded->normalMap = h.normal();
-    const uint8_t* payload = record + FaceHeaderSize;
-    const uint32_t length = size - FaceHeaderSize;
-    const uint64_t raw = decoded->byteSize();
+    return FaceFailure::None;
+}
+
+// Decodes the payload into `decoded`, already shaped by the header.
+FaceFailure DecodePayload(const SFaceHeader& h, const uint8_t* payload, uint32_t length, CImage& decoded,
+                          std::string& detail) {
+    const uint64_t raw = decoded.byteSize();
     switch (h.method()) {
     case MethodRaw:
         if (length < raw) {
             detail = "raw payload shorter than the pixels";
             return FaceFailure::Malformed;
         }
-        std::memcpy(decoded->data, payload, raw);
-        break;
+        std::memcpy(decoded.data, payload, raw);
+        return FaceFailure::None;
     case MethodSector:
-        if (!DecompressSector(*decoded, payload, length)) {
-            image = std::move(decoded);
-            return FaceFailure::SectorFault;
-        }
-        break;
+        return DecompressSector(decoded, payload, length) ? FaceFailure::None : FaceFailure::SectorFault;
     case MethodBz2: {
         uint32_t produced = uint32_t(raw);
-        if (!Bz2Decompress(payload, length, decoded->data, produced)) {
+        if (!Bz2Decompress(payload, length, decoded.data, produced)) {
             detail = Bz2ErrorText();
             return FaceFailure::Decompression;
         }
@@ -74,14 +88,36 @@ FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<C
             detail = "bzip2 data shorter than the pixels";
             return FaceFailure::Malformed;
         }
-        break;
+        return FaceFailure::None;
     }
     default:
         detail = "unknown method " + std::to_string(h.method());
         return FaceFailure::Malformed;
     }
-    image = std::move(decoded);
-    return FaceFailure::None;
+}
+
+}  // namespace
+
+FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<CImage>& image, std::string& detail) {
+    SFaceHeader h;
+    if (const FaceFailure f = CheckHeader(record, size, h, detail); f != FaceFailure::None) return f;
+    auto decoded = std::make_unique<CImage>(h.width(), h.height(), h.bytesPerPixel);
+    decoded->normalMap = h.normal();
+    const FaceFailure f = DecodePayload(h, record + FaceHeaderSize, size - FaceHeaderSize, *decoded, detail);
+    if (Kept(f)) image = std::move(decoded);
+    return f;
+}
+
+FaceFailure DecodeRecordInto(const uint8_t* record, uint32_t size, uint8_t* pixels, uint64_t capacity,
+                             std::string& detail) {
+    SFaceHeader h;
+    if (const FaceFailure f = CheckHeader(record, size, h, detail); f != FaceFailure::None) return f;
+    if (h.rawSize() > capacity) {
+        detail = "impossible face shape";
+        return FaceFailure::Malformed;
+    }
+    CImageOver decoded(pixels, h);
+    return DecodePayload(h, record + FaceHeaderSize, size - FaceHeaderSize, decoded, detail);
 }
 
 namespace {
@@ -95,7 +131,7 @@ bool ChunkInsideFile(const CFile& file, uint32_t offset, uint32_t size) {
 FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail) {
     if (!ChunkInsideFile(file, offset, size) || size == 0) return FaceFailure::Unreadable;
     std::unique_ptr<uint8_t[]> record(new uint8_t[size]);
-    if (!file.read(offset, record.get(), size)) return FaceFailure::Unreadable;
+    if (!file.readExact(offset, record.get(), size)) return FaceFailure::Unreadable;
     if (size >= FaceHeaderSize && !RecordCrcMatches(record.get(), size)) return FaceFailure::CrcMismatch;
     std::unique_ptr<CImage> image;
     const FaceFailure f = DecodeRecord(record.get(), size, image, detail);
@@ -119,8 +155,8 @@ FaceFailure UnpackOlder(const CFile& file, uint32_t offset, uint32_t size, bool 
         return FaceFailure::Malformed;
     }
     uint8_t old[3];
-    if (!file.read(offset, old, 3)) return FaceFailure::Unreadable;
-    if (payloadLength && !file.read(offset + 3, packBuffer + FaceHeaderSize, payloadLength))
+    if (!file.readExact(offset, old, 3)) return FaceFailure::Unreadable;
+    if (payloadLength && !file.readExact(offset + 3, packBuffer + FaceHeaderSize, payloadLength))
         return FaceFailure::Unreadable;
     SFaceHeader h;
     h.widthLog2 = h.heightLog2 = old[0];

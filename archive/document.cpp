@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -173,6 +174,28 @@ bool PackMissingFaces(CTexFolder& folder) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// 0666 less the process's umask. Read from /proc so the umask is never changed, even for a moment
+// (other threads may create files meanwhile); set and restored only where /proc is missing.
+mode_t NewFileMode() {
+    mode_t mask = 0;
+    bool found = false;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (!found && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                found = true;
+            }
+        std::fclose(status);
+    }
+    if (!found) {
+        mask = ::umask(022);
+        ::umask(mask);
+    }
+    return 0666 & ~mask & 07777;
+}
+
 // A fresh, unique file in `dir` for the new archive; its path, or empty with `error` set.
 std::string CreateTemporaryBeside(const fs::path& dir, std::string& error) {
     std::string pattern = (dir / ".plq-save-XXXXXX").string();
@@ -230,18 +253,20 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
     if (ok) {
         uint8_t version[4];
         PutU32le(version, CurrentArchiveVersion);
-        ok = chunkFile.addChunk("VERS", version, 4);
-        ok = chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) && ok;
-        ok = WriteFolder(chunkFile, root) && ok;
-        ok = chunkFile.flush() && ok;
-        if (!ok) result.error = "cannot save " + path + ": writing failed (is the disk full?)";
-    } else {
-        result.error = "cannot save: the temporary file name is too long for " + path;
+        ok = chunkFile.addChunk("VERS", version, 4) &&
+             chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
+             WriteFolder(chunkFile, root) && chunkFile.flush();
     }
+    if (!ok) result.error = "cannot save " + path + ": " + WriteErrorText(chunkFile.lastError());
     chunkFile.close();
-    if (ok && exists) ::chmod(temporary.c_str(), old.st_mode & 07777);
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    // The temporary file was made private; the archive gets the old file's mode, or for a new
+    // archive the mode the user's umask gives any new file.
+    if (ok && ::chmod(temporary.c_str(), exists ? old.st_mode & 07777 : NewFileMode()) != 0) {
         result.error = "cannot save " + path + ": " + ErrnoText();
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        result.error = "cannot save " + path + ": " + WriteErrorText(errno);
         ok = false;
     }
     if (!ok) {

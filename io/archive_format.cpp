@@ -13,14 +13,13 @@ namespace {
 constexpr uint64_t ChunkBytes(uint64_t dataSize) { return 8 + dataSize + (dataSize & 1); }
 
 bool WriteTexture(CRiffFile& file, CTexture& t) {
-    bool ok = file.addChunk("ID  ", MakeNameField(t.name).data(), 8);
+    if (!file.addChunk("ID  ", MakeNameField(t.name).data(), 8)) return false;
     for (uint32_t i = 0; i < t.faceCount; ++i) {
         SFace& face = t.faces[i];
         if (!face.packed) PackFace(face);
-        if (!face.packed) return false;
-        ok = file.addChunk("FACE", face.packed, face.packedSize) && ok;
+        if (!face.packed || !file.addChunk("FACE", face.packed, face.packedSize)) return false;
     }
-    return ok;
+    return true;
 }
 
 // One handler per chunk identifier; `pending` is the folder named by the last "FLDR".
@@ -125,17 +124,19 @@ struct SFolderReader {
 }  // namespace
 
 bool WriteFolder(CRiffFile& file, CTexFolder& folder) {
-    bool ok = true;
-    for (uint32_t i = 0; i < folder.textures.count(); ++i) ok = WriteTexture(file, *folder.textures.at(i)) && ok;
+    // The first failed write ends the walk: a full disk stays full, and the file is discarded.
+    for (uint32_t i = 0; i < folder.textures.count(); ++i)
+        if (!WriteTexture(file, *folder.textures.at(i))) return false;
     for (uint32_t i = 0; i < folder.count(); ++i) {
         CTexFolder& sub = *folder.at(i);
-        ok = file.addChunk("FLDR", MakeNameField(sub.name).data(), 8) && ok;
-        ok = file.addChunk("LIST", nullptr, 0) && ok;
-        if (!file.enter()) return false;
-        ok = WriteFolder(file, sub) && ok;
+        if (!file.addChunk("FLDR", MakeNameField(sub.name).data(), 8) || !file.addChunk("LIST", nullptr, 0) ||
+            !file.enter())
+            return false;
+        const bool written = WriteFolder(file, sub);
         file.dropBack();
+        if (!written) return false;
     }
-    return ok;
+    return true;
 }
 
 void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <memory>
 
 // Mapped onto POSIX descriptors: pread/pwrite at absolute positions (no shared file offset, so
@@ -16,7 +17,20 @@ namespace {
 bool validName(const std::string& name) {
     return !name.empty() && name.size() <= CFile::MaxNameLength;
 }
+
+std::atomic<CFile::WriteFault> writeFault{nullptr};
 }  // namespace
+
+std::string WriteErrorText(int errorNumber) {
+    switch (errorNumber) {
+        case ENOSPC: return "the disk is full";
+        case EFBIG: return "the file would exceed the size limit";
+        case 0: return "writing failed";
+        default: return std::strerror(errorNumber);
+    }
+}
+
+void CFile::setWriteFault(WriteFault fault) { writeFault.store(fault); }
 
 CFile::~CFile() { close(); }
 
@@ -26,6 +40,7 @@ void CFile::close() {
     opened = false;
     writable = false;
     length = 0;
+    errorNumber = 0;
 }
 
 bool CFile::openExisting(const std::string& name, uint8_t mode_) {
@@ -68,7 +83,10 @@ bool CFile::create(const std::string& name, uint8_t mode_) {
     close();
     if (!validName(name)) return false;
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        errorNumber = errno;
+        return false;
+    }
     ::close(fd);
     return openExisting(name, mode_);
 }
@@ -106,17 +124,53 @@ uint8_t* CFile::readAlloc(uint32_t position, uint32_t count) const {
     return buffer;
 }
 
-bool CFile::write(uint32_t position, const void* data, uint32_t count) {
-    if (!writable || handle < 0) return false;
+bool CFile::writeAll(uint64_t position, const void* data, size_t count) {
     const auto* in = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < count) {
-        ssize_t put = ::pwrite(handle, in + done, count - done, off_t(position) + off_t(done));
+        size_t chunk = count - done;
+        if (WriteFault fault = writeFault.load()) {
+            if (int error = fault(position + done, chunk)) {
+                errorNumber = error;
+                return false;
+            }
+        }
+        ssize_t put = ::pwrite(handle, in + done, chunk, off_t(position + done));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
+        if (put < 0) {
+            errorNumber = errno;
+            return false;
+        }
+        // A write that makes no progress without an error would loop forever; the disk is full.
+        if (put == 0) {
+            errorNumber = ENOSPC;
+            return false;
+        }
         done += size_t(put);
     }
-    return done > 0;
+    return true;
+}
+
+bool CFile::readAll(uint32_t position, void* buffer, uint32_t count) const {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(handle, out + done, count - done, off_t(position) + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += size_t(got);
+    }
+    return true;
+}
+
+void CFile::cutBackToLength() {
+    // Best effort: the failure being reported is the one that matters.
+    [[maybe_unused]] int ignored = ::ftruncate(handle, off_t(length));
+}
+
+bool CFile::write(uint32_t position, const void* data, uint32_t count) {
+    if (!writable || handle < 0) return false;
+    return writeAll(position, data, count);
 }
 
 bool CFile::fillBytes(uint32_t position, uint8_t value, uint32_t count) {
@@ -136,37 +190,77 @@ bool CFile::fillBytes(uint32_t position, uint8_t value, uint32_t count) {
 bool CFile::setSize(uint32_t n) {
     if (!writable || handle < 0) return false;
     if (n == length) return true;
-    if (::ftruncate(handle, off_t(n)) != 0) return false;
+    if (::ftruncate(handle, off_t(n)) != 0) {
+        errorNumber = errno;
+        return false;
+    }
     length = n;
     return true;
 }
 
+// Growing the file by writing its new bytes (rather than by ftruncate first, which only makes a
+// hole and succeeds on a full disk) lets the disk refuse them here, where the caller hears of it.
 bool CFile::insertBytes(uint32_t position, const void* data, uint32_t count) {
-    if (!writable) return false;
+    if (!writable || handle < 0) return false;
     if (position >= length) return append(data, count);
     if (uint64_t(length) + count > 0xFFFFFFFFull) return false;
+    if (count == 0) return true;
     const uint32_t tailLength = length - position;
-    std::unique_ptr<uint8_t[]> tail(readAlloc(position, tailLength));
-    if (!setSize(length + count)) return false;
-    write(position + count, tail.get(), tailLength);
-    if (count) write(position, data, count);
-    return true;
+    std::unique_ptr<uint8_t[]> tail(new uint8_t[tailLength]);
+    if (!readAll(position, tail.get(), tailLength)) {
+        errorNumber = EIO;
+        return false;
+    }
+    if (!writeAll(uint64_t(position) + count, tail.get(), tailLength)) {
+        cutBackToLength();
+        return false;
+    }
+    length += count;
+    return writeAll(position, data, count);
 }
 
 bool CFile::append(const void* data, uint32_t count) {
-    const uint32_t old = length;
-    if (uint64_t(old) + count > 0xFFFFFFFFull) return false;
-    if (!setSize(old + count)) return false;
-    return count == 0 || write(old, data, count);
+    if (!writable || handle < 0) return false;
+    if (uint64_t(length) + count > 0xFFFFFFFFull) return false;
+    if (count == 0) return true;
+    if (!writeAll(length, data, count)) {
+        cutBackToLength();
+        return false;
+    }
+    length += count;
+    return true;
 }
 
 bool CFile::appendFill(uint8_t value, uint32_t count) {
+    if (!writable || handle < 0) return false;
+    if (uint64_t(length) + count > 0xFFFFFFFFull) return false;
     const uint32_t old = length;
-    if (uint64_t(old) + count > 0xFFFFFFFFull) return false;
-    if (!setSize(old + count)) return false;
-    return fillBytes(old, value, count);
+    constexpr uint32_t Block = 64 * 1024;
+    uint8_t block[Block];
+    std::memset(block, value, sizeof block);
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t n = count - done < Block ? count - done : Block;
+        if (!writeAll(uint64_t(old) + done, block, n)) {
+            cutBackToLength();
+            return false;
+        }
+        done += n;
+    }
+    length = old + count;
+    return true;
 }
 
 bool CFile::flush() {
-    return handle >= 0 && (!writable || ::fsync(handle) == 0);
+    if (handle < 0) return false;
+    if (!writable) return true;
+    if (WriteFault fault = writeFault.load()) {
+        size_t none = 0;
+        if (int error = fault(length, none)) {
+            errorNumber = error;
+            return false;
+        }
+    }
+    if (::fsync(handle) == 0) return true;
+    errorNumber = errno;
+    return false;
 }

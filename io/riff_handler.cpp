@@ -19,7 +19,9 @@ bool CRiffFile::create(const std::string& name) {
     close();
     if (!CFile::create(name, DirectHandle)) return false;
     if (!append("RIFF", 4) || !appendFill(0, 4)) {
+        const int error = errorNumber;
         close();
+        errorNumber = error;
         return false;
     }
     return start();
@@ -153,13 +155,13 @@ uint32_t CRiffFile::get(void* buffer, uint32_t max) {
 
 // The size field of a list lies 8 bytes before its data, except for a root with a form type,
 // whose header is at 0 and whose size counts the four form-type bytes too.
-void CRiffFile::writeListHeader(uint32_t level) {
+bool CRiffFile::writeListHeader(uint32_t level) {
     const SChunk& list = path[level];
     const bool formRoot = level == 0 && formTypePresent;
     uint8_t header[8];
     PutU32le(header, list.id);
     PutU32le(header + 4, formRoot ? list.dataSize + 4 : list.dataSize);
-    write(formRoot ? 0 : list.dataPosition - 8, header, 8);
+    return write(formRoot ? 0 : list.dataPosition - 8, header, 8);
 }
 
 bool CRiffFile::addChunk(uint32_t id, const void* data, uint32_t dataSize) {
@@ -179,10 +181,12 @@ bool CRiffFile::addChunk(uint32_t id, const void* data, uint32_t dataSize) {
     if (dataSize != 0 && data != nullptr) std::memcpy(block.data() + 8, data, dataSize);
     if (!insertBytes(uint32_t(position), block.data(), uint32_t(total))) return false;
 
+    bool headersWritten = true;
     for (uint32_t level = 0; level < depth; ++level) {
         path[level].dataSize += uint32_t(total);
-        writeListHeader(level);
+        headersWritten = writeListHeader(level) && headersWritten;
     }
+    if (!headersWritten) return false;
     current = SChunk{id, dataSize, uint32_t(position + 8), -1};
     return true;
 }

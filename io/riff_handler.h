@@ -86,7 +86,7 @@ private:
     bool readHeader(uint64_t position, SChunk& into) const;
     // End of the entered list's data, cut at the end of the file.
     uint64_t listEnd() const;
-    void writeListHeader(uint32_t level);
+    bool writeListHeader(uint32_t level);
 
     SChunk path[MaxDepth];
     uint32_t depth = 0;  // records on path; 1 while the root's own chunks are current

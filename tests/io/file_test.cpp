@@ -2,13 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "io/file.h"
+#include "support/faulty_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +135,51 @@ TEST_F(CFileTest, TwoHandlesOnOneFileSeeEachOthersWrites) {
     ASSERT_TRUE(reader.read(1, got, 2));
     EXPECT_EQ(got[0], 5);
     EXPECT_EQ(got[1], 6);
+}
+
+class CFileFaultTest : public CFileTest, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override {
+        CFile::setWriteFault(nullptr);
+        CFileTest::TearDown();
+    }
+    void failAfter(uint64_t bytes) {
+        testsupport::FailWritesAfter(bytes, GetParam());
+    }
+};
+
+TEST_P(CFileFaultTest, FailedWritesReportTheErrorAndLeaveTheLengthAlone) {
+    writeFile({1, 2, 3, 4, 5});
+    CFile f;
+    ASSERT_TRUE(f.open(path));
+    const uint8_t data[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+
+    failAfter(0);
+    EXPECT_FALSE(f.write(0, data, 3));
+    EXPECT_EQ(f.lastError(), GetParam());
+    EXPECT_FALSE(f.append(data, 8));
+    EXPECT_FALSE(f.appendFill(0, 100));
+    EXPECT_FALSE(f.insertBytes(1, data, 2));
+    EXPECT_EQ(f.size(), 5u);
+    EXPECT_EQ(fileBytes(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+
+    // The partial write case: the disk takes some bytes of the write, then refuses.
+    failAfter(3);
+    EXPECT_FALSE(f.append(data, 8));
+    EXPECT_EQ(f.size(), 5u);
+    EXPECT_EQ(fileBytes(), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+
+    CFile::setWriteFault(nullptr);
+    EXPECT_TRUE(f.append(data, 2));
+    EXPECT_EQ(f.size(), 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CFileFaultTest, ::testing::Values(ENOSPC, EFBIG, EIO));
+
+TEST(WriteErrorText, NamesTheCommonCausesInPlainWords) {
+    EXPECT_EQ(WriteErrorText(ENOSPC), "the disk is full");
+    EXPECT_EQ(WriteErrorText(EFBIG), "the file would exceed the size limit");
+    EXPECT_EQ(WriteErrorText(EIO), std::strerror(EIO));
 }
 
 }  // namespace

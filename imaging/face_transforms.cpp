@@ -1,0 +1,44 @@
+#include "imaging/face_transforms.h"
+
+#include <vector>
+
+#include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
+#include "imaging/resample.h"
+#include "imaging/rotate.h"
+
+namespace {
+
+CImage* imageOf(CTexture& texture, uint32_t index) {
+    return index < texture.faceCount ? texture.faces[index].image : nullptr;
+}
+
+} // namespace
+
+bool rotateFace(CTexture& texture, uint32_t index, bool clockwise) {
+    CImage* image = imageOf(texture, index);
+    if (!image) return false;
+    clockwise ? rotateClockwise(*image) : rotateAnticlockwise(*image);
+    PackFace(texture.faces[index]);
+    return true;
+}
+
+uint32_t rotateTextureFaces(CTexture& texture, bool clockwise) {
+    std::vector<SFace*> turned;
+    for (uint32_t i = 0; i < texture.faceCount; ++i) {
+        CImage* image = imageOf(texture, i);
+        if (!image) continue;
+        clockwise ? rotateClockwise(*image) : rotateAnticlockwise(*image);
+        turned.push_back(&texture.faces[i]);
+    }
+    PackFaces(turned);
+    return uint32_t(turned.size());
+}
+
+bool resizeFace(CTexture& texture, uint32_t index, uint32_t width, uint32_t height) {
+    CImage* image = imageOf(texture, index);
+    if (!image) return false;
+    resample(*image, width, height);  // tries stepTowards first
+    PackFace(texture.faces[index]);
+    return true;
+}

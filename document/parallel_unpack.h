@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "codec/worker_pool.h"  // UsableCores, which callers size the pool by
 #include <vector>
 
 #include "document/texture_unpack.h"
@@ -58,6 +60,3 @@ private:
     std::atomic<bool> stopping{false};
     std::vector<std::thread> pool;
 };
-
-// The cores this process may run on (a CPU affinity mask may allow fewer than the machine has).
-uint32_t UsableCores();

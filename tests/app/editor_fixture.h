@@ -38,14 +38,16 @@ QT_END_NAMESPACE
 
 namespace editortest {
 
+// One application for the whole test program. It is never destroyed: at exit, static
+// destruction order would tear it down after Qt's own statics are gone.
 inline QApplication& EnsureApplication() {
-    static std::unique_ptr<TApplication> app;
+    static TApplication* app = nullptr;
     if (!app) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_app";
         static char* argv[] = {name, nullptr};
-        app = std::make_unique<TApplication>(argc, argv);
+        app = new TApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
     }
     return *app;

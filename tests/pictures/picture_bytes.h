@@ -139,10 +139,12 @@ struct STga {
 };
 
 // PNG of the given colour type and bit depth; `rows` are the picture's rows from the top, each
-// exactly as libpng expects them (packed samples, 16-bit big-endian).
+// exactly as libpng expects them (packed samples, 16-bit big-endian). `transparency` is the
+// palette alpha of a tRNS chunk, `colourKey` the transparent colour of grey and RGB pictures.
 inline Bytes EncodePng(uint32_t width, uint32_t height, int colourType, int bitDepth,
                        const std::vector<Bytes>& rows, const std::vector<png_color>& palette = {},
-                       const Bytes& transparency = {}, bool interlaced = false) {
+                       const Bytes& transparency = {}, bool interlaced = false,
+                       const png_color_16* colourKey = nullptr) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -159,6 +161,7 @@ inline Bytes EncodePng(uint32_t width, uint32_t height, int colourType, int bitD
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!transparency.empty())
         png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
+    if (colourKey) png_set_tRNS(png, info, nullptr, 0, colourKey);
     std::vector<png_bytep> pointers;
     for (const Bytes& r : rows) pointers.push_back(const_cast<png_bytep>(r.data()));
     png_set_rows(png, info, pointers.data());

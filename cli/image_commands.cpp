@@ -12,6 +12,7 @@
 
 #include "archive/texture.h"
 #include "cli/latin1.h"
+#include "cli/progress.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "graphic/blend.h"
@@ -82,7 +83,9 @@ void PrintNewFaces(const CTexture& t, uint32_t first, SPlqOutput& io) {
 void Rotate(const std::string& archive, const std::string& argument, bool clockwise, SPlqOutput& io) {
     OpenArchive(archive, io);
     const STarget target = Resolve(argument);
+    CProgress progress(io.err, io.showProgress(), target.faces().size());
     for (uint32_t f : target.faces()) {
+        progress.step(target.faceLabel(f));
         if (!rotateFace(*target.texture, f, clockwise)) throw PlqError("cannot rotate " + target.faceLabel(f));
         RequirePacked(target.texture->faces[f], target.faceLabel(f));
     }
@@ -98,7 +101,9 @@ void Swap(const std::string& archive, const std::string& argument, const std::st
     const auto [a, b] = SwapPairs.at(pair);
     std::vector<uint32_t> skipped;
     uint32_t swapped = 0;
+    CProgress progress(io.err, io.showProgress(), target.faces().size());
     for (uint32_t f : target.faces()) {
+        progress.step(target.faceLabel(f));
         const CImage* image = target.texture->faces[f].image;
         const uint32_t channels = image ? image->channels : 0;
         if (channels < 3) {
@@ -112,6 +117,7 @@ void Swap(const std::string& archive, const std::string& argument, const std::st
         RequirePacked(target.texture->faces[f], target.faceLabel(f));
         ++swapped;
     }
+    progress.finish();
     if (!swapped) throw PlqError("no face of " + target.path + " has 3 or 4 channels; nothing to swap");
     for (uint32_t f : skipped)
         io.err << "plq: " << target.faceLabel(f) << ": skipped, it has fewer than 3 channels\n";

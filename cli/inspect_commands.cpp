@@ -14,6 +14,7 @@
 #include "archive/document.h"
 #include "cli/face_writers.h"
 #include "cli/latin1.h"
+#include "cli/progress.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "codec/load_queue.h"
@@ -180,13 +181,19 @@ void Verify(const std::string& archive, SPlqOutput& io) {
     const bool parallel = document.archiveVersion > LastOlderFaceFormatVersion;
     const uint32_t workers = parallel ? std::clamp(UsableCores(), 1u, 8u) : 1;
     std::atomic<uint32_t> next{0};
+    CProgress progress(io.err, io.showProgress(), textures);
     auto work = [&] {
-        for (uint32_t i; (i = next++) < textures;) reports[i] = VerifyTexture(*loadState.loadQueue.at(i));
+        for (uint32_t i; (i = next++) < textures;) {
+            SResource& entry = *loadState.loadQueue.at(i);
+            progress.step(Latin1ToUtf8(entry.texture->name));
+            reports[i] = VerifyTexture(entry);
+        }
     };
     std::vector<std::thread> pool;
     for (uint32_t w = 1; w < workers; ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+    progress.finish();
     faceFile.close();
 
     uint32_t good = 0, bad = 0;
@@ -244,11 +251,15 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
         }
     }
     uint32_t failed = 0;
+    CProgress progress(io.err, io.showProgress(), jobs.size());
     for (auto& [texture, face, dir] : jobs) {
+        progress.step(Latin1ToUtf8(texture->name) + ":" + std::to_string(face));
         std::error_code ec;
         fs::create_directories(dir, ec);
         const std::string path = (dir / (ExportFileName(*texture, face) + writer->extension)).string();
-        if (writer->write(*texture, texture->faces[face], path))
+        const bool written = writer->write(*texture, texture->faces[face], path);
+        progress.finish();
+        if (written)
             io.out << path << "\n";
         else
             ++failed;

@@ -302,7 +302,10 @@ def reference(root, file, channels):
         w, h, rows = magick_rgba(open(os.path.join(root, suite), "rb").read(), "png")
         source = "suite:" + suite
     else:
-        w, h, rows = magick_rgba(data, "tga")
+        decoded = magick_rgba(data, "tga")
+        if decoded is None:
+            return None
+        w, h, rows = decoded
         source = "imagemagick"
     if tga_has_five_bit_colours(data):
         rows = five_bit(rows)

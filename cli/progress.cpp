@@ -16,12 +16,21 @@ CProgress::CProgress(std::ostream& err, bool shown, uint64_t total)
 CProgress::~CProgress() { finish(); }
 
 std::string CProgress::format(uint64_t done, uint64_t total, const std::string& name, double seconds) {
-    std::string shortName = name;
-    if (shortName.size() > MaxNameWidth) shortName = "..." + shortName.substr(shortName.size() - (MaxNameWidth - 3));
+    std::string shortName;
+    if (name.size() > MaxNameWidth) {
+        shortName.assign("...");
+        shortName.append(name, name.size() - (MaxNameWidth - 3), std::string::npos);
+    } else {
+        shortName = name;
+    }
     const long whole = long(seconds);
     char time[32];
     std::snprintf(time, sizeof time, "%ld:%02ld", whole / 60, whole % 60);
-    return "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + shortName + "  " + time;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about chains of string operator+.
+    std::string line;
+    line.append(1, '[').append(std::to_string(done)).append(1, '/').append(std::to_string(total)).append("] ");
+    line.append(shortName).append("  ").append(time);
+    return line;
 }
 
 void CProgress::step(const std::string& name) {

@@ -239,7 +239,15 @@ bool CFile::appendFill(uint8_t value, uint32_t count) {
 
 bool CFile::flush() {
     if (handle < 0) return false;
-    if (!writable || ::fsync(handle) == 0) return true;
+    if (!writable) return true;
+    if (WriteFault fault = writeFault.load()) {
+        size_t none = 0;
+        if (int error = fault(length, none)) {
+            errorNumber = error;
+            return false;
+        }
+    }
+    if (::fsync(handle) == 0) return true;
     errorNumber = errno;
     return false;
 }

@@ -50,7 +50,7 @@ public:
 
     // Test seam: when set, every system write consults it first. It may lower count to let only
     // part of the write through (a short write), or return an error number to fail the write with,
-    // as the system would on a full disk.
+    // as the system would on a full disk. `flush` consults it too, with count 0.
     using WriteFault = int (*)(uint64_t position, size_t& count);
     static void setWriteFault(WriteFault fault);
 

@@ -92,6 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SFaultCase{"InputOutputError", EIO, 100, std::strerror(EIO)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Writes that only reached the cache are not a saved archive: a refused fsync fails the save.
+TEST(SaveFlushFault, RefusedFlushKeepsTheOldArchive) {
+    TempDir dir;
+    const SArchive archive(dir, "a.plq");
+    FailFlush(EIO);
+    const SRun run = Plq({"content", archive.path, "--set", "changed"});
+    CFile::setWriteFault(nullptr);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot save " + archive.path + ": " + std::strerror(EIO)), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(archive.path), archive.bytes);
+    EXPECT_FALSE(HasTemporaryFiles(dir.path()));
+}
+
 // The same on a real file system that runs out of space; mounting needs the right to do so.
 TEST(SaveOnFullDisk, SmallTmpfsRefusesTheSave) {
     TempDir dir;

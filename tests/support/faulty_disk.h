@@ -12,7 +12,9 @@ namespace testsupport {
 struct SFaultyDisk {
     static inline uint64_t budget = 0;
     static inline int error = 0;
+    static inline bool failFlushOnly = false;
     static int fault(uint64_t, size_t& count) {
+        if (failFlushOnly) return count == 0 ? error : 0;
         if (budget == 0) return error;
         if (count > budget) count = size_t(budget);
         budget -= count;
@@ -21,7 +23,15 @@ struct SFaultyDisk {
 };
 
 inline void FailWritesAfter(uint64_t bytes, int error) {
+    SFaultyDisk::failFlushOnly = false;
     SFaultyDisk::budget = bytes;
+    SFaultyDisk::error = error;
+    CFile::setWriteFault(&SFaultyDisk::fault);
+}
+
+// Takes every write but refuses the flush that forces them to the disk.
+inline void FailFlush(int error) {
+    SFaultyDisk::failFlushOnly = true;
     SFaultyDisk::error = error;
     CFile::setWriteFault(&SFaultyDisk::fault);
 }

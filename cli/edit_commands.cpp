@@ -9,15 +9,15 @@
 #include <memory>
 #include <tuple>
 
-#include "archive/document.h"
-#include "archive/names.h"
-#include "cli/latin1.h"
+#include "document/document.h"
+#include "model/names.h"
+#include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "cli/progress.h"
-#include "graphic/image_loader.h"
-#include "graphic/import_walk.h"
-#include "graphic/picture_import.h"
+#include "pictures/image_loader.h"
+#include "pictures/import_walk.h"
+#include "pictures/picture_import.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
 
@@ -37,17 +37,11 @@ std::string CheckedName(const std::string& typed) {
 CTexFolder& FolderAt(const std::string& typedPath, bool create) {
     const std::string path = Utf8ToLatin1(typedPath);
     CTexFolder* folder = &rootFolder;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) {
-            const std::string name = path.substr(start, slash - start);
-            CTexFolder* sub = folder->find(name);
-            if (!sub && !create) throw PlqError("no folder " + typedPath);
-            folder = sub ? sub : folder->findOrCreate(CheckedName(Latin1ToUtf8(name)));
-        }
-        start = slash + 1;
+    for (const std::string& name : SplitFolderPath(path, '/')) {
+        if (name.empty()) continue;
+        CTexFolder* sub = folder->find(name);
+        if (!sub && !create) throw PlqError("no folder " + typedPath);
+        folder = sub ? sub : folder->findOrCreate(CheckedName(Latin1ToUtf8(name)));
     }
     return *folder;
 }
@@ -111,7 +105,7 @@ void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SA
 // The name a picture gets in `folder`: --name or its file name; a taken name is refused, or with
 // --rename advanced by the editor's rule until it is free.
 std::string PictureName(const std::string& file, CTexFolder& folder, const SAddOptions& options) {
-    const std::string name = options.name.empty() ? PictureTextureName(file) : CheckedName(options.name);
+    const std::string name = options.name.empty() ? TextureNameFromPath(file) : CheckedName(options.name);
     const auto taken = [&](const std::string& n) { return folder.textures.find(n) != nullptr; };
     if (!taken(name)) return name;
     if (!options.rename)
@@ -174,13 +168,15 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
     for (const std::string& line : added) io.out << line << "\n";
 }
 
-// Every face of `folder` and below.
-void CollectFaces(CTexFolder& folder, std::vector<std::pair<CTexture*, uint32_t>>& faces) {
-    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
-        CTexture* t = folder.textures.at(i);
-        for (uint32_t f = 0; f < t->faceCount; ++f) faces.emplace_back(t, f);
-    }
-    for (uint32_t i = 0; i < folder.count(); ++i) CollectFaces(*folder.at(i), faces);
+// Every face of `start` and below.
+void CollectFaces(CTexFolder& start, std::vector<std::pair<CTexture*, uint32_t>>& faces) {
+    WalkFolders(start, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            CTexture* t = folder.textures.at(i);
+            for (uint32_t f = 0; f < t->faceCount; ++f) faces.emplace_back(t, f);
+        }
+        return WalkStep::Continue;
+    });
 }
 
 void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqOutput& io) {

@@ -8,8 +8,8 @@
 
 #include "cli/plq.h"
 #include "cli/progress.h"
-#include "graphic/bmp_writer.h"
-#include "graphic/png_writer.h"
+#include "pictures/bmp_writer.h"
+#include "pictures/png_writer.h"
 #include "support/temp_dir.h"
 
 using testsupport::TempDir;

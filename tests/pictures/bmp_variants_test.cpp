@@ -2,7 +2,7 @@
 // contiguous masks, alpha, top-down rows and a gap before the pixel data.
 #include <gtest/gtest.h>
 
-#include "graphic/bmp_reader.h"
+#include "pictures/bmp_reader.h"
 #include "pictures/picture_bytes.h"
 
 using pictures::Bytes;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "graphic/import_walk.h"
+#include "pictures/import_walk.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "document/document.h"
@@ -15,6 +16,7 @@
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "cli/progress.h"
+#include "codec/face_pack_pool.h"
 #include "pictures/image_loader.h"
 #include "pictures/import_walk.h"
 #include "pictures/picture_import.h"
@@ -132,7 +134,7 @@ CTexture* AddPicture(const std::string& file, CTexFolder& folder, const SAddOpti
     uint32_t w, h;
     ProposedTextureSize(picture->width, picture->height, w, h);
     if (!options.size.empty()) std::tie(w, h) = ParseSize(options.size);
-    CTexture* t = ImportPicture(picture.release(), file, w, h, name, folder);
+    CTexture* t = ImportPictureUnpacked(picture.release(), file, w, h, name, folder);
     if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
     return t;
 }
@@ -152,11 +154,14 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
     CProgress progress(io.err, io.showProgress(), jobs.size());
     // What was added is told once it is saved: a refusal further on adds nothing at all.
     std::vector<std::string> added;
+    // The pictures' faces are packed together at the end, on every core.
+    std::vector<SFace*> pictureFaces;
     for (const SAddJob& job : jobs) {
         progress.step(job.file);
         CTexture* t = nullptr;
         if (job.picture) {
             t = AddPicture(job.file, *job.folder, options);
+            pictureFaces.push_back(&t->faces[0]);
         } else {
             t = ReadTexFile(job.file, *job.folder);
             if (!t) throw PlqError("not added: " + job.file + " (nothing was saved)");
@@ -164,39 +169,48 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
         added.push_back(job.file + " -> " + Latin1ToUtf8(TexturePath(rootFolder, *t)));
     }
     progress.finish();
+    const std::vector<bool> packed = PackFaces(pictureFaces);
+    if (std::find(packed.begin(), packed.end(), false) != packed.end())
+        throw PlqError("a picture could not be packed (nothing was saved)");
     SaveArchiveOrThrow();
     for (const std::string& line : added) io.out << line << "\n";
 }
 
-// Every face of `start` and below.
-void CollectFaces(CTexFolder& start, std::vector<std::pair<CTexture*, uint32_t>>& faces) {
+// A face to pack and what a failure to pack it names.
+struct SRepackItem {
+    SFace* face;
+    std::string label;
+};
+
+void CollectFaces(CTexFolder& start, std::vector<SRepackItem>& items) {
     WalkFolders(start, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t i = 0; i < folder.textures.count(); ++i) {
-            CTexture* t = folder.textures.at(i);
-            for (uint32_t f = 0; f < t->faceCount; ++f) faces.emplace_back(t, f);
+            CTexture& t = *folder.textures.at(i);
+            for (uint32_t f = 0; f < t.faceCount; ++f) items.push_back({&t.faces[f], "a face of " + Latin1ToUtf8(t.name)});
         }
         return WalkStep::Continue;
     });
 }
 
+// The faces are gathered first and packed together on every core; a face named twice is packed
+// once.
 void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqOutput& io) {
     OpenArchive(archive, io);
-    std::vector<std::pair<CTexture*, uint32_t>> faces;
-    if (paths.empty()) CollectFaces(rootFolder, faces);
+    std::vector<SRepackItem> items;
+    if (paths.empty()) CollectFaces(rootFolder, items);
+    std::set<const SFace*> named;
     for (const std::string& argument : paths) {
         const SFacePath fp = ParseFacePath(argument);
         CTexture& t = *RequireTexture(fp.path).texture;
         if (fp.face) RequireFace(t, *fp.face, fp.path);
         for (uint32_t f = 0; f < t.faceCount; ++f)
-            if (!fp.face || *fp.face == f) faces.emplace_back(&t, f);
+            if ((!fp.face || *fp.face == f) && named.insert(&t.faces[f]).second) items.push_back({&t.faces[f], argument});
     }
-    CProgress progress(io.err, io.showProgress(), faces.size());
-    for (const auto& [t, f] : faces) {
-        const std::string label = Latin1ToUtf8(t->name) + ":" + std::to_string(f);
-        progress.step(label);
-        if (!PackFace(t->faces[f])) throw PlqError("cannot pack " + label);
-    }
-    progress.finish();
+    std::vector<SFace*> faces;
+    for (const SRepackItem& item : items) faces.push_back(item.face);
+    const std::vector<bool> packed = PackFaces(faces);
+    for (size_t i = 0; i < packed.size(); ++i)
+        if (!packed[i]) throw PlqError("cannot pack " + items[i].label);
     SaveArchiveOrThrow();
 }
 

@@ -161,8 +161,8 @@ TEST_F(PlqDirectoryTest, ProgressLineOnlyOnATerminalAndNotWithQuiet) {
     EXPECT_NE(lastErr.find("\r\x1b[K[1/2] " + (tree / "a.png").string()), std::string::npos) << lastErr;
     EXPECT_NE(lastErr.find("[2/2] " + (tree / "b.png").string()), std::string::npos) << lastErr;
     EXPECT_EQ(lastErr.substr(lastErr.size() - 4), "\r\x1b[K") << "the line is cleared at the end";
-    ASSERT_EQ(plq({"verify", archive}, true), 0);
-    EXPECT_NE(lastErr.find("/6] "), std::string::npos) << lastErr;
+    ASSERT_EQ(plq({"extract", archive, "--out", dir.file("out")}, true), 0);
+    EXPECT_NE(lastErr.find("[6/6] "), std::string::npos) << lastErr;
     EXPECT_EQ(lastErr.substr(lastErr.size() - 4), "\r\x1b[K");
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// TForm5, the about window.
+#include <QDialog>
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm5(QWidget* parent = nullptr);
+};
+
+// The build date as the compiler's date stamp gives it ("Dec 15 2026").
+QString BuildDate();

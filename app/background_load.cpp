@@ -1,0 +1,51 @@
+// The background load of an opened archive's faces. Worker threads unpack the queued textures;
+// each timer tick installs the finished ones in queue order and moves the progress window on,
+// so the user-interface thread never waits for a codec.
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
+
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
+
+namespace {
+// Longest stretch of one tick, so the window repaints and answers between ticks.
+constexpr qint64 TickBudgetMs = 8;
+}  // namespace
+
+bool TForm1::loadRunning() const { return loadState.loadingFaces; }
+
+void TForm1::Timer2Timer() {
+    if (!loadState.loadingFaces || !unpack) return;
+    if (!Form3->isVisible()) Form3->show();
+    const uint32_t total = loadState.loadQueue.count();
+    QElapsedTimer clock;
+    clock.start();
+    while (loadState.loadIndex < total && unpack->ready(loadState.loadIndex)) {
+        const uint32_t i = loadState.loadIndex++;
+        unpack->install(i);
+        Form3->setLabel(NameText(loadState.loadQueue.at(i)->texture->name));
+        Form3->setGauge(int(double(loadState.loadIndex) / double(total) * 100.0));
+        if (clock.elapsed() >= TickBudgetMs) return;
+    }
+    if (loadState.loadIndex == total) FinishLoad();
+}
+
+void TForm1::FinishLoad() {
+    unpack->stop();
+    unpack.reset();
+    const SLoadStep step = LoadStep();  // closes faceFile, ends the load, collects the messages
+    Form3->hide();
+    File1->menuAction()->setEnabled(true);
+    UpdateArchiveControls();
+    RefreshTree();
+    viewState.listSelection.fromTree = true;
+    SelectFromTree();
+    if (step.showContent) ViewArchiveCaption1Click(false);
+    for (const std::string& text : step.messages) Ui().message("message", PathText(text));
+    Timer2->stop();
+}

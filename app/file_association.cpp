@@ -1,0 +1,66 @@
+#include "app/file_association.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteText(const fs::path& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return bool(out);
+}
+
+// Desktop entries quote arguments that hold spaces or the reserved characters.
+std::string DesktopExecArgument(const std::string& path) {
+    if (path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) return path;
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::string MimePackageText() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+           "  <mime-type type=\"application/x-multipelmora\">\n"
+           "    <comment>Texture Resource</comment>\n"
+           "    <glob pattern=\"*.plq\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+std::string DesktopEntryText(const std::string& programPath) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Pelmora\n"
+           "Comment=Texture Resource editor\n"
+           "Exec=" + DesktopExecArgument(programPath) + " %f\n"
+           "MimeType=application/x-multipelmora;\n"
+           "Terminal=false\n"
+           "Categories=Graphics;\n";
+}
+
+std::string DataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
+    return {};
+}
+
+bool WriteFileAssociation(const std::string& programPath) {
+    const std::string base = DataHome();
+    if (base.empty()) return false;
+    const bool mime = WriteText(fs::path(base) / "mime/packages/pelmora.xml", MimePackageText());
+    const bool desktop = WriteText(fs::path(base) / "applications/pelmora.desktop", DesktopEntryText(programPath));
+    return mime && desktop;
+}

@@ -1,0 +1,145 @@
+// The File menu of the main window: new, open, reopen, save, exit, and the question asked before
+// unsaved changes are lost.
+#include "app/main_window.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "app/progress_window.h"
+#include "app/views.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
+
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+SFileDialog ArchiveDialog(bool open) {
+    SFileDialog d;
+    d.title = open ? "Open" : "Save As";
+    d.filter = "MultiPelmora|*.plq";
+    d.defaultSuffix = "plq";
+    d.mustExist = open;
+    d.confirmOverwrite = !open;
+    return d;
+}
+
+const QString ModifiedQuestion = "Archive has been modified.\nSave Changes?";
+
+}  // namespace
+
+void TForm1::UpdateArchiveControls() {
+    const bool open = document.archiveOpen;
+    TreeView1->setEnabled(open);
+    ReloadArchive->setEnabled(open);
+    SaveArchive->setEnabled(open);
+    SaveArchiveAs->setEnabled(open);
+    Texture1->menuAction()->setEnabled(open);
+    Archive1->menuAction()->setEnabled(open);
+}
+
+void TForm1::UpdateCaption() { setWindowTitle(PathText(ArchiveCaption())); }
+
+bool TForm1::SaveReported() {
+    const SSaveResult result = ::SaveArchive();
+    if (!result.saved) Ui().message("message", PathText(result.error));
+    return result.saved;
+}
+
+bool TForm1::ConfirmDiscard(bool yesNoOnly) {
+    if (!document.archiveModified) return true;
+    switch (Ui().ask("Pelmora", ModifiedQuestion, yesNoOnly ? UiButtons::YesNo : UiButtons::YesNoCancel)) {
+    case UiAnswer::Cancel: return false;
+    case UiAnswer::No: return true;
+    case UiAnswer::Yes: return SaveReported();  // a failed save must not lose the changes
+    }
+    return false;
+}
+
+void TForm1::ForgetListContent() {
+    viewState.listSelection.folder = nullptr;
+    viewState.listSelection.texture = nullptr;
+    viewState.listSelection.valid = false;
+    RefreshList();
+}
+
+void TForm1::NewArchiveClick() {
+    const auto chosen = Ui().saveFile(ArchiveDialog(false));
+    if (!chosen) return;
+    if (!ConfirmDiscard(false)) return;
+    ForgetListContent();
+    ::NewArchive(PathBytes(*chosen));
+    UpdateArchiveControls();
+    RefreshTree();
+    UpdateCaption();
+}
+
+void TForm1::LoadArchiveClick() {
+    const auto chosen = Ui().openFile(ArchiveDialog(true));
+    if (!chosen) return;
+    if (!ConfirmDiscard(false)) return;
+    document.archiveFileName = PathBytes(*chosen);
+    document.showContentAfterLoad = true;
+    StartReopen();
+}
+
+void TForm1::ReloadArchiveClick() { StartReopen(); }
+
+void TForm1::StartReopen() {
+    if (unpack) {  // a load still running is abandoned with the tree it fills
+        unpack->stop();
+        unpack.reset();
+    }
+    ForgetListContent();
+    ReleaseTreeInBackground();
+    const ReopenResult result = Reopen();
+    UpdateCaption();
+    if (result != ReopenResult::Loading) {
+        UpdateArchiveControls();
+        RefreshTree();
+        if (result == ReopenResult::VersionNotSupported) Ui().message("message", VersionNotSupportedText);
+        return;
+    }
+    File1->menuAction()->setEnabled(false);
+    Texture1->menuAction()->setEnabled(false);
+    Archive1->menuAction()->setEnabled(false);
+    TreeView1->setEnabled(false);
+    Form3->setLabel(NameText(loadState.loadQueue.at(0)->texture->name));
+    Form3->setGauge(0);
+    unpack = std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
+    Timer2->start();
+}
+
+void TForm1::ReleaseTreeInBackground() {
+    // Nothing refers to the old tree any more (the list was just emptied, the tree view holds
+    // only names). Hundreds of megabytes of faces take a while to give back.
+    if (releaser.joinable()) releaser.join();
+    auto* old = new CTexFolder;
+    while (rootFolder.count()) old->push(rootFolder.extractAt(rootFolder.count() - 1));
+    while (rootFolder.textures.count()) old->textures.push(rootFolder.textures.extractAt(rootFolder.textures.count() - 1));
+    releaser = std::thread([old] { delete old; });
+}
+
+void TForm1::SaveArchiveClick() { SaveReported(); }
+
+void TForm1::SaveArchiveAsClick() {
+    const auto chosen = Ui().saveFile(ArchiveDialog(false));
+    if (!chosen) return;
+    document.archiveFileName = PathBytes(*chosen);
+    SaveReported();
+    UpdateCaption();
+}
+
+void TForm1::ExitClick() {
+    if (!ConfirmDiscard(false)) return;
+    closeAsked = true;
+    close();
+}
+
+void TForm1::FormClose() {
+    // Yes and No only: the window closes. A failed save is reported and the question comes back,
+    // so the changes are lost only when the user says No.
+    while (document.archiveModified) {
+        if (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNo) != UiAnswer::Yes) return;
+        SaveReported();
+    }
+}

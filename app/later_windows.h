@@ -1,0 +1,29 @@
+#pragma once
+// The secondary windows whose commands come with later parts of the editor: created hidden at
+// start like the others, with their captions, and not reachable yet (their menu items are
+// disabled).
+#include <QDialog>
+
+class TForm4 : public QDialog {  // normal-map and height-map editor
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+};
+
+class TForm6 : public QDialog {  // texture viewer
+    Q_OBJECT
+public:
+    explicit TForm6(QWidget* parent = nullptr);
+};
+
+class TForm7 : public QDialog {  // archive import window
+    Q_OBJECT
+public:
+    explicit TForm7(QWidget* parent = nullptr);
+};
+
+class TForm8 : public QDialog {  // resize window
+    Q_OBJECT
+public:
+    explicit TForm8(QWidget* parent = nullptr);
+};

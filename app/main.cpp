@@ -1,0 +1,28 @@
+// The editor's entry: the application, the main window and its secondary windows, the loop.
+#include <QMetaObject>
+#include <csignal>
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/ui_services.h"
+#include "list/messages.h"
+
+int main(int argc, char** argv) {
+    // A save beyond the file size limit fails with an error the save reports, instead of ending
+    // the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    TApplication app(argc, argv);
+    // The core's messages (codec faults, also from the load's worker threads) become message
+    // boxes on the user-interface thread.
+    SetMessageSink([&app](const SMessage& m) {
+        QMetaObject::invokeMethod(&app, [m] {
+            Ui().message(QString::fromStdString(m.caption), QString::fromLocal8Bit(m.text.c_str()));
+        }, Qt::QueuedConnection);
+    });
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    TForm1 window(argv[0], arguments);
+    window.show();
+    const int status = app.exec();
+    SetMessageSink({});
+    return status;
+}

@@ -1,0 +1,260 @@
+#include "app/main_window.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/about_window.h"
+#include "app/content_window.h"
+#include "app/file_association.h"
+#include "app/later_windows.h"
+#include "app/node_icons.h"
+#include "app/progress_window.h"
+#include "app/ui_services.h"
+#include "app/views.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
+#include "pictures/image_loader.h"
+
+TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* parent)
+    : QMainWindow(parent), programPath(std::move(program)), arguments(std::move(args)) {
+    setObjectName("Form1");
+    setWindowTitle("Pelmora");
+    move(94, 124);
+    resize(751, 570);
+    createControls();
+    createMainMenu();
+    createContextMenus();
+    connectViews();
+    // The secondary windows, created once, hidden, in their order.
+    Form2 = new TForm2(this);
+    Form3 = new TForm3(this);
+    Form4 = new TForm4(this);
+    Form5 = new TForm5(this);
+    Form6 = new TForm6(this);
+    Form7 = new TForm7(this);
+    Form8 = new TForm8(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+
+    FormCreate();
+    UpdateArchiveControls();
+    Timer1->start();
+}
+
+TForm1::~TForm1() {
+    if (unpack) unpack->stop();
+    if (releaser.joinable()) releaser.join();
+}
+
+void TForm1::createControls() {
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setHandleWidth(3);
+    splitter->setChildrenCollapsible(false);
+
+    TreeView1 = new CViewWidget(splitter);
+    TreeView1->setObjectName("TreeView1");
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TreeView1->setAllColumnsShowFocus(true);
+    TreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    // Dragging starts once the views accept drops; a drag with nowhere to go could only lose rows.
+    TreeView1->setDragEnabled(false);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->setEnabled(false);
+    auto* root = new QTreeWidgetItem(TreeView1, QStringList{"root"});
+    root->setFlags(root->flags() | Qt::ItemIsEditable);
+    SetNodeIcons(root, 0, 0, 1);
+
+    ListView1 = new CViewWidget(splitter);
+    ListView1->setObjectName("ListView1");
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    ListView1->setDragEnabled(false);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->setColumnCount(7);
+    ListView1->setHeaderLabels({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"});
+    // "Ratio" and "Faces" have the list's default column width.
+    const int widths[7] = {100, 70, 80, 50, 50, 80, 80};
+    for (int c = 0; c < 7; ++c) ListView1->header()->resizeSection(c, widths[c]);
+
+    splitter->addWidget(TreeView1);
+    splitter->addWidget(ListView1);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({233, 751 - 233 - 3});
+    setCentralWidget(splitter);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->setSizeGripEnabled(false);
+    setStatusBar(StatusBar1);
+}
+
+QAction* TForm1::pending(QAction* action) {
+    action->setEnabled(false);
+    pendingActions.push_back(action);
+    return action;
+}
+
+void TForm1::createMainMenu() {
+    QMenuBar* bar = menuBar();
+    File1 = bar->addMenu("File");
+    NewArchive = File1->addAction("New...", this, &TForm1::NewArchiveClick);
+    LoadArchive = File1->addAction("Open...", this, &TForm1::LoadArchiveClick);
+    ReloadArchive = File1->addAction("Reopen", this, &TForm1::ReloadArchiveClick);
+    File1->addSeparator();
+    SaveArchive = File1->addAction("Save", this, &TForm1::SaveArchiveClick);
+    SaveArchiveAs = File1->addAction("Save As...", this, &TForm1::SaveArchiveAsClick);
+    File1->addSeparator();
+    Exit1 = File1->addAction("Exit", this, &TForm1::ExitClick);
+
+    Texture1 = bar->addMenu("Texture");
+    DeleteTexture1 = Texture1->addAction("Delete Selected", this, &TForm1::DeleteTexture1Click);
+    Texture1->addSeparator();
+    RecompressSelected1 = Texture1->addAction("Recompress Selected", this, &TForm1::RecompressSelected1Click);
+    Texture1->addSeparator();
+    Alter1 = Texture1->addMenu("Alter");
+    SwapRedBlue = pending(Alter1->addAction("Swap Red <-> Blue"));
+    SwapRedGreen = pending(Alter1->addAction("Swap Red <-> Green"));
+    SwapBlueGreen = pending(Alter1->addAction("Swap Blue <-> Green"));
+    Alter1->addSeparator();
+    RotateClockwise = pending(Alter1->addAction("Rotate Clockwise"));
+    RotateAClockwise = pending(Alter1->addAction("Rotate AntiClockwise"));
+    Resize1 = pending(Alter1->addAction("Resize"));
+    Create1 = Texture1->addMenu("Create");
+    EmulateBlend1 = pending(Create1->addAction("Emulate Blend"));
+    CreateNormalMap1 = pending(Create1->addAction("Create NormalMap"));
+    CreateHeightMap1 = pending(Create1->addAction("Create HeightMap"));
+    Export1 = Texture1->addMenu("Export");
+    ExportSelectedtoBitmaps1 = pending(Export1->addAction("to Bitmap(s)"));
+    ExportSelectedtoTexture1 = pending(Export1->addAction("to Texture"));
+    Export1->addSeparator();
+    ExportAlltoexported1 = pending(Export1->addAction("Export All to .\\exported\\"));
+    Texture1->addSeparator();
+    ViewTexture1 = pending(Texture1->addAction("View Texture"));
+    PickNormalLight1 = pending(Texture1->addAction("Move Normal-Light"));
+
+    Archive1 = bar->addMenu("Archive");
+    Import1 = Archive1->addMenu("Import");
+    LoadFromBitmaps1 = pending(Import1->addAction("Image(s)..."));
+    LoadFromFile1 = pending(Import1->addAction("Texture..."));
+    Import1->addSeparator();
+    ImportArchive1 = pending(Import1->addAction("Archive..."));
+    Archive1->addSeparator();
+    AddemptyTexture1 = Archive1->addAction("Add empty Texture", this, &TForm1::AddemptyTexture1Click);
+    Archive1->addSeparator();
+    ViewArchiveCaption1 = Archive1->addAction("View Content", this, [this] { ViewArchiveCaption1Click(true); });
+    EditArchiveCaption1 = Archive1->addAction("Edit Content", this, &TForm1::EditArchiveCaption1Click);
+    Archive1->addSeparator();
+    Compression1 = Archive1->addMenu("Compression");
+    CompressionGroup = new QActionGroup(this);
+    CompressionGroup->setExclusive(true);
+    auto radio = [this](const char* caption, void (TForm1::*handler)()) {
+        QAction* a = Compression1->addAction(caption, this, handler);
+        a->setCheckable(true);
+        CompressionGroup->addAction(a);
+        return a;
+    };
+    Auto1 = radio("Auto", &TForm1::Auto1Click);
+    Compression1->addSeparator();
+    None1 = radio("None", &TForm1::None1Click);
+    Sector1 = radio("Sector", &TForm1::Sector1Click);
+    BZ21 = radio("BZ2", &TForm1::BZ21Click);
+    BZ21->setChecked(true);
+    // "Auto" is the submenu's default item, shown bold.
+    QFont bold = Auto1->font();
+    bold.setBold(true);
+    Auto1->setFont(bold);
+    Compression1->setDefaultAction(Auto1);
+
+    Help1 = bar->addMenu("Help");
+    About1 = Help1->addAction("About...", this, &TForm1::About1Click);
+}
+
+void TForm1::createContextMenus() {
+    PopupMenu1 = new QMenu(this);
+    ExportToBitmaps1 = pending(PopupMenu1->addAction("Export To Bitmap(s)"));
+    ExportToTexFile1 = pending(PopupMenu1->addAction("Export To Texture-File"));
+    PopupMenu1->addSeparator();
+    Alter2 = PopupMenu1->addMenu("Alter");
+    SwapChannels1 = Alter2->addMenu("Swap Channels");
+    SwapRedBlue2 = pending(SwapChannels1->addAction("Swap Red <-> Blue"));
+    SwapRedGreen3 = pending(SwapChannels1->addAction("Swap Red <-> Green"));
+    SwapBlueGreen2 = pending(SwapChannels1->addAction("Swap Blue <-> Green"));
+    Rotate2 = Alter2->addMenu("Rotate");
+    RotateAntiClockwise2 = pending(Rotate2->addAction("Rotate AntiClockwise"));
+    RotateClockwise2 = pending(Rotate2->addAction("Rotate Clockwise"));
+    Rotate1 = pending(Alter2->addAction("Resize"));
+    Create2 = PopupMenu1->addMenu("Create");
+    EmulateBlend2 = pending(Create2->addAction("Emulate Blend"));
+    CreateNormalMap3 = pending(Create2->addAction("Create NormalMap"));
+    CreateHeightMap3 = pending(Create2->addAction("Create HeightMap"));
+    PopupMenu1->addSeparator();
+    Erasetexture1 = PopupMenu1->addAction("Erase Texture (Del)", this, &TForm1::Erasetexture1Click);
+    PopupMenu1->addSeparator();
+    ViewTexture2 = pending(PopupMenu1->addAction("View Texture"));
+    Recompress1 = PopupMenu1->addAction("Recompress", this, &TForm1::Recompress1Click);
+
+    PopupMenu2 = new QMenu(this);
+    ExporttoBitmaps2 = pending(PopupMenu2->addAction("Export to Bitmaps"));
+    ExporttoTextureFiles1 = pending(PopupMenu2->addAction("Export to Texture-Files"));
+    PopupMenu2->addSeparator();
+    CreateFolder1 = PopupMenu2->addAction("Create Folder", this, &TForm1::CreateFolder1Click);
+    DeleteFolder1 = PopupMenu2->addAction("Delete Folder", this, &TForm1::DeleteFolder1Click);
+    treePopup = PopupMenu1;
+}
+
+void TForm1::FormCreate() {
+    viewState.listSelection.folder = nullptr;
+    SelectFromTree();
+    WriteFileAssociation(programPath);
+}
+
+void TForm1::FormActivate() {
+    // The viewer's ForgetTexture belongs to the viewer window; it holds nothing yet.
+    QString filter = "All Image-Types|*." + QString(ImageLoaders[0].extension);
+    for (size_t i = 1; i < ImageLoaderCount; ++i) filter += ";*." + QString(ImageLoaders[i].extension);
+    for (size_t i = 0; i < ImageLoaderCount; ++i) {
+        const QString ext = ImageLoaders[i].extension;
+        filter += "|" + ext.toUpper() + "|*." + ext;
+    }
+    loadBitmapFilter = filter;
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    QMainWindow::changeEvent(event);
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    if (arguments.empty()) return;
+    std::string name = arguments[0];
+    for (size_t i = 1; i < arguments.size(); ++i) name += " " + arguments[i];
+    document.archiveFileName = name;
+    document.showContentAfterLoad = true;
+    StartReopen();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closeAsked) FormClose();
+    if (unpack) unpack->stop();
+    programEnded = true;
+    event->accept();
+}
+
+void TForm1::About1Click() { Ui().modal(*Form5); }

@@ -1,0 +1,182 @@
+#pragma once
+// TForm1, the main window: the folder tree on the left, the list of a folder's textures or a
+// texture's faces on the right, the main menu, the two context menus and the seven secondary
+// windows. Handlers keep the names of the commands they run; tests call them directly.
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/view_state.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QTreeWidgetItem;
+class CViewWidget;
+class CParallelUnpack;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+class TForm7;
+class TForm8;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the command-line arguments after the program's own path.
+    TForm1(std::string programPath, std::vector<std::string> arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as the program names them.
+    CViewWidget* TreeView1 = nullptr;
+    CViewWidget* ListView1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+    TForm5* Form5 = nullptr;
+    TForm6* Form6 = nullptr;
+    TForm7* Form7 = nullptr;
+    TForm8* Form8 = nullptr;
+
+    QMenu* File1 = nullptr;
+    QAction *NewArchive = nullptr, *LoadArchive = nullptr, *ReloadArchive = nullptr, *SaveArchive = nullptr,
+            *SaveArchiveAs = nullptr, *Exit1 = nullptr;
+    QMenu* Texture1 = nullptr;
+    QAction *DeleteTexture1 = nullptr, *RecompressSelected1 = nullptr;
+    QMenu *Alter1 = nullptr, *Create1 = nullptr, *Export1 = nullptr;
+    QAction *SwapRedBlue = nullptr, *SwapRedGreen = nullptr, *SwapBlueGreen = nullptr, *RotateClockwise = nullptr,
+            *RotateAClockwise = nullptr, *Resize1 = nullptr;
+    QAction *EmulateBlend1 = nullptr, *CreateNormalMap1 = nullptr, *CreateHeightMap1 = nullptr;
+    QAction *ExportSelectedtoBitmaps1 = nullptr, *ExportSelectedtoTexture1 = nullptr, *ExportAlltoexported1 = nullptr;
+    QAction *ViewTexture1 = nullptr, *PickNormalLight1 = nullptr;
+    QMenu* Archive1 = nullptr;
+    QMenu *Import1 = nullptr, *Compression1 = nullptr;
+    QAction *LoadFromBitmaps1 = nullptr, *LoadFromFile1 = nullptr, *ImportArchive1 = nullptr;
+    QAction *AddemptyTexture1 = nullptr, *ViewArchiveCaption1 = nullptr, *EditArchiveCaption1 = nullptr;
+    QAction *Auto1 = nullptr, *None1 = nullptr, *Sector1 = nullptr, *BZ21 = nullptr;
+    QActionGroup* CompressionGroup = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+
+    // Context menu of the list, and of the tree while a texture or face is selected.
+    QMenu* PopupMenu1 = nullptr;
+    QAction *ExportToBitmaps1 = nullptr, *ExportToTexFile1 = nullptr;
+    QMenu *Alter2 = nullptr, *SwapChannels1 = nullptr, *Rotate2 = nullptr, *Create2 = nullptr;
+    QAction *SwapRedBlue2 = nullptr, *SwapRedGreen3 = nullptr, *SwapBlueGreen2 = nullptr,
+            *RotateAntiClockwise2 = nullptr, *RotateClockwise2 = nullptr, *Rotate1 = nullptr;
+    QAction *EmulateBlend2 = nullptr, *CreateNormalMap3 = nullptr, *CreateHeightMap3 = nullptr;
+    QAction *Erasetexture1 = nullptr, *ViewTexture2 = nullptr, *Recompress1 = nullptr;
+    // Context menu of the tree while a folder is selected.
+    QMenu* PopupMenu2 = nullptr;
+    QAction *ExporttoBitmaps2 = nullptr, *ExporttoTextureFiles1 = nullptr, *CreateFolder1 = nullptr,
+            *DeleteFolder1 = nullptr;
+    // The tree's context menu of the moment (PopupMenu1 or PopupMenu2).
+    QMenu* treePopup = nullptr;
+    // Items whose commands other windows of the editor bring: present, disabled.
+    std::vector<QAction*> pendingActions;
+
+    // The filter of the picture import dialog, built on activation.
+    QString loadBitmapFilter;
+    // Set once Exit or a closed window has ended the program.
+    bool programEnded = false;
+
+    // Life cycle.
+    void FormCreate();
+    void FormActivate();
+    void Timer1Timer();
+    // Asks before unsaved changes are lost; the window closes whatever the answer.
+    void FormClose();
+
+    // File menu.
+    void NewArchiveClick();
+    void LoadArchiveClick();
+    void ReloadArchiveClick();
+    void SaveArchiveClick();
+    void SaveArchiveAsClick();
+    void ExitClick();
+    // False when the user cancelled, or when the changes were to be saved and the save failed.
+    bool ConfirmDiscard(bool yesNoOnly);
+    void UpdateArchiveControls();
+    void UpdateCaption();
+    // Save with its failure shown: a message naming the file and the reason. True when saved.
+    bool SaveReported();
+
+    // Background load.
+    void Timer2Timer();
+    bool loadRunning() const;
+
+    // Views.
+    void RefreshTree();
+    void RefreshList();
+    void SelectFromTree();
+    TSelection GetSelection();
+    QTreeWidgetItem* rootNode() const;
+    std::string NodePath(const QTreeWidgetItem* node) const;
+    void TreeView1MouseDown(Qt::MouseButton button, QTreeWidgetItem* underMouse);
+    void ListView1MouseDown();
+    void ListView1Click();
+    // Key handlers; true when the key was used.
+    bool TreeView1KeyDown(int key);
+    bool ListView1KeyDown(int key);
+
+    // Editing commands.
+    bool TreeView1Editing();
+    // `text` comes back as the label the node shows afterwards.
+    void TreeView1Edited(QString& text);
+    bool ListView1Editing();
+    void ListView1Edited(int row, QString& text);
+    void DeleteTexture1Click();
+    void Erasetexture1Click() { DeleteTexture1Click(); }
+    void DeleteFolder1Click() { DeleteTexture1Click(); }
+    void CreateFolder1Click();
+    void AddemptyTexture1Click();
+    void Auto1Click();
+    void None1Click();
+    void Sector1Click();
+    void BZ21Click();
+    void RecompressSelected1Click();
+    void Recompress1Click() { RecompressSelected1Click(); }
+
+    // Content and about windows.
+    // `fromMenu` false: the load asks for it, and an empty content shows nothing.
+    void ViewArchiveCaption1Click(bool fromMenu = true);
+    void EditArchiveCaption1Click();
+    void About1Click();
+
+    // The command-line arguments after the program path.
+    const std::vector<std::string>& startArguments() const { return arguments; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createControls();
+    void createMainMenu();
+    void createContextMenus();
+    void connectViews();
+    QAction* pending(QAction* action);
+    void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);
+    void ForgetListContent();
+    void StartReopen();
+    void FinishLoad();
+    void SetCompression(QAction* item, int mode);
+
+    std::string programPath;
+    std::vector<std::string> arguments;
+    std::unique_ptr<CParallelUnpack> unpack;
+    // Frees the tree of the archive that was open before a reopen, away from the event loop.
+    std::thread releaser;
+    void ReleaseTreeInBackground();
+    bool closeAsked = false;  // Exit asked already; closing does not ask again
+};

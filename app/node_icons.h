@@ -1,0 +1,13 @@
+#pragma once
+// Tree node kinds are told by their image index, kept in an item data role; the index also picks
+// the node's icon: 0 folder, 1 open folder (a selected folder), 2 texture of several faces,
+// 3 texture of one face, -1 no icon (a texture without faces).
+class QTreeWidgetItem;
+
+constexpr int ImageIndexRole = 0x0100;     // Qt::UserRole
+constexpr int SelectedIndexRole = 0x0101;
+constexpr int StateIndexRole = 0x0102;
+
+// Sets the three indices and the icon; touches the item only where something changes.
+void SetNodeIcons(QTreeWidgetItem* item, int image, int selected, int state);
+int ImageIndex(const QTreeWidgetItem* item);

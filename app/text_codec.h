@@ -1,0 +1,14 @@
+#pragma once
+// Stored names are bytes, shown as Latin-1 so every name round-trips exactly. File names are
+// bytes too, shown in the local 8-bit encoding (UTF-8). The content text is shown as UTF-8 when
+// it is valid UTF-8, otherwise as Latin-1, and is stored as UTF-8 after an edit.
+#include <QString>
+#include <string>
+
+inline QString NameText(const std::string& name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
+// Characters beyond Latin-1 cannot be stored in a name; they become "?".
+inline std::string NameBytes(const QString& text) { return text.toLatin1().toStdString(); }
+inline QString PathText(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
+inline std::string PathBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+QString ContentText(const std::string& bytes);
+inline std::string ContentBytes(const QString& text) { return text.toUtf8().toStdString(); }

@@ -1,0 +1,41 @@
+#pragma once
+// Every message box, question, file dialog, text prompt and modal window of the editor goes
+// through UiServices. The program installs the Qt implementation; tests install a scripted one.
+#include <QString>
+#include <optional>
+
+class QDialog;
+
+enum class UiAnswer { Yes, No, Cancel };
+enum class UiButtons { YesNo, YesNoCancel };
+
+struct SFileDialog {
+    QString title;
+    QString filter;         // "MultiPelmora|*.plq" style: description and patterns joined by "|"
+    QString defaultSuffix;  // without the dot
+    bool mustExist = false;        // open dialogs: the chosen file must exist
+    bool confirmOverwrite = false; // save dialogs: ask before replacing a file
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+    // A message box with an OK button.
+    virtual void message(const QString& caption, const QString& text) = 0;
+    // The error box for an exception that reached the event loop.
+    virtual void error(const QString& text) = 0;
+    virtual UiAnswer ask(const QString& caption, const QString& text, UiButtons buttons) = 0;
+    virtual std::optional<QString> openFile(const SFileDialog& dialog) = 0;
+    virtual std::optional<QString> saveFile(const SFileDialog& dialog) = 0;
+    // A modal text prompt; nullopt when cancelled.
+    virtual std::optional<QString> prompt(const QString& caption, const QString& label, const QString& text) = 0;
+    // Shows a window modally and returns its result.
+    virtual int modal(QDialog& window) = 0;
+};
+
+UiServices& Ui();
+// Installs `services` (not owned); null restores the Qt implementation.
+void SetUiServices(UiServices* services);
+
+// "A|*.a;*.b|B|*.b" as Qt's name filters: "A (*.a *.b)", "B (*.b)".
+QStringList QtNameFilters(const QString& filter);

@@ -1,0 +1,113 @@
+// The content window: text to lines and back, View and Edit Content, and the about window.
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include "app/content_lines.h"
+#include "editor_fixture.h"
+
+using namespace editortest;
+
+TEST(ContentLines, TextBecomesLinesWithoutTrailingEmptyOnes) {
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {"", {}},
+        {"\n\n", {}},
+        {"first\n\nsecond\n\n", {"first", "", "second"}},
+        {"one", {"one"}},
+        {"\nlead", {"", "lead"}},
+        {"a\r\nb", {"a\r", "b"}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(ContentToLines(text), lines) << text.toStdString();
+}
+
+TEST(ContentLines, LinesEndingInASpaceRunOn) {
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{}, ""},
+        {{"first", "", "second"}, "first\n\nsecond"},
+        {{"a long ", "paragraph ", "wrapped"}, "a long paragraph wrapped"},
+        {{"typed space ", "", "next"}, "typed space \nnext"},
+        {{"last ends in space "}, "last ends in space "},
+    };
+    for (const auto& [lines, text] : cases) EXPECT_EQ(LinesToContent(lines), text) << text.toStdString();
+}
+
+namespace {
+class ContentTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        Start();
+        ui.files.push_back(QString::fromStdString(dir.file("new.plq")));
+        form->NewArchiveClick();
+    }
+};
+}  // namespace
+
+TEST_F(ContentTest, ViewFromTheMenuShowsEvenAnEmptyContentReadOnly) {
+    form->ViewArchiveCaption1Click(true);
+    EXPECT_EQ(ui.modalWindows, QStringList({"Form2"}));
+    EXPECT_TRUE(form->Form2->Memo1->isReadOnly());
+    EXPECT_TRUE(form->Form2->Button2->isHidden());
+    EXPECT_TRUE(form->Form2->Memo1->toPlainText().isEmpty());
+    form->ViewArchiveCaption1Click(false);  // as the load asks: nothing to show
+    EXPECT_EQ(ui.modalWindows.size(), 1);
+    EXPECT_FALSE(document.archiveModified);
+}
+
+TEST_F(ContentTest, EditWithOkReplacesTheContentAndAbortKeepsIt) {
+    document.contentText = "first\n\nsecond\n\n";
+    ui.modalResults.push_back([](QDialog&) { return 1; });
+    form->EditArchiveCaption1Click();
+    EXPECT_FALSE(form->Form2->Memo1->isReadOnly());
+    EXPECT_FALSE(form->Form2->Button2->isHidden());
+    EXPECT_EQ(document.contentText, "first\n\nsecond");
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Content updated");
+
+    document.archiveModified = false;
+    ui.modalResults.push_back([this](QDialog&) {
+        form->Form2->Memo1->setPlainText("changed");
+        return 2;
+    });
+    form->EditArchiveCaption1Click();
+    EXPECT_EQ(document.contentText, "first\n\nsecond");
+    EXPECT_FALSE(document.archiveModified);
+
+    // Typed text: a trailing space joins the next line; non-Latin text is stored as UTF-8.
+    ui.modalResults.push_back([this](QDialog&) {
+        form->Form2->Memo1->setPlainText(QString::fromUtf8("runs \non\nnaïve ✓"));
+        return 1;
+    });
+    form->EditArchiveCaption1Click();
+    EXPECT_EQ(document.contentText, "runs on\nna\xC3\xAFve \xE2\x9C\x93");
+}
+
+TEST_F(ContentTest, AWrappedParagraphComesBackAsOneLine) {
+    QString paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += QString("word%1 ").arg(i, 2, 10, QChar('0'));
+    paragraph += "end";
+    form->Form2->resize(300, 300);
+    form->Form2->setLines({paragraph, "next"});
+    const QStringList shown = form->Form2->displayLines();
+    EXPECT_GE(shown.size(), 4);
+    EXPECT_EQ(LinesToContent(shown), paragraph + "\nnext");
+}
+
+TEST_F(ContentTest, ContentThatIsNotUtf8IsShownAsLatin1) {
+    document.contentText = "caf\xE9";
+    form->ViewArchiveCaption1Click(true);
+    EXPECT_EQ(form->Form2->Memo1->toPlainText(), QString::fromUtf8("café"));
+}
+
+TEST_F(ContentTest, AboutShowsItsTexts) {
+    form->About1Click();
+    EXPECT_EQ(ui.modalWindows, QStringList({"Form5"}));
+    QStringList texts;
+    for (QLabel* l : form->Form5->findChildren<QLabel*>()) texts << l->text();
+    for (const char* expected :
+         {"Pelmora v1.05", "This Application serves the purpose of storing textures and normal-maps.",
+          "Grouped and compressed maps in multi-pelmoras can be accessed", "using the C_Pelmora-Class.",
+          "Usage at one's own risk.", __DATE__})
+        EXPECT_TRUE(texts.contains(expected)) << expected;
+}

@@ -1,0 +1,214 @@
+// The File menu: New, Open, Reopen, Save, Save As, Exit, closing the window, and the question
+// before unsaved changes are lost, also when saving fails.
+#include <sys/stat.h>
+
+#include <QMenu>
+#include <filesystem>
+
+#include "editor_fixture.h"
+#include "support/faulty_disk.h"
+
+using namespace editortest;
+
+namespace {
+
+const QString Question = "Archive has been modified.\nSave Changes?";
+
+class FileTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        path = dir.file("small.plq");
+        WriteSmallArchive(path);
+        ResetEditorState();
+        Start();
+        Open(path);
+    }
+    // An unsaved change: the texture "top" deleted through the tree.
+    void Modify() {
+        SelectNode(Node({"top"}));
+        form->DeleteTexture1Click();
+        ASSERT_TRUE(document.archiveModified);
+        ASSERT_EQ(rootFolder.textures.find("top"), nullptr);
+    }
+    std::vector<uint8_t> FileBytes() const { return testsupport::ReadBytes(path); }
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(FileTest, OpenShowsTheArchiveAndEnablesItsControls) {
+    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_TRUE(form->TreeView1->isEnabled());
+    EXPECT_TRUE(form->File1->menuAction()->isEnabled());
+    EXPECT_TRUE(form->Texture1->menuAction()->isEnabled());
+    EXPECT_TRUE(form->Archive1->menuAction()->isEnabled());
+    EXPECT_TRUE(form->ReloadArchive->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + path + ")"));
+    ASSERT_FALSE(ui.fileDialogs.empty());
+    EXPECT_EQ(ui.fileDialogs[0].filter, "MultiPelmora|*.plq");
+    EXPECT_EQ(ui.fileDialogs[0].defaultSuffix, "plq");
+    EXPECT_TRUE(ui.fileDialogs[0].mustExist);
+    // An empty content shows no window after the load.
+    EXPECT_TRUE(ui.modalWindows.isEmpty());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FileTest, CancelKeepsEverythingAsItWas) {
+    Modify();
+    const auto before = FileBytes();
+    ui.files.push_back(QString::fromStdString(dir.file("other.plq")));
+    ui.answers.push_back(UiAnswer::Cancel);
+    form->NewArchiveClick();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].caption, "Pelmora");
+    EXPECT_EQ(ui.questions[0].text, Question);
+    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoCancel);
+    EXPECT_EQ(document.archiveFileName, path);
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
+    EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(FileTest, NoDiscardsAndYesSavesTheOldArchiveUnderItsOldName) {
+    Modify();
+    const auto before = FileBytes();
+    ui.files.push_back(QString::fromStdString(dir.file("other.plq")));
+    ui.answers.push_back(UiAnswer::No);
+    form->NewArchiveClick();
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(document.archiveFileName, dir.file("other.plq"));
+    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(form->rootNode()->childCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.plq")));  // nothing written until Save
+
+    // Back to the old archive, change it, then Yes: it is written before the new name is taken.
+    Open(path);
+    Modify();
+    ui.files.push_back(QString::fromStdString(dir.file("third.plq")));
+    ui.answers.push_back(UiAnswer::Yes);
+    form->NewArchiveClick();
+    EXPECT_NE(FileBytes(), before);
+    EXPECT_EQ(document.archiveFileName, dir.file("third.plq"));
+    Open(path);
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
+}
+
+TEST_F(FileTest, AFailedSaveIsReportedAndKeepsTheChanges) {
+    Modify();
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const auto before = FileBytes();
+    form->SaveArchiveClick();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "message");
+    EXPECT_TRUE(ui.messages[0].text.contains(QString::fromStdString(path))) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains("read-only"));
+    EXPECT_TRUE(document.archiveModified);
+
+    // Open: Yes, the save fails, so the open stops and nothing is lost.
+    ui.files.push_back(QString::fromStdString(path));
+    ui.answers.push_back(UiAnswer::Yes);
+    form->LoadArchiveClick();
+    EXPECT_FALSE(loadState.loadingFaces);
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
+
+    // Exit: the same, the program goes on.
+    ui.answers.push_back(UiAnswer::Yes);
+    form->ExitClick();
+    EXPECT_FALSE(form->programEnded);
+    EXPECT_TRUE(document.archiveModified);
+
+    // Closing the window: Yes and No only; after the failed save the question comes again.
+    ui.answers = {UiAnswer::Yes, UiAnswer::No};
+    const size_t asked = ui.questions.size();
+    form->close();
+    EXPECT_TRUE(form->programEnded);
+    ASSERT_EQ(ui.questions.size(), asked + 2);
+    EXPECT_EQ(ui.questionButtons[asked], UiButtons::YesNo);
+    EXPECT_EQ(ui.questionButtons[asked + 1], UiButtons::YesNo);
+    EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(FileTest, ExitAsksWithCancelAndEndsOnlyWhenAllowed) {
+    Modify();
+    ui.answers.push_back(UiAnswer::Cancel);
+    form->ExitClick();
+    EXPECT_FALSE(form->programEnded);
+    ui.answers.push_back(UiAnswer::No);
+    form->ExitClick();
+    EXPECT_TRUE(form->programEnded);
+    EXPECT_EQ(ui.questions.size(), 2u);  // closing after Exit does not ask again
+}
+
+TEST_F(FileTest, ReopenDiscardsChangesWithoutAsking) {
+    Modify();
+    form->ReloadArchiveClick();
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_NE(rootFolder.textures.find("top"), nullptr);
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood", "top"}));
+}
+
+TEST_F(FileTest, SaveAsRenamesAndWrites) {
+    Modify();
+    const std::string other = dir.file("copy.plq");
+    ui.files.push_back(QString::fromStdString(other));
+    form->SaveArchiveAsClick();
+    EXPECT_TRUE(ui.fileDialogs.back().confirmOverwrite);
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + other + ")"));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    // A name too long to create: caption changes, nothing written, the changes stay.
+    const std::string tooLong = dir.file(std::string(160, 'x') + ".plq");
+    ui.files.push_back(QString::fromStdString(tooLong));
+    SelectNode(Node({"stone", "big"}));
+    form->DeleteTexture1Click();
+    form->SaveArchiveAsClick();
+    EXPECT_EQ(document.archiveFileName, tooLong);
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + tooLong + ")"));
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(tooLong));
+}
+
+TEST_F(FileTest, AnArchiveWithoutTexturesLeavesNoArchiveOpen) {
+    CTexFolder root;
+    root.findOrCreate("only")->findOrCreate("folders");
+    WriteArchive(dir.file("empty.plq"), root);
+    Open(dir.file("empty.plq"));
+    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_EQ(form->rootNode()->childCount(), 0);
+    EXPECT_FALSE(form->TreeView1->isEnabled());
+    EXPECT_FALSE(form->Texture1->menuAction()->isEnabled());
+    EXPECT_TRUE(ui.messages.empty());
+    // A missing file: the same, without a message.
+    Open(dir.file("missing.plq"));
+    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(FileTest, AFullDiskDuringSaveKeepsTheChangesAndTheOldFile) {
+    Modify();
+    const auto before = FileBytes();
+    {
+        testsupport::SFaultyDiskScope full(100, ENOSPC);
+        form->SaveArchiveClick();
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "message");
+    EXPECT_TRUE(ui.messages[0].text.contains(QString::fromStdString(path))) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(FileBytes(), before);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // small.plq, share
+    // Once the disk has room, the same command saves.
+    form->SaveArchiveClick();
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_NE(FileBytes(), before);
+}

@@ -1,0 +1,237 @@
+// Start-up: the windows, the menus and their captions, the command line, the file association,
+// and the error box for exceptions that reach the event loop.
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/file_association.h"
+#include "app/progress_window.h"
+#include "editor_fixture.h"
+#include "list/exception.h"
+
+using namespace editortest;
+
+namespace {
+
+// Captions of a menu, one level deep, "-" for separators, submenus as "name>".
+QStringList Captions(const QMenu* menu) {
+    QStringList list;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            list << "-";
+        else if (a->menu())
+            list << a->text() + ">";
+        else
+            list << a->text();
+    }
+    return list;
+}
+
+std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
+    TForm1& f = Start();
+    EXPECT_EQ(f.windowTitle(), "Pelmora");
+    EXPECT_EQ(f.size(), QSize(751, 570));
+    EXPECT_FALSE(f.TreeView1->isEnabled());
+    EXPECT_FALSE(f.Texture1->menuAction()->isEnabled());
+    EXPECT_FALSE(f.Archive1->menuAction()->isEnabled());
+    EXPECT_FALSE(f.ReloadArchive->isEnabled());
+    EXPECT_FALSE(f.SaveArchive->isEnabled());
+    EXPECT_FALSE(f.SaveArchiveAs->isEnabled());
+    EXPECT_TRUE(f.NewArchive->isEnabled());
+    EXPECT_TRUE(f.LoadArchive->isEnabled());
+    ASSERT_EQ(f.TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(f.rootNode()->text(0), "root");
+    EXPECT_EQ(f.rootNode()->childCount(), 0);
+    EXPECT_EQ(f.ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(compressionMode, CompressionMode::BZ2);
+    EXPECT_TRUE(f.BZ21->isChecked());
+    EXPECT_TRUE(f.Auto1->font().bold());
+    EXPECT_FALSE(f.None1->font().bold());
+    // The secondary windows exist, hidden, with their captions.
+    const std::vector<std::pair<QWidget*, QString>> windows = {
+        {(QWidget*)f.Form2, "Content"}, {(QWidget*)f.Form3, "Loading..."}, {(QWidget*)f.Form4, "NormalMap"},
+        {(QWidget*)f.Form5, "About"},   {(QWidget*)f.Form6, "ImageView"},   {(QWidget*)f.Form7, "Form7"},
+        {(QWidget*)f.Form8, "Resize Resource"}};
+    for (const auto& [w, caption] : windows) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->windowTitle(), caption);
+    }
+    // Nothing opened: the one-shot timer stops after its first tick and nothing was asked.
+    QElapsedTimer clock;
+    clock.start();
+    while (f.Timer1->isActive() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(f.Timer1->isActive());
+    clock.restart();
+    while (clock.elapsed() < 30) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(EditorTest, MenusHoldEveryCaptionAndLaterCommandsAreDisabled) {
+    TForm1& f = Start();
+    QStringList bar;
+    for (QAction* a : f.menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar, QStringList({"File", "Texture", "Archive", "Help"}));
+    EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "-", "Save", "Save As...", "-", "Exit"}));
+    EXPECT_EQ(Captions(f.Texture1), QStringList({"Delete Selected", "-", "Recompress Selected", "-", "Alter>",
+                                                 "Create>", "Export>", "-", "View Texture", "Move Normal-Light"}));
+    EXPECT_EQ(Captions(f.Alter1), QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green", "-",
+                                               "Rotate Clockwise", "Rotate AntiClockwise", "Resize"}));
+    EXPECT_EQ(Captions(f.Create1), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
+    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "-", "Export All to .\\exported\\"}));
+    EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Add empty Texture", "-", "View Content",
+                                                 "Edit Content", "-", "Compression>"}));
+    EXPECT_EQ(Captions(f.Import1), QStringList({"Image(s)...", "Texture...", "-", "Archive..."}));
+    EXPECT_EQ(Captions(f.Compression1), QStringList({"Auto", "-", "None", "Sector", "BZ2"}));
+    EXPECT_EQ(Captions(f.Help1), QStringList({"About..."}));
+    EXPECT_EQ(Captions(f.PopupMenu1), QStringList({"Export To Bitmap(s)", "Export To Texture-File", "-", "Alter>",
+                                                   "Create>", "-", "Erase Texture (Del)", "-", "View Texture",
+                                                   "Recompress"}));
+    EXPECT_EQ(Captions(f.Alter2), QStringList({"Swap Channels>", "Rotate>", "Resize"}));
+    EXPECT_EQ(Captions(f.SwapChannels1),
+              QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green"}));
+    EXPECT_EQ(Captions(f.Rotate2), QStringList({"Rotate AntiClockwise", "Rotate Clockwise"}));
+    EXPECT_EQ(Captions(f.Create2), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
+    EXPECT_EQ(Captions(f.PopupMenu2),
+              QStringList({"Export to Bitmaps", "Export to Texture-Files", "-", "Create Folder", "Delete Folder"}));
+    // Items of commands that other windows bring stay disabled, also once an archive is open.
+    ui.files.push_back(QString::fromStdString(dir.file("new.plq")));
+    f.NewArchiveClick();
+    ASSERT_TRUE(document.archiveOpen);
+    EXPECT_TRUE(f.Texture1->menuAction()->isEnabled());
+    ASSERT_EQ(f.pendingActions.size(), 31u);
+    for (QAction* a : f.pendingActions) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : {f.DeleteTexture1, f.RecompressSelected1, f.AddemptyTexture1, f.ViewArchiveCaption1,
+                       f.EditArchiveCaption1, f.Erasetexture1, f.Recompress1, f.CreateFolder1, f.DeleteFolder1})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(EditorTest, ListHasSevenColumnsWithTheirCaptions) {
+    TForm1& f = Start();
+    ASSERT_EQ(f.ListView1->columnCount(), 7);
+    QStringList captions;
+    for (int c = 0; c < 7; ++c) captions << f.ListView1->headerItem()->text(c);
+    EXPECT_EQ(captions, QStringList({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"}));
+    EXPECT_EQ(f.ListView1->header()->sectionSize(0), 100);
+    EXPECT_EQ(f.ListView1->header()->sectionSize(1), 70);
+    EXPECT_EQ(f.ListView1->header()->sectionSize(6), 80);
+    EXPECT_EQ(f.ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(EditorTest, ArgumentsSplitAtASpaceAreJoinedAgain) {
+    std::filesystem::create_directories(dir.path() / "My Textures");
+    const std::string path = (dir.path() / "My Textures" / "a.plq").string();
+    {
+        CTexFolder root;
+        AddFace(*root.textures.findOrCreate("stone"), 4, 4, 3, false, CompressionMode::BZ2);
+        WriteArchive(path, root, "hello");
+    }
+    ResetEditorState();
+    const size_t space = path.find("My Textures");
+    Start({path.substr(0, space + 2), path.substr(space + 3)});
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(document.archiveFileName, path);
+    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + path + ")"));
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone"}));
+    // The command line asks for the content after the load.
+    EXPECT_EQ(ui.modalWindows, QStringList({"Form2"}));
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(EditorTest, VersionFromTwoHundredSixtyIsRefusedWithItsMessage) {
+    const std::string path = dir.file("new.plq");
+    {
+        CTexFolder root;
+        AddFace(*root.textures.findOrCreate("stone"), 4, 4, 3, false, CompressionMode::None);
+        WriteArchive(path, root);
+    }
+    auto bytes = testsupport::ReadBytes(path);
+    const std::string all(bytes.begin(), bytes.end());
+    const size_t vers = all.find("VERS");
+    ASSERT_NE(vers, std::string::npos);
+    bytes[vers + 8] = 0x04;  // 260 = 0x104, little-endian
+    bytes[vers + 9] = 0x01;
+    testsupport::WriteBytes(path, bytes);
+
+    TForm1& f = Start();
+    ui.files.push_back(QString::fromStdString(path));
+    f.LoadArchiveClick();
+    ASSERT_TRUE(WaitForLoad());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "message");
+    EXPECT_EQ(ui.messages[0].text, "cannot open archive. version not supported.");
+    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_EQ(f.rootNode()->childCount(), 0);
+    EXPECT_FALSE(f.TreeView1->isEnabled());
+    EXPECT_FALSE(f.Archive1->menuAction()->isEnabled());
+}
+
+namespace {
+class CThrowing : public QObject {
+public:
+    bool typed = true;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (typed) throw new CException("test", "event", 1, "sort-state corrupted");
+        throw 42;
+    }
+};
+}  // namespace
+
+TEST_F(EditorTest, ExceptionsReachingTheEventLoopAreShownAndTheProgramGoesOn) {
+    Start();
+    CThrowing target;
+    QEvent first(QEvent::User);
+    QCoreApplication::sendEvent(&target, &first);
+    target.typed = false;
+    QEvent second(QEvent::User);
+    QCoreApplication::sendEvent(&target, &second);
+    EXPECT_EQ(ui.errors, QStringList({"sort-state corrupted", ""}));
+    // Still working afterwards.
+    ui.files.push_back(QString::fromStdString(dir.file("after.plq")));
+    form->NewArchiveClick();
+    EXPECT_TRUE(document.archiveOpen);
+}
+
+TEST_F(EditorTest, EachStartWritesTheFileAssociation) {
+    Start();
+    const auto share = dir.path() / "share";
+    EXPECT_EQ(ReadText(share / "mime/packages/pelmora.xml"), MimePackageText());
+    const std::string desktop = ReadText(share / "applications/pelmora.desktop");
+    EXPECT_NE(desktop.find("Exec=" + dir.file("pelmora") + " %f\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("MimeType=application/x-multipelmora;"), std::string::npos);
+    EXPECT_NE(MimePackageText().find("<glob pattern=\"*.plq\"/>"), std::string::npos);
+    EXPECT_NE(MimePackageText().find("<comment>Texture Resource</comment>"), std::string::npos);
+    // A path with a space is quoted, so the desktop entry still names one program.
+    EXPECT_NE(DesktopEntryText("/opt/my apps/pelmora").find("Exec=\"/opt/my apps/pelmora\" %f"), std::string::npos);
+}
+
+TEST_F(EditorTest, AnUnwritableDataDirectoryIsIgnored) {
+    std::ofstream(dir.file("blocker")) << "a file where a directory should be";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("blocker")));
+    EXPECT_FALSE(WriteFileAssociation("/usr/bin/pelmora"));
+    Start();  // starts all the same
+    EXPECT_EQ(form->windowTitle(), "Pelmora");
+}
+
+TEST_F(EditorTest, ActivationBuildsTheImageFilter) {
+    TForm1& f = Start();
+    f.FormActivate();
+    EXPECT_EQ(f.loadBitmapFilter, "All Image-Types|*.bmp;*.jpg;*.jpeg;*.png;*.tga|BMP|*.bmp|JPG|*.jpg|JPEG|*.jpeg|"
+                                  "PNG|*.png|TGA|*.tga");
+    EXPECT_EQ(QtNameFilters(f.loadBitmapFilter).first(), "All Image-Types (*.bmp *.jpg *.jpeg *.png *.tga)");
+}

@@ -5,6 +5,7 @@
 // codec. Installing counts the failures into `loadState` exactly as UnpackTexture does, so the
 // end of the load reports what the one-texture-per-step load would have reported.
 #include <atomic>
+#include "codec/worker_pool.h"
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -58,6 +58,3 @@ private:
     std::atomic<bool> stopping{false};
     std::vector<std::thread> pool;
 };
-
-// The cores this process may run on (a CPU affinity mask may allow fewer than the machine has).
-uint32_t UsableCores();

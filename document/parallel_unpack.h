@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "codec/worker_pool.h"  // UsableCores, which callers size the pool by
 #include <vector>
 
 #include "document/texture_unpack.h"

@@ -5,15 +5,13 @@
 // codec. Installing counts the failures into `loadState` exactly as UnpackTexture does, so the
 // end of the load reports what the one-texture-per-step load would have reported.
 #include <atomic>
-#include "codec/worker_pool.h"
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
-
-#include "codec/worker_pool.h"  // UsableCores, which callers size the pool by
 #include <vector>
 
+#include "codec/worker_pool.h"  // UsableCores, which callers size the pool by
 #include "document/texture_unpack.h"
 
 class CParallelUnpack {

@@ -259,4 +259,18 @@ inline void WriteSmallArchive(const std::string& path, const std::string& conten
     WriteArchive(path, root, content);
 }
 
+// The editor started with the small archive open and loaded.
+class SmallArchiveTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        path = dir.file("small.plq");
+        WriteSmallArchive(path);
+        ResetEditorState();
+        Start();
+        Open(path);
+    }
+    std::string path;
+};
+
 }  // namespace editortest

@@ -1,7 +1,5 @@
 #include "app/main_window.h"
 
-#include <algorithm>
-
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -90,10 +88,8 @@ void TForm1::createControls() {
     ListView1->setColumnCount(7);
     ListView1->setHeaderLabels({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"});
     // "Ratio" and "Faces" have the list's default column width.
-    // A column is never narrower than its caption in the font on screen.
     const int widths[7] = {100, 70, 80, 50, 50, 80, 80};
-    for (int c = 0; c < 7; ++c)
-        ListView1->header()->resizeSection(c, std::max(widths[c], ListView1->header()->sectionSizeHint(c)));
+    for (int c = 0; c < 7; ++c) ListView1->header()->resizeSection(c, widths[c]);
 
     splitter->addWidget(TreeView1);
     splitter->addWidget(ListView1);

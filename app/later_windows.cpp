@@ -7,11 +7,6 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setMinimumSize(626, 498);
 }
 
-TForm6::TForm6(QWidget* parent) : QDialog(parent) {
-    setObjectName("Form6");
-    setWindowTitle("ImageView");
-}
-
 TForm7::TForm7(QWidget* parent) : QDialog(parent) {
     setObjectName("Form7");
     setWindowTitle("Form7");

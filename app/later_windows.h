@@ -10,12 +10,6 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
 };
 
-class TForm6 : public QDialog {  // texture viewer
-    Q_OBJECT
-public:
-    explicit TForm6(QWidget* parent = nullptr);
-};
-
 class TForm7 : public QDialog {  // archive import window
     Q_OBJECT
 public:

@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/drop_actions.h"
 #include "app/view_state.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QMimeData;
 class QStatusBar;
 class QTimer;
 class QTreeWidgetItem;
@@ -147,6 +149,24 @@ public:
     void RecompressSelected1Click();
     void Recompress1Click() { RecompressSelected1Click(); }
 
+    // Texture viewer.
+    void ViewTexture1Click();
+    void ViewTexture2Click() { ViewTexture1Click(); }
+    void ListView1DblClick();
+    void TreeView1DblClick() { ListView1DblClick(); }
+    void PickNormalLight1Click();
+    // After a command that destroyed textures or moved faces: the viewer lets go of what is gone.
+    void ViewerTexturesChanged(bool treeReplaced = false);
+
+    // Drag and drop. `target` is the node under the mouse (null: none).
+    bool TreeView1DragOver(DragSource source, QTreeWidgetItem* target);
+    void TreeView1DragDrop(DragSource source, QTreeWidgetItem* target);
+    bool ListView1DragOver(DragSource source);
+    void ListView1DragDrop(DragSource source);
+    // Drags from outside the program (files of the desktop): refused for now.
+    bool OutsideDragOver(const QMimeData* data, QTreeWidgetItem* target);
+    void OutsideDrop(const QMimeData* data, QTreeWidgetItem* target);
+
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
     void ViewArchiveCaption1Click(bool fromMenu = true);
@@ -165,6 +185,11 @@ private:
     void createMainMenu();
     void createContextMenus();
     void connectViews();
+    void connectViewer();
+    void connectDragDrop();
+    bool DropTreeNode(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    bool DropListRows(QTreeWidgetItem* target);
+    std::vector<uint32_t> SelectedRows() const;
     QAction* pending(QAction* action);
     void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);
     void ForgetListContent();

@@ -43,6 +43,10 @@ void CViewWidget::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CViewWidget::dropEvent(QDropEvent* event) {
+    // The view's own drop would have ended its drag state; it is skipped, so end it here.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
     if (!dragOver || !dragOver(event)) {
         event->ignore();
         return;

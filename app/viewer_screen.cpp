@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "imaging/scale_steps.h"
 #include "model/texture.h"
@@ -20,6 +21,10 @@ uint8_t LitValue(const SFloat3& normal, const SFloat3& light, float px, float py
 }
 
 void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int drawX, int drawY) {
+    if (source.channels == 3 && !source.normalMap) {  // shown as it is
+        std::memcpy(output.data, source.data, source.byteSize());
+        return;
+    }
     for (uint32_t y = 0; y < source.height; ++y)
         for (uint32_t x = 0; x < source.width; ++x) {
             const uint8_t* s = source.pixel(x, y);
@@ -60,6 +65,14 @@ void Prepare(VScreen& v, const CImage* image, uint32_t maxHeight) {
             if (!halve(v.source)) break;
     }
     v.output.allocate(v.source.width, v.source.height, 3);
+}
+
+// Copies the rendered face into the canvas row by row (both 3 bytes per pixel); like
+// CImage::paste, nothing when it does not fit.
+void PasteRows(CImage& canvas, const CImage& output, uint32_t x0, uint32_t y0) {
+    if (uint64_t(x0) + output.width > canvas.width || uint64_t(y0) + output.height > canvas.height) return;
+    for (uint32_t y = 0; y < output.height; ++y)
+        std::memcpy(canvas.pixel(x0, y0 + y), output.pixel(0, y), output.rowBytes());
 }
 
 void FillChecker(CImage& canvas) {
@@ -148,7 +161,7 @@ void CScreen::renderScreens(bool onlyNormalMaps) {
         if (onlyNormalMaps && !v->source.normalMap) continue;
         if (!v->source.data) continue;
         RenderFace(v->source, v->output, lightPos, v->drawX, v->drawY);
-        canvas.paste(v->output, uint32_t(v->drawX), uint32_t(v->drawY));
+        PasteRows(canvas, v->output, uint32_t(v->drawX), uint32_t(v->drawY));
     }
 }
 

@@ -9,8 +9,8 @@
 #include "app/progress_window.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
-#include "archive/document.h"
-#include "archive/parallel_unpack.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
 
 namespace {
 // Longest stretch of one tick, so the window repaints and answers between ticks.

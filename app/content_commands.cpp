@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
-#include "archive/document.h"
+#include "document/document.h"
 
 void TForm1::ViewArchiveCaption1Click(bool fromMenu) {
     const QStringList lines = ContentToLines(ContentText(document.contentText));

@@ -7,8 +7,8 @@
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "app/views.h"
-#include "archive/document.h"
-#include "archive/names.h"
+#include "document/document.h"
+#include "model/names.h"
 #include "codec/face_pack.h"
 
 namespace {

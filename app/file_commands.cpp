@@ -5,8 +5,8 @@
 #include "app/ui_services.h"
 #include "app/progress_window.h"
 #include "app/views.h"
-#include "archive/document.h"
-#include "archive/parallel_unpack.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
 
 #include <QMenu>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "archive/texture.h"
+#include "model/texture.h"
 #include "codec/face_pack.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "app/progress_window.h"
 #include "app/ui_services.h"
 #include "app/views.h"
-#include "archive/document.h"
-#include "archive/parallel_unpack.h"
-#include "graphic/image_loader.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
+#include "pictures/image_loader.h"
 
 TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* parent)
     : QMainWindow(parent), programPath(std::move(program)), arguments(std::move(args)) {
@@ -29,6 +29,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     createControls();
     createMainMenu();
     createContextMenus();
+    ConnectTextureCommands();
     connectViews();
     // The secondary windows, created once, hidden, in their order.
     Form2 = new TForm2(this);

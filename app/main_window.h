@@ -19,6 +19,7 @@ class QTimer;
 class QTreeWidgetItem;
 class CViewWidget;
 class CParallelUnpack;
+struct SFace;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -147,6 +148,25 @@ public:
     void RecompressSelected1Click();
     void Recompress1Click() { RecompressSelected1Click(); }
 
+    // Pixel commands, exports and the texture-file import (app/texture_commands.cpp).
+    void SwapChannelsCommand(uint32_t a, uint32_t b);
+    void SwapRedBlueClick() { SwapChannelsCommand(0, 2); }
+    void SwapRedGreenClick() { SwapChannelsCommand(0, 1); }
+    void SwapBlueGreenClick() { SwapChannelsCommand(1, 2); }
+    void RotateCommand(bool clockwise);
+    void RotateClockwiseClick() { RotateCommand(true); }
+    void RotateAClockwiseClick() { RotateCommand(false); }
+    void EmulateBlend1Click();
+    // The export body of the selection: every face of a texture, or the one face, each with its
+    // own save dialog; bitmaps (or PNG) or .TEX files.
+    void ExportSelection(bool bitmaps);
+    void ExportSelectedtoBitmaps1Click() { ExportSelection(true); }
+    void ExportSelectedtoTexture1Click() { ExportSelection(false); }
+    void ExportFaceToPicture(const SFace& face);
+    void ExportFaceToTex(const SFace& face);
+    void ExportAlltoexported1Click();
+    void LoadFromFile1Click();
+
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
     void ViewArchiveCaption1Click(bool fromMenu = true);
@@ -164,6 +184,7 @@ private:
     void createControls();
     void createMainMenu();
     void createContextMenus();
+    void ConnectTextureCommands();
     void connectViews();
     QAction* pending(QAction* action);
     void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);

@@ -10,7 +10,7 @@
 #include "app/node_icons.h"
 #include "app/text_codec.h"
 #include "app/views.h"
-#include "archive/document.h"
+#include "document/document.h"
 
 QTreeWidgetItem* TForm1::rootNode() const { return TreeView1->topLevelItem(0); }
 

@@ -39,10 +39,12 @@ private:
         dialog.setAcceptMode(mode);
         dialog.setNameFilters(QtNameFilters(d.filter));
         dialog.setDefaultSuffix(d.defaultSuffix);
-        dialog.setFileMode(mode == QFileDialog::AcceptOpen && d.mustExist ? QFileDialog::ExistingFile
-                                                                          : QFileDialog::AnyFile);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen && d.multiple    ? QFileDialog::ExistingFiles
+                           : mode == QFileDialog::AcceptOpen && d.mustExist ? QFileDialog::ExistingFile
+                                                                            : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.confirmOverwrite);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        if (d.multiple) return dialog.selectedFiles().join('\n');
         return dialog.selectedFiles().first();
     }
 };

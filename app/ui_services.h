@@ -15,6 +15,7 @@ struct SFileDialog {
     QString defaultSuffix;  // without the dot
     bool mustExist = false;        // open dialogs: the chosen file must exist
     bool confirmOverwrite = false; // save dialogs: ask before replacing a file
+    bool multiple = false;  // open dialogs: several files, returned one per line
 };
 
 class UiServices {

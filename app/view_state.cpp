@@ -1,6 +1,6 @@
 #include "app/view_state.h"
 
-#include "archive/document.h"
+#include "document/document.h"
 
 SViewState viewState;
 

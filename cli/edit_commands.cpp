@@ -9,13 +9,13 @@
 #include <memory>
 #include <tuple>
 
-#include "archive/document.h"
-#include "archive/names.h"
-#include "cli/latin1.h"
+#include "document/document.h"
+#include "model/names.h"
+#include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
-#include "graphic/image_loader.h"
-#include "graphic/picture_import.h"
+#include "pictures/image_loader.h"
+#include "pictures/picture_import.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
 
@@ -35,17 +35,11 @@ std::string CheckedName(const std::string& typed) {
 CTexFolder& FolderAt(const std::string& typedPath, bool create) {
     const std::string path = Utf8ToLatin1(typedPath);
     CTexFolder* folder = &rootFolder;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) {
-            const std::string name = path.substr(start, slash - start);
-            CTexFolder* sub = folder->find(name);
-            if (!sub && !create) throw PlqError("no folder " + typedPath);
-            folder = sub ? sub : folder->findOrCreate(CheckedName(Latin1ToUtf8(name)));
-        }
-        start = slash + 1;
+    for (const std::string& name : SplitFolderPath(path, '/')) {
+        if (name.empty()) continue;
+        CTexFolder* sub = folder->find(name);
+        if (!sub && !create) throw PlqError("no folder " + typedPath);
+        folder = sub ? sub : folder->findOrCreate(CheckedName(Latin1ToUtf8(name)));
     }
     return *folder;
 }
@@ -79,7 +73,7 @@ std::pair<uint32_t, uint32_t> ParseSize(const std::string& text) {
 // One picture as the editor's "Image(s)..." imports it: the name from the file name (or --name),
 // the proposed size (or --size), the alpha companion beside it.
 CTexture* AddPicture(const std::string& file, CTexFolder& folder, const std::string& size, const std::string& typedName) {
-    std::string name = typedName.empty() ? PictureTextureName(file) : CheckedName(typedName);
+    std::string name = typedName.empty() ? TextureNameFromPath(file) : CheckedName(typedName);
     if (folder.textures.find(name))
         throw PlqError("a texture named " + Latin1ToUtf8(name) + " exists already (give a free one with --name)");
     std::unique_ptr<CImage> picture(LoadPrimaryPicture(file));
@@ -111,13 +105,15 @@ void Add(const std::string& archive, const std::vector<std::string>& files, cons
     SaveArchiveOrThrow();
 }
 
-void RepackFolder(CTexFolder& folder) {
-    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
-        CTexture& t = *folder.textures.at(i);
-        for (uint32_t f = 0; f < t.faceCount; ++f)
-            if (!PackFace(t.faces[f])) throw PlqError("cannot pack a face of " + Latin1ToUtf8(t.name));
-    }
-    for (uint32_t i = 0; i < folder.count(); ++i) RepackFolder(*folder.at(i));
+void RepackFolder(CTexFolder& start) {
+    WalkFolders(start, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            CTexture& t = *folder.textures.at(i);
+            for (uint32_t f = 0; f < t.faceCount; ++f)
+                if (!PackFace(t.faces[f])) throw PlqError("cannot pack a face of " + Latin1ToUtf8(t.name));
+        }
+        return WalkStep::Continue;
+    });
 }
 
 void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqOutput& io) {

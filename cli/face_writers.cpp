@@ -1,7 +1,7 @@
 #include "cli/face_writers.h"
 
-#include "graphic/picture_import.h"
-#include "graphic/png_writer.h"
+#include "pictures/picture_import.h"
+#include "pictures/png_writer.h"
 #include "io/file.h"
 #include "io/tex_file.h"
 #include "list/messages.h"

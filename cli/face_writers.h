@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/texture.h"
+#include "model/texture.h"
 
 // Writes `face` of `texture` to `path`; false after a message when the file
 // cannot be written.

@@ -10,15 +10,15 @@
 #include <optional>
 #include <utility>
 
-#include "archive/texture.h"
-#include "cli/latin1.h"
+#include "model/texture.h"
+#include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
-#include "graphic/blend.h"
-#include "graphic/channel_swap.h"
-#include "graphic/face_transforms.h"
-#include "graphic/normal_map.h"
-#include "graphic/normal_map_store.h"
+#include "imaging/blend.h"
+#include "imaging/channel_swap.h"
+#include "imaging/face_transforms.h"
+#include "imaging/normal_map.h"
+#include "imaging/normal_map_store.h"
 
 namespace {
 

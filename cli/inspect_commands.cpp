@@ -11,12 +11,13 @@
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
-#include "archive/document.h"
+#include "document/document.h"
 #include "cli/face_writers.h"
-#include "cli/latin1.h"
+#include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
-#include "codec/load_queue.h"
+#include "io/load_queue.h"
+#include "document/texture_unpack.h"
 #include "io/archive_format.h"
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
@@ -101,8 +102,8 @@ nlohmann::ordered_json FolderJson(const CTexFolder& folder, const std::unordered
     return j;
 }
 
-void PrintFolder(std::ostream& out, const CTexFolder& folder,
-                 const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces, const std::string& indent) {
+void PrintTextures(std::ostream& out, const CTexFolder& folder,
+                   const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces, const std::string& indent) {
     for (uint32_t i = 0; i < folder.textures.count(); ++i) {
         const CTexture* t = folder.textures.at(i);
         auto it = faces.find(t);
@@ -120,10 +121,21 @@ void PrintFolder(std::ostream& out, const CTexFolder& folder,
                 << MethodName(h.method()) << " " << face.size << " bytes crc " << Hex8(h.crc) << "\n";
         }
     }
-    for (uint32_t i = 0; i < folder.count(); ++i) {
-        out << indent << Latin1ToUtf8(folder.at(i)->name) << "/\n";
-        PrintFolder(out, *folder.at(i), faces, indent + "  ");
-    }
+}
+
+// Each folder's name above its textures and subfolders, indented two spaces a level.
+void PrintFolder(std::ostream& out, const CTexFolder& start,
+                 const std::unordered_map<const CTexture*, std::vector<SStoredFace>>& faces, const std::string& indent) {
+    WalkFolders(start, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
+        std::string inner = indent;
+        for (size_t level = 1; level < trail.size(); ++level) inner += "  ";
+        if (!trail.empty()) {
+            out << inner << Latin1ToUtf8(folder.name) << "/\n";
+            inner += "  ";
+        }
+        PrintTextures(out, folder, faces, inner);
+        return WalkStep::Continue;
+    });
 }
 
 void Ls(const std::string& archive, bool json, SPlqOutput& io) {
@@ -206,22 +218,26 @@ void Verify(const std::string& archive, SPlqOutput& io) {
 }
 
 // Every face of `folder` and below, with the directory it goes to.
-void CollectAll(CTexFolder& folder, const fs::path& dir, std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& out) {
-    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
-        CTexture* t = folder.textures.at(i);
-        for (uint32_t f = 0; f < t->faceCount; ++f) out.emplace_back(t, f, dir);
-    }
-    for (uint32_t i = 0; i < folder.count(); ++i)
-        CollectAll(*folder.at(i), dir / SafeFileName(folder.at(i)->name), out);
+void CollectAll(CTexFolder& start, const fs::path& base, std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& out) {
+    WalkFolders(start, [&](CTexFolder& folder, const std::vector<CTexFolder*>& trail) {
+        fs::path dir = base;
+        for (const CTexFolder* step : trail) dir /= SafeFileName(step->name);
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            CTexture* t = folder.textures.at(i);
+            for (uint32_t f = 0; f < t->faceCount; ++f) out.emplace_back(t, f, dir);
+        }
+        return WalkStep::Continue;
+    });
 }
 
+// The directory below `base` that mirrors the folders of a texture path (its last element is the
+// texture's name).
 fs::path MirroredDir(const fs::path& base, const std::string& texturePath) {
     fs::path dir = base;
-    size_t start = 0, slash;
-    while ((slash = texturePath.find('/', start)) != std::string::npos) {
-        if (slash > start) dir /= SafeFileName(texturePath.substr(start, slash - start));
-        start = slash + 1;
-    }
+    std::vector<std::string> elements = SplitFolderPath(texturePath, '/');
+    elements.pop_back();
+    for (const std::string& name : elements)
+        if (!name.empty()) dir /= SafeFileName(name);
     return dir;
 }
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "archive/document.h"
+#include "document/document.h"
 #include "cli/plq.h"
 #include "list/exception.h"
 #include "list/messages.h"

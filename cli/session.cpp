@@ -4,10 +4,10 @@
 #include <cstring>
 #include <map>
 
-#include "archive/document.h"
-#include "cli/latin1.h"
+#include "document/document.h"
+#include "model/latin1.h"
 #include "codec/face_pack.h"
-#include "codec/load_queue.h"
+#include "io/load_queue.h"
 #include "io/file.h"
 
 bool ReadArchiveTree(const std::string& path) {
@@ -73,12 +73,9 @@ SFacePath ParseFacePath(const std::string& argument) {
 
 CTexFolder* FindFolder(const std::string& path) {
     CTexFolder* folder = &rootFolder;
-    size_t start = 0;
-    while (folder && start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) folder = folder->find(path.substr(start, slash - start));
-        start = slash + 1;
+    for (const std::string& name : SplitFolderPath(path, '/')) {
+        if (!folder) break;
+        if (!name.empty()) folder = folder->find(name);
     }
     return folder;
 }
@@ -103,23 +100,12 @@ void RequireFace(const CTexture& t, uint32_t face, const std::string& path) {
                        std::to_string(t.faceCount) + ")");
 }
 
-namespace {
-bool PathTo(const CTexFolder& folder, const CTexture& t, std::string& prefix) {
-    if (folder.textures.positionOf(&t)) return true;
-    for (uint32_t i = 0; i < folder.count(); ++i) {
-        const CTexFolder& sub = *folder.at(i);
-        std::string inner = prefix + sub.name + "/";
-        if (PathTo(sub, t, inner)) {
-            prefix = inner;
-            return true;
-        }
-    }
-    return false;
-}
-}  // namespace
-
 std::string TexturePath(const CTexFolder& root, const CTexture& t) {
     std::string prefix;
-    PathTo(root, t, prefix);
+    WalkFolders(root, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
+        if (!folder.textures.positionOf(&t)) return WalkStep::Continue;
+        for (const CTexFolder* step : trail) prefix += step->name + "/";
+        return WalkStep::Stop;
+    });
     return prefix + t.name;
 }

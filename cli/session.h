@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/folder.h"
+#include "model/folder.h"
 #include "cli/plq.h"
 
 // Reads the tree of the archive at `path` into rootFolder and queues its faces without unpacking

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphic/image.h"
+#include "model/image.h"
 
 class CColorMap {
 public:

@@ -12,7 +12,7 @@
 // is 16 MiB for every method, which a 2048 x 2048 face of 4 bytes per pixel fills exactly.
 #include <cstdint>
 
-#include "archive/texture.h"
+#include "model/texture.h"
 
 // The program-wide compression setting. Its numbering (0 = Auto) differs from the method
 // numbers stored in a record's flags (0 = raw).

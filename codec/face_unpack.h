@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "graphic/image.h"
+#include "model/image.h"
 
 // Why a face did not unpack.
 // SectorFault is no failure for the load (the face keeps what the decoder produced, as the

@@ -16,7 +16,7 @@
 // The payload length is exactly 4 + N x bpp + the stream's byte count.
 #include <cstdint>
 
-#include "graphic/image.h"
+#include "model/image.h"
 
 constexpr uint32_t SectorNotApplicable = 0xFFFFFFFFu;
 

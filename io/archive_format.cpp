@@ -4,9 +4,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "archive/names.h"
+#include "model/names.h"
 #include "codec/face_pack.h"
-#include "codec/load_queue.h"
+#include "io/load_queue.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 // maps with "NORM" in place of "FACE".
 #include <cstdint>
 
-#include "archive/folder.h"
+#include "model/folder.h"
 #include "io/riff_handler.h"
 
 constexpr uint32_t CurrentArchiveVersion = 259;

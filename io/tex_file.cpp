@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "archive/names.h"
+#include "model/latin1.h"
+#include "model/names.h"
 #include "codec/bz2.h"
 #include "codec/face_pack.h"
 #include "codec/face_unpack.h"
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 void Message(const std::string& text) { ShowMessage("message", text); }
-
-std::string TextureNameFromPath(const std::string& path) {
-    std::string stem = fs::path(path).filename().string();
-    const size_t dot = stem.rfind('.');
-    if (dot != std::string::npos && dot > 0) stem.resize(dot);
-    return CutName(stem);
-}
 
 // Version 0/1: raw pixels. False (with the message) when refused.
 bool ReadRawTex(const CFile& file, uint8_t version, const std::string& path, SFace& face) {
@@ -97,24 +91,28 @@ bool WriteTexRecord(const SFace& face, const std::string& path) {
     return ok;
 }
 
-uint32_t ExportFolder(const CTexFolder& folder, const fs::path& dir) {
+// Every face below `start` into `base` (which exists), each subfolder into a subdirectory; a
+// subfolder whose directory cannot be made is left out with everything below it.
+uint32_t ExportFolder(const CTexFolder& start, const fs::path& base) {
     uint32_t written = 0;
-    for (uint32_t i = 0; i < folder.textures.count(); ++i) {
-        const CTexture& t = *folder.textures.at(i);
-        for (uint32_t f = 0; f < t.faceCount; ++f)
-            written += WriteTexRecord(t.faces[f], (dir / ExportFileName(t, f)).string()) ? 1 : 0;
-    }
-    for (uint32_t i = 0; i < folder.count(); ++i) {
-        const CTexFolder& sub = *folder.at(i);
-        const fs::path subDir = dir / SafeFileName(sub.name);
-        std::error_code ec;
-        fs::create_directories(subDir, ec);
-        if (ec) {
-            Message("unable to create directory");
-            continue;
+    WalkFolders(start, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
+        fs::path dir = base;
+        for (const CTexFolder* step : trail) dir /= SafeFileName(step->name);
+        if (!trail.empty()) {
+            std::error_code ec;
+            fs::create_directories(dir, ec);
+            if (ec) {
+                Message("unable to create directory");
+                return WalkStep::SkipSubfolders;
+            }
         }
-        written += ExportFolder(sub, subDir);
-    }
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            const CTexture& t = *folder.textures.at(i);
+            for (uint32_t f = 0; f < t.faceCount; ++f)
+                written += WriteTexRecord(t.faces[f], (dir / ExportFileName(t, f)).string()) ? 1 : 0;
+        }
+        return WalkStep::Continue;
+    });
     return written;
 }
 
@@ -151,17 +149,10 @@ CTexture* ReadTexFile(const std::string& path, CTexFolder& folder) {
 bool ExportFaceToTexFile(const SFace& face, const std::string& path) { return WriteTexRecord(face, path); }
 
 std::string SafeFileName(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F || c == '/')
-            out += '_';
-        else if (c < 0x80)
-            out += char(c);
-        else {  // Latin-1 to UTF-8
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    std::string bytes = name;
+    for (char& c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/') c = '_';
+    std::string out = Latin1ToUtf8(bytes);
     if (out.empty() || out == "." || out == "..") out.insert(out.begin(), '_');
     return out;
 }

@@ -8,7 +8,7 @@
 //                               the rest of the file; its payload must be below 16 MiB
 #include <string>
 
-#include "archive/folder.h"
+#include "model/folder.h"
 
 // Reads one texture file into a new one-face texture of `folder`, named after the file (first 8
 // characters without the last extension, advanced with NextName while taken). Refusals go to the

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/list_texts.h"
-#include "archive/texture.h"
+#include "model/texture.h"
 #include "codec/face_pack.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "archive/document.h"
+#include "document/document.h"
 #include "cli/plq.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "cli/plq.h"
-#include "graphic/bmp_writer.h"
-#include "graphic/image_loader.h"
-#include "graphic/png_writer.h"
+#include "pictures/bmp_writer.h"
+#include "pictures/image_loader.h"
+#include "pictures/png_writer.h"
 #include "support/temp_dir.h"
 
 using testsupport::TempDir;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,10 +44,11 @@ std::vector<std::string> Decode(const std::vector<uint8_t>& payload, CImage& int
 
 // Payload with the given palette and stream bytes.
 std::vector<uint8_t> Payload(uint32_t n, const std::vector<uint8_t>& palette, const std::vector<uint8_t>& stream) {
-    std::vector<uint8_t> p(4);
+    // Sized once and filled in place: GCC 12 at -O3 misreads inserts into the 4-byte start.
+    std::vector<uint8_t> p(4 + palette.size() + stream.size());
     PutU32le(p.data(), n);
-    p.insert(p.end(), palette.begin(), palette.end());
-    p.insert(p.end(), stream.begin(), stream.end());
+    std::copy(palette.begin(), palette.end(), p.begin() + 4);
+    std::copy(stream.begin(), stream.end(), p.begin() + 4 + std::ptrdiff_t(palette.size()));
     return p;
 }
 

@@ -3,12 +3,13 @@
 // ordered map as colour map, an id image, a bit stream with a mark stack whose rewinds take
 // bits back, bottom-up merging, and one full trial pass per level for the level search. The
 // production encoder computes the same stream by other means; the tests compare the two.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "codec/sector.h"
-#include "graphic/image.h"
+#include "model/image.h"
 
 namespace codec_test {
 
@@ -113,15 +114,22 @@ inline uint32_t ReferenceCompressSector(const CImage& image, uint8_t* dst, uint3
                                         uint8_t level) {
     if (image.width != image.height || image.width < 64) return SectorNotApplicable;
     const uint32_t side = image.width, bpp = image.channels;
-    std::map<std::vector<uint8_t>, uint32_t> colours;
+    // Every key has the image's bpp bytes and zeros after them, so keys sort as the colours do.
+    using Colour = std::array<uint8_t, 4>;
+    const auto colourAt = [&](uint32_t x, uint32_t y) {
+        Colour c{};
+        for (uint32_t k = 0; k < bpp; ++k) c[k] = image.pixel(x, y)[k];
+        return c;
+    };
+    std::map<Colour, uint32_t> colours;
     for (uint32_t x = 0; x < side; ++x)
-        for (uint32_t y = 0; y < side; ++y) colours[std::vector<uint8_t>(image.pixel(x, y), image.pixel(x, y) + bpp)] = 0;
+        for (uint32_t y = 0; y < side; ++y) colours[colourAt(x, y)] = 0;
     uint32_t rank = 0;
     for (auto& entry : colours) entry.second = rank++;
     std::vector<uint32_t> ids(size_t(side) * side);
     for (uint32_t y = 0; y < side; ++y)
         for (uint32_t x = 0; x < side; ++x)
-            ids[size_t(y) * side + x] = colours[std::vector<uint8_t>(image.pixel(x, y), image.pixel(x, y) + bpp)];
+            ids[size_t(y) * side + x] = colours[colourAt(x, y)];
 
     if (4 + uint64_t(colours.size()) * bpp >= capacity) return SectorNotApplicable;
     uint32_t n = 0;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "graphic/image.h"
+#include "model/image.h"
 
 namespace codec_test {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "graphic/bmp_reader.h"
-#include "graphic/image_loader_limits.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/image_loader_limits.h"
 #include "pictures/picture_bytes.h"
 #include "support/temp_dir.h"
 

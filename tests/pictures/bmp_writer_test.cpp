@@ -1,8 +1,8 @@
 // The bitmap writer: layout of the written file, channel handling, and failures.
 #include <gtest/gtest.h>
 
-#include "graphic/bmp_reader.h"
-#include "graphic/bmp_writer.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/bmp_writer.h"
 #include "list/byte_reader.h"
 #include "pictures/picture_bytes.h"
 #include "support/temp_dir.h"

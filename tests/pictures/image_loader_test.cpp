@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "graphic/bmp_reader.h"
-#include "graphic/image_loader.h"
-#include "graphic/image_loader_companion.h"
-#include "graphic/tga_reader.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/image_loader.h"
+#include "pictures/image_loader_companion.h"
+#include "pictures/tga_reader.h"
 #include "list/exception.h"
 #include "pictures/picture_bytes.h"
 #include "support/temp_dir.h"

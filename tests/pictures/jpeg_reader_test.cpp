@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "graphic/image_loader_limits.h"
-#include "graphic/jpeg_reader.h"
+#include "pictures/image_loader_limits.h"
+#include "pictures/jpeg_reader.h"
 #include "pictures/picture_bytes.h"
 #include "support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 
 #include <jpeglib.h>
 
-#include "graphic/image.h"
+#include "model/image.h"
 
 namespace pictures {
 

@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "archive/folder.h"
+#include "model/folder.h"
+#include "model/names.h"
 #include "codec/face_pack.h"
-#include "graphic/bmp_reader.h"
-#include "graphic/bmp_writer.h"
-#include "graphic/image_loader.h"
-#include "graphic/picture_import.h"
-#include "graphic/png_writer.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/bmp_writer.h"
+#include "pictures/image_loader.h"
+#include "pictures/picture_import.h"
+#include "pictures/png_writer.h"
 #include "list/messages.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +42,7 @@ protected:
         if (!picture) return nullptr;
         uint32_t w, h;
         ProposedTextureSize(picture->width, picture->height, w, h);
-        return ImportPicture(picture, path, w, h, PictureTextureName(path), folder);
+        return ImportPicture(picture, path, w, h, TextureNameFromPath(path), folder);
     }
     TempDir dir;
     CTexFolder folder;
@@ -58,8 +59,6 @@ TEST(PictureImport, ProposedSizesAndNames) {
         EXPECT_EQ(pw, c.pw) << c.w;
         EXPECT_EQ(ph, c.ph) << c.h;
     }
-    EXPECT_EQ(PictureTextureName("/x/stonewall_big.png"), "stonewal");
-    EXPECT_EQ(PictureTextureName("/x.y/wall.tga"), "wall");
     EXPECT_EQ(ExportCompanionPath("/a/wall.bmp"), "/a/wall.alpha.bmp");
     EXPECT_EQ(ExportCompanionPath("/a/wallBMP"), "/a/wallalpha.bmp");
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "graphic/image_loader_limits.h"
-#include "graphic/png_reader.h"
+#include "pictures/image_loader_limits.h"
+#include "pictures/png_reader.h"
 #include "list/exception.h"
 #include "pictures/picture_bytes.h"
 #include "support/temp_dir.h"

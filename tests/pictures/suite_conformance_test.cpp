@@ -17,11 +17,11 @@
 #include <memory>
 #include <sstream>
 
-#include "graphic/bmp_reader.h"
-#include "graphic/image_loader.h"
-#include "graphic/jpeg_reader.h"
-#include "graphic/png_reader.h"
-#include "graphic/tga_reader.h"
+#include "pictures/bmp_reader.h"
+#include "pictures/image_loader.h"
+#include "pictures/jpeg_reader.h"
+#include "pictures/png_reader.h"
+#include "pictures/tga_reader.h"
 #include "list/exception.h"
 #include "support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 // The TGA reader: every image type, colour maps, run-length packets and each refusal.
 #include <gtest/gtest.h>
 
-#include "graphic/image_loader_limits.h"
-#include "graphic/tga_reader.h"
+#include "pictures/image_loader_limits.h"
+#include "pictures/tga_reader.h"
 #include "pictures/picture_bytes.h"
 #include "support/temp_dir.h"
 

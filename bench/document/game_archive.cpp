@@ -1,0 +1,206 @@
+// Opening and unpacking a large archive: `plq verify` on archives built from the textures of two
+// games (every PNG below the given directories), against two anchors measured in the same run:
+//   codec floor  the same face records decoded by a bare loop of the codec calls
+//   png decode   the original PNG files decoded with libpng
+// Also reports the peak memory of `plq verify` against the archive's unpacked pixel bytes.
+//
+//   bench_game_archive --plq=PATH --archives=DIR PICTURE_DIR... [benchmark flags]
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "document/document.h"
+#include "model/names.h"
+#include "codec/face_pack.h"
+#include "codec/face_unpack.h"
+#include "io/load_queue.h"
+#include "pictures/image_loader.h"
+#include "imaging/resample.h"
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+std::string plqPath, archiveDir;
+std::vector<std::string> pictures;
+
+struct SModeArchive {
+    const char* name;
+    CompressionMode mode;
+    std::string path;
+    std::vector<std::vector<uint8_t>> records;  // every face record, read once
+    uint64_t pixelBytes = 0;
+};
+std::vector<SModeArchive> archives = {{"bz2", CompressionMode::BZ2, {}, {}, 0},
+                                      {"sector", CompressionMode::Sector, {}, {}, 0},
+                                      {"auto", CompressionMode::Auto, {}, {}, 0}};
+
+uint32_t NextPow2AtLeast64(uint32_t v) {
+    uint32_t p = 64;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+// Builds the archive of one mode as the editor's picture import would: sides brought to the
+// proposed powers of two, the name from the file name, folders mirroring the directories.
+void BuildArchive(const SModeArchive& a) {
+    ResetProgramState();
+    compressionMode = a.mode;
+    uint32_t skipped = 0;
+    for (const std::string& picture : pictures) {
+        std::unique_ptr<CImage> image(LoadNewImage(picture));
+        if (!image) {
+            ++skipped;
+            continue;
+        }
+        resample(*image, NextPow2AtLeast64(image->width), NextPow2AtLeast64(image->height));
+        if (image->byteSize() > PayloadCapacity) {
+            ++skipped;
+            continue;
+        }
+        CTexFolder* folder = &rootFolder;
+        for (const auto& part : fs::relative(fs::path(picture).parent_path(), "/usr/share/games"))
+            folder = folder->findOrCreate(CutName(part.string()));
+        const auto name = FirstFreeName(CutName(fs::path(picture).stem().string()),
+                                        [&](const std::string& n) { return folder->textures.find(n) != nullptr; });
+        if (!name) {
+            ++skipped;
+            continue;
+        }
+        CTexture* t = folder->textures.findOrCreate(*name);
+        PackFace(*t->appendFace(image.release()));
+    }
+    if (!WriteArchiveFile(a.path, rootFolder, "benchmark archive").saved) {
+        std::cerr << "cannot write " << a.path << "\n";
+        std::exit(1);
+    }
+    std::cerr << "built " << a.path << " (" << skipped << " pictures skipped)\n";
+    ResetProgramState();
+}
+
+void LoadRecords(SModeArchive& a) {
+    ResetProgramState();
+    document.archiveFileName = a.path;
+    Reopen();
+    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
+        const SResource& e = *loadState.loadQueue.at(i);
+        for (uint32_t f = 0; f < e.faceCount; ++f) {
+            std::vector<uint8_t> record(e.chunkSize[f]);
+            faceFile.read(e.chunkOffset[f], record.data(), uint32_t(record.size()));
+            a.pixelBytes += SFaceHeader::read(record.data()).rawSize();
+            a.records.push_back(std::move(record));
+        }
+    }
+    ResetProgramState();
+}
+
+void CodecFloor(benchmark::State& state, SModeArchive* a) {
+    for (auto _ : state) {
+        for (const auto& record : a->records) {
+            std::unique_ptr<CImage> image;
+            std::string detail;
+            DecodeRecord(record.data(), uint32_t(record.size()), image, detail);
+            benchmark::DoNotOptimize(image.get());
+        }
+    }
+    state.counters["MB_pixels"] = double(a->pixelBytes) / 1e6;
+}
+
+// Runs `plq verify` through GNU time, which forks it from its own small process: a child spawned
+// straight from this (large) benchmark process would inherit our resident size in its peak.
+void PlqVerify(benchmark::State& state, SModeArchive* a) {
+    const std::string report = archiveDir + "/peak.txt";
+    long peakKiB = 0;
+    for (auto _ : state) {
+        pid_t pid;
+        std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", report, plqPath, "verify", a->path};
+        std::vector<char*> argv;
+        for (auto& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) {
+            state.SkipWithError("cannot start /usr/bin/time (package time)");
+            return;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("plq verify failed");
+        std::ifstream in(report);
+        long kib = 0;
+        in >> kib;
+        peakKiB = std::max(peakKiB, kib);
+    }
+    state.counters["peak_MB"] = double(peakKiB) * 1024 / 1e6;
+    state.counters["peak_per_pixel_bytes"] = double(peakKiB) * 1024 / double(a->pixelBytes);
+}
+
+void PngDecode(benchmark::State& state) {
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& picture : pictures) {
+            std::unique_ptr<CImage> image(LoadNewImage(picture));
+            if (image) bytes += image->byteSize();
+        }
+    }
+    state.counters["MB_pixels"] = double(bytes) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<std::string> dirs;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--plq=", 0) == 0)
+            plqPath = arg.substr(6);
+        else if (arg.rfind("--archives=", 0) == 0)
+            archiveDir = arg.substr(11);
+        else
+            dirs.push_back(arg);
+    }
+    if (plqPath.empty() || archiveDir.empty() || dirs.empty()) {
+        std::cerr << "usage: bench_game_archive --plq=PATH --archives=DIR PICTURE_DIR...\n";
+        return 2;
+    }
+    uint64_t pngBytes = 0;
+    for (const std::string& d : dirs)
+        for (const auto& e : fs::recursive_directory_iterator(d))
+            if (e.is_regular_file() && e.path().extension() == ".png") {
+                pictures.push_back(e.path().string());
+                pngBytes += e.file_size();
+            }
+    std::sort(pictures.begin(), pictures.end());
+    fs::create_directories(archiveDir);
+    std::cerr << pictures.size() << " PNG files, " << pngBytes << " bytes\n";
+    for (SModeArchive& a : archives) {
+        a.path = archiveDir + "/games-" + a.name + ".plq";
+        if (!fs::exists(a.path)) BuildArchive(a);
+        LoadRecords(a);
+        std::cerr << a.name << ": " << fs::file_size(a.path) << " bytes, " << a.records.size() << " faces, "
+                  << a.pixelBytes << " pixel bytes\n";
+        benchmark::RegisterBenchmark((std::string("CodecFloor/") + a.name).c_str(), CodecFloor, &a)->Unit(benchmark::kMillisecond);
+        // The work happens in a child process: iterate by wall-clock time, not by our own CPU time.
+        benchmark::RegisterBenchmark((std::string("PlqVerify/") + a.name).c_str(), PlqVerify, &a)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("PngDecode/libpng", PngDecode)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

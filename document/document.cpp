@@ -1,0 +1,285 @@
+#include "document/document.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "codec/face_pack.h"
+#include "io/load_queue.h"
+#include "document/texture_unpack.h"
+#include "imaging/normal_map.h"
+#include "io/archive_format.h"
+#include "list/byte_reader.h"
+
+SDocument document;
+CRiffFile chunkFile;
+CFile faceFile;
+
+namespace fs = std::filesystem;
+
+namespace {
+// Destroys the queued entries (the queue owns them) and returns the slot array to two slots.
+void EmptyLoadQueue() {
+    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
+    loadState.loadQueue.clear();
+}
+}  // namespace
+
+void ResetProgramState() {
+    chunkFile.close();
+    faceFile.close();
+    rootFolder.clear();
+    document = SDocument{};
+    EmptyLoadQueue();
+    loadState.loadIndex = 0;
+    loadState.loadingFaces = false;
+    loadState.crcFailures = 0;
+    loadState.malformedFaces = 0;
+    loadState.lastDecompressionError.clear();
+    loadState.importPending = false;
+    compressionMode = CompressionMode::BZ2;
+    ResetNormalMapState();
+}
+
+std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + ")"; }
+
+void NewArchive(const std::string& fileName) {
+    document.archiveFileName = fileName;
+    document.archiveOpen = true;
+    rootFolder.clear();
+    document.contentText.clear();
+    document.archiveModified = false;
+}
+
+namespace {
+
+uint32_t ReadVersion() {
+    uint32_t version = 0;
+    if (chunkFile.findChunk("VERS") && chunkFile.currentChunk().dataSize == 4) {
+        uint8_t b[4] = {};
+        chunkFile.get(b, 4);
+        version = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    return version;
+}
+
+std::string ReadContent() {
+    if (!chunkFile.findChunk("CONT")) return {};
+    // The declared size is untrusted: read no more than the file holds.
+    std::string text(chunkFile.readableSize(), '\0');
+    if (!text.empty()) chunkFile.get(text.data(), uint32_t(text.size()));
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
+}  // namespace
+
+ReopenResult Reopen() {
+    rootFolder.clear();
+    document.archiveModified = false;
+    document.archiveOpen = chunkFile.open(document.archiveFileName);
+    document.contentText.clear();
+    if (!document.archiveOpen) return ReopenResult::NoArchive;
+
+    document.archiveVersion = ReadVersion();
+    if (document.archiveVersion >= FirstUnsupportedArchiveVersion) {
+        document.archiveOpen = false;
+        chunkFile.close();
+        return ReopenResult::VersionNotSupported;
+    }
+    document.contentText = ReadContent();
+
+    EmptyLoadQueue();
+    chunkFile.first();
+    ReadFolder(chunkFile, rootFolder, document.archiveVersion);
+    chunkFile.close();
+
+    if (loadState.loadQueue.count() == 0 || !faceFile.open(document.archiveFileName)) {
+        document.archiveOpen = false;
+        return ReopenResult::NoArchive;
+    }
+    StartLoad(false);
+    return ReopenResult::Loading;
+}
+
+void StartLoad(bool importPending) {
+    if (loadState.loadQueue.count() == 0) return;
+    loadState.loadIndex = 0;
+    loadState.loadingFaces = true;
+    loadState.lastDecompressionError.clear();
+    loadState.crcFailures = 0;
+    loadState.malformedFaces = 0;
+    loadState.importPending = importPending;
+}
+
+SLoadStep LoadStep() {
+    SLoadStep step;
+    if (!loadState.loadingFaces) return step;
+    const uint32_t total = loadState.loadQueue.count();
+    if (SResource* entry = loadState.loadQueue.at(loadState.loadIndex++)) {
+        UnpackTexture(*entry, faceFile, document.archiveVersion);
+        step.label = entry->texture->name;
+        step.percent = int(double(loadState.loadIndex) / double(total) * 100.0);
+        return step;
+    }
+    faceFile.close();
+    loadState.loadingFaces = false;
+    step.finished = true;
+    step.percent = 100;
+    if (document.showContentAfterLoad && !loadState.importPending) {
+        document.showContentAfterLoad = false;
+        step.showContent = true;
+    }
+    if (!loadState.lastDecompressionError.empty())
+        step.messages.push_back("One or more faces could not me decompressed: " + loadState.lastDecompressionError);
+    if (loadState.crcFailures)
+        step.messages.push_back(std::to_string(loadState.crcFailures) + " face(s) failed to load due to crc-mismatch");
+    if (loadState.malformedFaces)
+        step.messages.push_back(std::to_string(loadState.malformedFaces) +
+                                " face(s) failed to load: malformed face record");
+    step.mergeImport = loadState.importPending;
+    return step;
+}
+
+std::vector<std::string> FinishLoad() {
+    for (;;) {
+        SLoadStep step = LoadStep();
+        if (step.finished) return step.messages;
+        if (!loadState.loadingFaces) return {};
+    }
+}
+
+namespace {
+
+// Packs every face that has no record yet; false when one cannot be packed.
+bool PackMissingFaces(CTexFolder& start) {
+    return WalkFolders(start, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            CTexture& t = *folder.textures.at(i);
+            for (uint32_t f = 0; f < t.faceCount; ++f) {
+                SFace& face = t.faces[f];
+                if (!face.packed && face.image) PackFace(face);
+                if (!face.packed) return WalkStep::Stop;
+            }
+        }
+        return WalkStep::Continue;
+    });
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// 0666 less the process's umask. Read from /proc so the umask is never changed, even for a moment
+// (other threads may create files meanwhile); set and restored only where /proc is missing.
+mode_t NewFileMode() {
+    mode_t mask = 0;
+    bool found = false;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (!found && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value);
+                found = true;
+            }
+        std::fclose(status);
+    }
+    if (!found) {
+        mask = ::umask(022);
+        ::umask(mask);
+    }
+    return 0666 & ~mask & 07777;
+}
+
+// A fresh, unique file in `dir` for the new archive; its path, or empty with `error` set.
+std::string CreateTemporaryBeside(const fs::path& dir, std::string& error) {
+    std::string pattern = (dir / ".plq-save-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        error = "cannot create a temporary file in " + dir.string() + ": " + ErrnoText();
+        return {};
+    }
+    ::close(fd);
+    return pattern;
+}
+
+}  // namespace
+
+SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const std::string& contentText) {
+    SSaveResult result;
+    if (path.empty() || path.size() > CFile::MaxNameLength) {
+        result.error = "cannot save: the file name must have 1 to 153 characters";
+        return result;
+    }
+    fs::path target(path);
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);  // replace what the link names
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0 ||
+                   (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        result.error = "cannot save: " + path + " is read-only";
+        return result;
+    }
+    if (!PackMissingFaces(root)) {
+        result.error = "cannot save: a face is too large to pack (more than 16 MiB of pixels)";
+        return result;
+    }
+    if (ArchiveFileSize(root, contentText.size()) > 0xFFFFFFFFull) {
+        result.error = "cannot save: the archive would be larger than 4 GiB";
+        return result;
+    }
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    // Like files, a directory without write permission counts as read-only for everyone.
+    struct stat dirStat {};
+    if (::stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
+        result.error = "cannot save: no directory " + dir.string();
+        return result;
+    }
+    if (::access(dir.c_str(), W_OK) != 0 || (dirStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        result.error = "cannot save: the directory " + dir.string() + " is read-only";
+        return result;
+    }
+    const std::string temporary = CreateTemporaryBeside(dir, result.error);
+    if (temporary.empty()) return result;
+
+    bool ok = chunkFile.create(temporary);
+    if (ok) {
+        uint8_t version[4];
+        PutU32le(version, CurrentArchiveVersion);
+        ok = chunkFile.addChunk("VERS", version, 4) &&
+             chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
+             WriteFolder(chunkFile, root) && chunkFile.flush();
+    }
+    if (!ok) result.error = "cannot save " + path + ": " + WriteErrorText(chunkFile.lastError());
+    chunkFile.close();
+    // The temporary file was made private; the archive gets the old file's mode, or for a new
+    // archive the mode the user's umask gives any new file.
+    if (ok && ::chmod(temporary.c_str(), exists ? old.st_mode & 07777 : NewFileMode()) != 0) {
+        result.error = "cannot save " + path + ": " + ErrnoText();
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        result.error = "cannot save " + path + ": " + WriteErrorText(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return result;
+    }
+    result.saved = true;
+    return result;
+}
+
+SSaveResult SaveArchive() {
+    SSaveResult result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText);
+    if (result.saved) document.archiveModified = false;
+    return result;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The one open archive: its state and the File commands' work, without any window. The editor
+// asks its questions and shows its messages around these calls; `plq` calls them directly.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/folder.h"
+#include "io/file.h"
+#include "io/riff_handler.h"
+
+struct SDocument {
+    std::string archiveFileName;
+    bool archiveOpen = false;
+    bool archiveModified = false;
+    std::string contentText;
+    uint32_t archiveVersion = 0;
+    bool showContentAfterLoad = false;
+};
+
+extern SDocument document;
+extern CRiffFile chunkFile;  // the program's one chunk file, also used by the archive import
+extern CFile faceFile;       // the archive opened a second time, read by the background load
+
+// Back to the state at program start: no archive, empty tree, empty load queue.
+void ResetProgramState();
+
+// The window caption while an archive is named.
+std::string ArchiveCaption();
+
+// New: names the archive, empties the tree and the content text. Nothing is written until Save.
+void NewArchive(const std::string& fileName);
+
+enum class ReopenResult {
+    Loading,              // the tree is read; faces are queued and the load has started
+    NoArchive,            // the file could not be opened, or holds no texture
+    VersionNotSupported,  // version 260 or above: "cannot open archive. version not supported."
+};
+constexpr const char* VersionNotSupportedText = "cannot open archive. version not supported.";
+
+// Reopen: discards the tree without asking and reads `document.archiveFileName` again.
+ReopenResult Reopen();
+
+// One step of the background load: unpacks the next queued texture, or finishes the load.
+struct SLoadStep {
+    bool finished = false;   // the load ended in this step (faceFile closed, loadingFaces false)
+    std::string label;       // the progress label: the texture just unpacked
+    int percent = 0;         // the progress gauge
+    bool showContent = false;           // run "View Content" now (an open, not an import)
+    std::vector<std::string> messages;  // summary message boxes, in order, caption "message"
+    bool mergeImport = false;           // the load belonged to an import: merge it now
+};
+// Starts a load of the filled queue from the open `faceFile`; nothing when the queue is empty.
+void StartLoad(bool importPending);
+SLoadStep LoadStep();
+// Runs the whole load at once (for `plq` and tests). Returns the summary messages.
+std::vector<std::string> FinishLoad();
+
+struct SSaveResult {
+    bool saved = false;
+    std::string error;  // why not, for the user
+};
+// Save: writes the whole archive to a temporary file beside the target, flushes it and renames it
+// over the target, so a failed save leaves the old file as it was. Clears `archiveModified` only
+// on success.
+SSaveResult SaveArchive();
+// Writes the tree and content to `path` the same safe way, without touching the document state.
+SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const std::string& contentText);

@@ -1,0 +1,83 @@
+#include "document/parallel_unpack.h"
+
+#include <sched.h>
+
+#include <algorithm>
+
+#include "io/archive_format.h"
+
+namespace {
+bool Kept(const SFace& face) { return face.image != nullptr; }
+void Release(SFace& face) {
+    delete face.image;
+    delete[] face.packed;
+    face = SFace{};
+}
+}  // namespace
+
+uint32_t UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1u, uint32_t(CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+CParallelUnpack::CParallelUnpack(CVector<SResource>& q, const CFile& f, uint32_t archiveVersion, uint32_t workers)
+    : queue(q), file(f), version(archiveVersion), total(q.count()), decoded(new SDecoded[q.count()]),
+      done(new std::atomic<bool>[q.count()]) {
+    for (uint32_t i = 0; i < total; ++i) done[i].store(false, std::memory_order_relaxed);
+    if (version <= LastOlderFaceFormatVersion) workers = 1;
+    workers = std::max(1u, std::min(workers, std::max(1u, total)));
+    for (uint32_t w = 0; w < workers; ++w) pool.emplace_back([this] { work(); });
+}
+
+CParallelUnpack::~CParallelUnpack() {
+    stop();
+    for (uint32_t i = 0; i < total; ++i)
+        for (SDecodedFace& d : decoded[i].faces) Release(d.face);
+}
+
+void CParallelUnpack::stop() {
+    stopping = true;
+    for (std::thread& t : pool)
+        if (t.joinable()) t.join();
+}
+
+bool CParallelUnpack::ready(uint32_t i) const { return i < total && done[i].load(std::memory_order_acquire); }
+
+void CParallelUnpack::work() {
+    for (uint32_t i; !stopping && (i = next++) < total;) {
+        decode(i);
+        done[i].store(true, std::memory_order_release);
+    }
+}
+
+void CParallelUnpack::decode(uint32_t i) {
+    SResource& entry = *queue.at(i);
+    if (version <= LastOlderFaceFormatVersion) {
+        // Converted in place by the one worker; the counters it touches are read only after
+        // the load, once the worker has been joined.
+        UnpackTexture(entry, file, version);
+        return;
+    }
+    SDecoded& out = decoded[i];
+    out.faces.resize(entry.faceCount);
+    for (uint32_t f = 0; f < entry.faceCount; ++f) {
+        SDecodedFace& d = out.faces[f];
+        d.failure = UnpackCurrentFace(file, entry.chunkOffset[f], entry.chunkSize[f], d.face, d.detail);
+    }
+}
+
+void CParallelUnpack::install(uint32_t i) {
+    if (!ready(i) || version <= LastOlderFaceFormatVersion) return;
+    CTexture& t = *queue.at(i)->texture;
+    while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
+    for (SDecodedFace& d : decoded[i].faces) {
+        if (d.failure == FaceFailure::CrcMismatch) ++loadState.crcFailures;
+        if (d.failure == FaceFailure::Decompression) loadState.lastDecompressionError = d.detail;
+        if (d.failure == FaceFailure::Malformed) ++loadState.malformedFaces;
+        if (!Kept(d.face)) continue;
+        t.faces[t.faceCount++] = d.face;
+        d.face = SFace{};
+    }
+    decoded[i].faces.clear();
+}

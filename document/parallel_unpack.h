@@ -1,0 +1,63 @@
+#pragma once
+// Unpacking a filled load queue on worker threads. The workers decode the textures in queue
+// order into staging areas of their own; one consumer (the editor's user-interface thread) asks
+// whether the next texture is ready and, when it is, installs its faces, so it never waits for a
+// codec. Installing counts the failures into `loadState` exactly as UnpackTexture does, so the
+// end of the load reports what the one-texture-per-step load would have reported.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/texture_unpack.h"
+
+class CParallelUnpack {
+public:
+    // Starts `workers` threads (at least one) over the entries of `queue`, read from `file`.
+    // Queue, file and textures must outlive this object and stay untouched except through
+    // install() until every entry is installed or stop() has returned. The older face format
+    // converts through the shared pack buffer, so it always gets one worker.
+    CParallelUnpack(CVector<SResource>& queue, const CFile& file, uint32_t archiveVersion, uint32_t workers);
+    ~CParallelUnpack();
+    CParallelUnpack(const CParallelUnpack&) = delete;
+    CParallelUnpack& operator=(const CParallelUnpack&) = delete;
+
+    uint32_t count() const { return total; }
+    uint32_t workerCount() const { return uint32_t(pool.size()); }
+    // True when entry i has been decoded and may be installed. Never blocks.
+    bool ready(uint32_t i) const;
+    // Moves entry i's decoded faces into its texture (replacing what it held) and counts its
+    // failures into `loadState`. Only once ready(i) is true; each entry once.
+    void install(uint32_t i);
+    // Asks the workers to stop after their current texture and joins them. Textures not yet
+    // installed keep no faces.
+    void stop();
+
+private:
+    struct SDecodedFace {
+        FaceFailure failure = FaceFailure::None;
+        std::string detail;
+        SFace face;  // owned until installed; image null when the face was dropped
+    };
+    struct SDecoded {
+        std::vector<SDecodedFace> faces;
+    };
+
+    void work();
+    void decode(uint32_t i);
+
+    CVector<SResource>& queue;
+    const CFile& file;
+    const uint32_t version;
+    const uint32_t total;
+    std::unique_ptr<SDecoded[]> decoded;
+    std::unique_ptr<std::atomic<bool>[]> done;
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> pool;
+};
+
+// The cores this process may run on (a CPU affinity mask may allow fewer than the machine has).
+uint32_t UsableCores();

@@ -1,0 +1,18 @@
+#pragma once
+// Rotation and resizing of faces: the pixel buffer changes and the face is packed anew with the
+// current compression setting, so its record always describes its pixels. These are what the
+// rotate and resize commands run on the faces they resolved.
+#include <cstdint>
+
+#include "model/texture.h"
+
+// Turns face `index` by a quarter turn and repacks it. False, with nothing changed, when there is
+// no such face or it has no image.
+bool rotateFace(CTexture& texture, uint32_t index, bool clockwise);
+// rotateFace on every face in index order; returns how many were turned.
+uint32_t rotateTextureFaces(CTexture& texture, bool clockwise);
+
+// Resizes face `index` to width x height (stepTowards, then resample when that does not reach
+// the size exactly) and repacks it. False, with nothing changed, when there is no such face or
+// it has no image.
+bool resizeFace(CTexture& texture, uint32_t index, uint32_t width, uint32_t height);

@@ -1,0 +1,37 @@
+#include "imaging/normal_map_store.h"
+
+#include "model/names.h"
+#include "codec/face_pack.h"
+
+uint32_t appendResults(CTexture& target, bool asNormalMaps, const SOutput& output) {
+    uint32_t appended = 0;
+    for (uint32_t i = 0; i < output.count && i < SOutput::Capacity; ++i) {
+        if (target.isFull()) break;
+        CImage* copy = output.images[i].clone();
+        copy->normalMap = asNormalMaps;
+        SFace* face = target.appendFace(copy);
+        PackFace(*face);
+        ++appended;
+    }
+    return appended;
+}
+
+std::optional<std::string> derivedTextureName(const CTexFolder& folder, const std::string& sourceName) {
+    std::string name = sourceName;
+    const bool endsInDigit = !name.empty() && name.back() >= '0' && name.back() <= '9';
+    if (name.size() < MaxNameLength && !endsInDigit) name += '0';
+    return FirstFreeName(name, [&](const std::string& n) { return folder.textures.find(n) != nullptr; });
+}
+
+CTexture* storeResults(CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
+                       const SOutput& output) {
+    CTexture* target = &source;
+    if (wholeTexture) {
+        const std::optional<std::string> name = derivedTextureName(folder, source.name);
+        if (!name) return nullptr;
+        target = folder.textures.findOrCreate(*name);
+        target->parent = &folder;
+    }
+    appendResults(*target, asNormalMaps, output);
+    return target;
+}

@@ -1,0 +1,3 @@
+#include "io/load_queue.h"
+
+SLoadState loadState;

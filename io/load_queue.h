@@ -1,0 +1,35 @@
+#pragma once
+// The load queue: where each texture's face chunks lie in an archive file that has been read but
+// not yet unpacked, and the state of the background unpacking that consumes it, one texture per
+// step.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/texture.h"
+#include "io/file.h"
+#include "list/sortedlist.tpl"
+
+struct SResource {
+    static constexpr uint32_t MaxFaces = 255;
+
+    CTexture* texture = nullptr;
+    uint8_t faceCount = 0;
+    uint32_t chunkOffset[MaxFaces] = {};
+    uint32_t chunkSize[MaxFaces] = {};
+    uint8_t normFlag[MaxFaces] = {};
+};
+
+struct SLoadState {
+    CVector<SResource> loadQueue;
+    uint32_t loadIndex = 0;
+    bool loadingFaces = false;
+    uint32_t crcFailures = 0;
+    // Records that passed their CRC but cannot be unpacked (short raw payload, sides too large,
+    // unknown method, older payload beyond the 16 MiB buffer): dropped like CRC failures.
+    uint32_t malformedFaces = 0;
+    std::string lastDecompressionError;
+    bool importPending = false;
+};
+
+extern SLoadState loadState;

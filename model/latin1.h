@@ -1,0 +1,12 @@
+#pragma once
+// Stored names and the content text are bytes shown as Latin-1; terminals and the screen speak
+// UTF-8.
+#include <string>
+
+// Every byte as the Latin-1 character it stands for, encoded in UTF-8.
+std::string Latin1ToUtf8(const std::string& bytes);
+// Text typed in UTF-8 as Latin-1 bytes. Text that is not valid UTF-8, or that holds characters
+// beyond U+00FF, is taken byte for byte as it came.
+std::string Utf8ToLatin1(const std::string& text);
+// The content text for display: as it is when it is valid UTF-8, otherwise decoded as Latin-1.
+std::string DisplayText(const std::string& bytes);

@@ -1,0 +1,33 @@
+#include "model/texture.h"
+
+#include <utility>
+
+CTexture::~CTexture() {
+    for (uint32_t i = 0; i < faceCount; ++i) {
+        delete faces[i].image;
+        delete[] faces[i].packed;
+    }
+}
+
+void CTexture::removeFace(uint8_t i) {
+    if (i >= faceCount) return;
+    delete[] faces[i].packed;
+    delete faces[i].image;
+    --faceCount;
+    for (uint32_t k = i; k < faceCount; ++k) faces[k] = faces[k + 1];
+}
+
+SFace* CTexture::appendFace(CImage* image) {
+    if (isFull()) return nullptr;
+    SFace& slot = faces[faceCount];
+    slot.packed = nullptr;
+    slot.packedSize = 0;
+    slot.image = image;
+    ++faceCount;
+    return &slot;
+}
+
+void CTexture::swapFaces(uint8_t a, uint8_t b) {
+    if (a >= faceCount || b >= faceCount) return;
+    std::swap(faces[a], faces[b]);
+}

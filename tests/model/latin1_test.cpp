@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "model/latin1.h"
+
+TEST(Latin1, EveryByteRoundTripsThroughUtf8) {
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += char(c);
+    const std::string text = Latin1ToUtf8(bytes);
+    EXPECT_EQ(text.size(), 127u + 2u * 128u);
+    EXPECT_EQ(Utf8ToLatin1(text), bytes);
+}
+
+TEST(Latin1, ConversionsOnSamples) {
+    const std::pair<std::string, std::string> toUtf8[] = {
+        {"", ""}, {"wall", "wall"}, {"caf\xE9", "caf\xC3\xA9"}, {"\xFF\x80", "\xC3\xBF\xC2\x80"}};
+    for (const auto& [bytes, text] : toUtf8) EXPECT_EQ(Latin1ToUtf8(bytes), text) << bytes;
+    // Beyond U+00FF, or not UTF-8 at all: kept byte for byte.
+    EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC"), "\xE2\x82\xAC");
+    EXPECT_EQ(Utf8ToLatin1("a\xC3"), "a\xC3");
+    EXPECT_EQ(DisplayText("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(DisplayText("caf\xE9"), "caf\xC3\xA9");
+}

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "model/folder.h"
+#include "model/texture.h"
+
+namespace {
+
+// An image that counts how many of its kind were destroyed.
+int imageDeaths = 0;
+struct CountedImage : CImage {
+    CountedImage() : CImage(1, 1, 1) { data[0] = 0; }
+    ~CountedImage() override { ++imageDeaths; }
+};
+
+TEST(CTexture, RemoveFaceShiftsLaterFacesDown) {
+    imageDeaths = 0;
+    auto* t = new CTexture;
+    CImage* images[3];
+    for (auto& img : images) {
+        img = new CountedImage;
+        SFace* f = t->appendFace(img);
+        f->setPacked(new uint8_t[4], 4);
+    }
+    t->removeFace(0);
+    EXPECT_EQ(imageDeaths, 1);
+    ASSERT_EQ(t->faceCount, 2);
+    EXPECT_EQ(t->faces[0].image, images[1]);
+    EXPECT_EQ(t->faces[1].image, images[2]);
+    t->removeFace(2);  // at faceCount: nothing
+    EXPECT_EQ(t->faceCount, 2);
+    delete t;
+    EXPECT_EQ(imageDeaths, 3);  // exactly the two faces left, once each
+}
+
+TEST(CTexture, AppendAfterRemovingTheOnlyFaceReusesSlotZero) {
+    CTexture t;
+    t.appendFace(new CImage(1, 1, 1))->setPacked(new uint8_t[8], 8);
+    t.removeFace(0);
+    EXPECT_EQ(t.faceCount, 0);
+    SFace* f = t.appendFace(new CImage(1, 1, 1));
+    EXPECT_EQ(f, &t.faces[0]);
+    EXPECT_EQ(f->packed, nullptr);
+    EXPECT_EQ(f->packedSize, 0u);
+}
+
+TEST(CTexture, RefusesThe256thFace) {
+    CTexture t;
+    for (int i = 0; i < 255; ++i) ASSERT_NE(t.appendFace(new CImage(1, 1, 1)), nullptr);
+    EXPECT_TRUE(t.isFull());
+    CImage extra(1, 1, 1);
+    EXPECT_EQ(t.appendFace(&extra), nullptr);
+    EXPECT_EQ(t.faceCount, 255);
+}
+
+TEST(CTexture, SwapFacesExchangesAllFields) {
+    CTexture t;
+    CImage* a = new CImage(1, 1, 1);
+    CImage* b = new CImage(2, 2, 1);
+    t.appendFace(a)->setPacked(new uint8_t[3], 3);
+    t.appendFace(b);
+    t.swapFaces(0, 1);
+    EXPECT_EQ(t.faces[0].image, b);
+    EXPECT_EQ(t.faces[0].packed, nullptr);
+    EXPECT_EQ(t.faces[1].image, a);
+    EXPECT_EQ(t.faces[1].packedSize, 3u);
+}
+
+// root: textures {x}; folders a{ folders b{}, textures {} }, c{ textures {t} }, d{ x-texture only }
+class FolderTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.textures.findOrCreate("x");
+        a = root.findOrCreate("a");
+        b = a->findOrCreate("b");
+        c = root.findOrCreate("c");
+        t = c->textures.findOrCreate("t");
+        d = root.findOrCreate("d");
+        d->textures.findOrCreate("x");
+    }
+    CTexFolder root;
+    CTexFolder *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    CTexture* t = nullptr;
+};
+
+TEST_F(FolderTree, FindFolderByPathReadsRootAsTheFolderReachedSoFar) {
+    EXPECT_EQ(FindFolderByPath(&root, "root"), &root);
+    const std::pair<const char*, CTexFolder*> cases[] = {
+        {"root\\a", a},        {"a", a},          {"root\\a\\root\\b", b}, {"a\\b", b},
+        {"root\\d\\x", nullptr}, {"", nullptr},   {"root\\q", nullptr},    {"root\\a\\b\\root", b},
+        {"root\\root", &root}, {"A", nullptr},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(FindFolderByPath(&root, path), expected) << path;
+}
+
+TEST_F(FolderTree, AFolderNamedRootCannotBeReached) {
+    CTexFolder* named = a->findOrCreate("root");
+    EXPECT_EQ(FindFolderByPath(&root, "root\\a\\root"), a);
+    EXPECT_NE(FindFolderByPath(&root, "root\\a\\root"), named);
+}
+
+TEST_F(FolderTree, FindFolderOfSearchesByIdentity) {
+    EXPECT_EQ(root.findFolderOf(t), c);
+    EXPECT_EQ(root.findFolderOf(root.textures.find("x")), &root);
+    EXPECT_EQ(root.findFolderOf(d->textures.find("x")), d);
+    CTexture stranger;
+    stranger.name = "t";
+    EXPECT_EQ(root.findFolderOf(&stranger), nullptr);
+}
+
+TEST_F(FolderTree, FindParentOfSearchesByIdentity) {
+    EXPECT_EQ(root.findParentOf(a), &root);
+    EXPECT_EQ(root.findParentOf(b), a);
+    EXPECT_EQ(root.findParentOf(&root), nullptr);
+    CTexFolder stranger;
+    stranger.name = "b";
+    EXPECT_EQ(root.findParentOf(&stranger), nullptr);
+}
+
+TEST_F(FolderTree, PruneEmptyRemovesTextureLessChainsButKeepsItself) {
+    root.pruneEmpty();
+    EXPECT_EQ(root.find("a"), nullptr);  // a held only the empty b
+    EXPECT_EQ(root.find("c"), c);
+    EXPECT_EQ(root.find("d"), d);
+
+    CTexFolder lonely;
+    lonely.findOrCreate("e")->findOrCreate("f");
+    lonely.pruneEmpty();
+    EXPECT_EQ(lonely.count(), 0u);
+}
+
+TEST_F(FolderTree, ClearEmptiesTheTreeButKeepsTheName) {
+    root.name = "";
+    root.markAll = true;
+    root.clear();
+    EXPECT_EQ(root.count(), 0u);
+    EXPECT_EQ(root.textures.count(), 0u);
+    EXPECT_EQ(root.name, "");
+    EXPECT_TRUE(root.markAll);
+    // Usable again afterwards.
+    EXPECT_NE(root.findOrCreate("new"), nullptr);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "document/document.h"
@@ -14,6 +15,7 @@
 #include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
 #include "pictures/image_loader.h"
 #include "pictures/picture_import.h"
 #include "io/tex_file.h"
@@ -81,17 +83,19 @@ CTexture* AddPicture(const std::string& file, CTexFolder& folder, const std::str
     uint32_t w, h;
     ProposedTextureSize(picture->width, picture->height, w, h);
     if (!size.empty()) std::tie(w, h) = ParseSize(size);
-    CTexture* t = ImportPicture(picture.release(), file, w, h, name, folder);
+    CTexture* t = ImportPictureUnpacked(picture.release(), file, w, h, name, folder);
     if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
     return t;
 }
 
-// Imports texture files and pictures; the archive is saved only when every file was taken.
+// Imports texture files and pictures; the archive is saved only when every file was taken. The
+// pictures' faces are packed together at the end, on every core.
 void Add(const std::string& archive, const std::vector<std::string>& files, const std::string& folderPath,
          const std::string& size, const std::string& name, SPlqOutput& io) {
     if (!name.empty() && files.size() != 1) throw PlqError("--name needs exactly one file");
     OpenArchive(archive, io);
     CTexFolder& folder = FolderAt(folderPath, true);
+    std::vector<SFace*> pictureFaces;
     for (const std::string& file : files) {
         CTexture* t = nullptr;
         if (IsTextureFile(file)) {
@@ -99,35 +103,51 @@ void Add(const std::string& archive, const std::vector<std::string>& files, cons
             if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
         } else {
             t = AddPicture(file, folder, size, name);
+            pictureFaces.push_back(&t->faces[0]);
         }
         io.out << file << " -> " << Latin1ToUtf8(TexturePath(rootFolder, *t)) << "\n";
     }
+    const std::vector<bool> packed = PackFaces(pictureFaces);
+    if (std::find(packed.begin(), packed.end(), false) != packed.end())
+        throw PlqError("a picture could not be packed (nothing was saved)");
     SaveArchiveOrThrow();
 }
 
-void RepackFolder(CTexFolder& start) {
-    WalkFolders(start, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+// A face to pack and what a failure to pack it names.
+struct SRepackItem {
+    SFace* face;
+    std::string label;
+};
+
+void CollectFaces(CTexFolder& start, std::vector<SRepackItem>& items) {
+    WalkFolders(start, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t i = 0; i < folder.textures.count(); ++i) {
             CTexture& t = *folder.textures.at(i);
-            for (uint32_t f = 0; f < t.faceCount; ++f)
-                if (!PackFace(t.faces[f])) throw PlqError("cannot pack a face of " + Latin1ToUtf8(t.name));
+            for (uint32_t f = 0; f < t.faceCount; ++f) items.push_back({&t.faces[f], "a face of " + Latin1ToUtf8(t.name)});
         }
         return WalkStep::Continue;
     });
 }
 
+// The faces are gathered first and packed together on every core; a face named twice is packed
+// once.
 void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqOutput& io) {
     OpenArchive(archive, io);
-    if (paths.empty()) RepackFolder(rootFolder);
+    std::vector<SRepackItem> items;
+    if (paths.empty()) CollectFaces(rootFolder, items);
+    std::set<const SFace*> named;
     for (const std::string& argument : paths) {
         const SFacePath fp = ParseFacePath(argument);
         CTexture& t = *RequireTexture(fp.path).texture;
-        for (uint32_t f = 0; f < t.faceCount; ++f) {
-            if (fp.face && *fp.face != f) continue;
-            if (!PackFace(t.faces[f])) throw PlqError("cannot pack " + argument);
-        }
         if (fp.face) RequireFace(t, *fp.face, fp.path);
+        for (uint32_t f = 0; f < t.faceCount; ++f)
+            if ((!fp.face || *fp.face == f) && named.insert(&t.faces[f]).second) items.push_back({&t.faces[f], argument});
     }
+    std::vector<SFace*> faces;
+    for (const SRepackItem& item : items) faces.push_back(item.face);
+    const std::vector<bool> packed = PackFaces(faces);
+    for (size_t i = 0; i < packed.size(); ++i)
+        if (!packed[i]) throw PlqError("cannot pack " + items[i].label);
     SaveArchiveOrThrow();
 }
 

@@ -82,10 +82,11 @@ void PrintNewFaces(const CTexture& t, uint32_t first, SPlqOutput& io) {
 void Rotate(const std::string& archive, const std::string& argument, bool clockwise, SPlqOutput& io) {
     OpenArchive(archive, io);
     const STarget target = Resolve(argument);
-    for (uint32_t f : target.faces()) {
-        if (!rotateFace(*target.texture, f, clockwise)) throw PlqError("cannot rotate " + target.faceLabel(f));
-        RequirePacked(target.texture->faces[f], target.faceLabel(f));
-    }
+    CTexture& t = *target.texture;
+    // A whole texture turns every face first and packs them together, on every core.
+    const bool turned = target.face ? rotateFace(t, *target.face, clockwise) : rotateTextureFaces(t, clockwise) == t.faceCount;
+    if (!turned) throw PlqError("cannot rotate " + (target.face ? target.faceLabel(*target.face) : target.path));
+    for (uint32_t f : target.faces()) RequirePacked(t.faces[f], target.faceLabel(f));
     SaveArchiveOrThrow();
 }
 
@@ -96,8 +97,7 @@ void Swap(const std::string& archive, const std::string& argument, const std::st
     OpenArchive(archive, io);
     const STarget target = Resolve(argument);
     const auto [a, b] = SwapPairs.at(pair);
-    std::vector<uint32_t> skipped;
-    uint32_t swapped = 0;
+    std::vector<uint32_t> skipped, colourFaces;
     for (uint32_t f : target.faces()) {
         const CImage* image = target.texture->faces[f].image;
         const uint32_t channels = image ? image->channels : 0;
@@ -108,11 +108,15 @@ void Swap(const std::string& archive, const std::string& argument, const std::st
             skipped.push_back(f);
             continue;
         }
-        if (!swapFaceChannels(*target.texture, f, a, b)) throw PlqError("cannot swap the channels of " + target.faceLabel(f));
-        RequirePacked(target.texture->faces[f], target.faceLabel(f));
-        ++swapped;
+        colourFaces.push_back(f);
     }
-    if (!swapped) throw PlqError("no face of " + target.path + " has 3 or 4 channels; nothing to swap");
+    if (colourFaces.empty()) throw PlqError("no face of " + target.path + " has 3 or 4 channels; nothing to swap");
+    // A whole texture swaps every colour face first and packs those that need it together.
+    CTexture& t = *target.texture;
+    const bool swapped = target.face ? swapFaceChannels(t, *target.face, a, b)
+                                     : swapTextureChannels(t, a, b) == colourFaces.size();
+    if (!swapped) throw PlqError("cannot swap the channels of " + (target.face ? target.faceLabel(*target.face) : target.path));
+    for (uint32_t f : colourFaces) RequirePacked(t.faces[f], target.faceLabel(f));
     for (uint32_t f : skipped)
         io.err << "plq: " << target.faceLabel(f) << ": skipped, it has fewer than 3 channels\n";
     SaveArchiveOrThrow();

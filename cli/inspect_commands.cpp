@@ -1,12 +1,9 @@
 // plq ls, verify and extract.
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
@@ -16,8 +13,10 @@
 #include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
-#include "io/load_queue.h"
+#include "codec/worker_pool.h"
 #include "document/texture_unpack.h"
+#include "io/face_check.h"
+#include "io/load_queue.h"
 #include "io/archive_format.h"
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
@@ -154,51 +153,56 @@ void Ls(const std::string& archive, bool json, SPlqOutput& io) {
     PrintFolder(io.out, rootFolder, faces, "");
 }
 
-// Checks the faces of one queued texture and forgets them again, so memory holds one texture
-// per worker. Current-format faces go through the same read, CRC check and decoding as the
-// editor's load, without its program-wide counters, so several workers can share the queue.
-std::vector<SFaceReport> VerifyTexture(SResource& entry) {
-    std::vector<SFaceReport> reports;
-    if (document.archiveVersion <= LastOlderFaceFormatVersion) {
-        UnpackTexture(entry, faceFile, document.archiveVersion, &reports);
+// Older archives convert each face through the shared pack buffer, as the editor's load does:
+// one texture after the other, on this thread.
+std::vector<std::vector<SFaceReport>> VerifyOlderFormat() {
+    const uint32_t textures = loadState.loadQueue.count();
+    std::vector<std::vector<SFaceReport>> reports(textures);
+    for (uint32_t i = 0; i < textures; ++i) {
+        SResource& entry = *loadState.loadQueue.at(i);
+        UnpackTexture(entry, faceFile, document.archiveVersion, &reports[i]);
         CTexture& t = *entry.texture;
         while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
-        return reports;
-    }
-    for (uint32_t f = 0; f < entry.faceCount; ++f) {
-        SFace face;
-        std::string detail;
-        const FaceFailure failure = UnpackCurrentFace(faceFile, entry.chunkOffset[f], entry.chunkSize[f], face, detail);
-        delete face.image;
-        delete[] face.packed;
-        reports.push_back({f, failure, detail});
     }
     return reports;
 }
 
-// The cores this process may run on (a taskset or a container may allow fewer than the machine
-// has): more workers than that would only take turns and evict each other's caches.
-uint32_t UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return uint32_t(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
+// Current-format faces are checked on one worker per usable core, the largest first so that no
+// worker is left alone with a big face at the end. Each worker reads into and decodes into
+// buffers it keeps (CFaceChecker): no face's pixels or record are kept.
+std::vector<std::vector<SFaceReport>> VerifyCurrentFormat() {
+    const uint32_t textures = loadState.loadQueue.count();
+    std::vector<std::vector<SFaceReport>> reports(textures);
+    struct SJob {
+        uint32_t texture, face, size;
+    };
+    std::vector<SJob> jobs;
+    for (uint32_t i = 0; i < textures; ++i) {
+        const SResource& entry = *loadState.loadQueue.at(i);
+        reports[i].resize(entry.faceCount);
+        for (uint32_t f = 0; f < entry.faceCount; ++f) jobs.push_back({i, f, entry.chunkSize[f]});
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const SJob& a, const SJob& b) { return a.size > b.size; });
+    const uint32_t workers = std::clamp(UsableCores(), 1u, std::max(1u, uint32_t(jobs.size())));
+    std::unique_ptr<CFaceChecker[]> checkers(new CFaceChecker[workers]);
+    std::atomic<size_t> next{0};
+    RunWorkers(workers, [&](uint32_t w) {
+        for (size_t k; (k = next++) < jobs.size();) {
+            const SJob& job = jobs[k];
+            const SResource& entry = *loadState.loadQueue.at(job.texture);
+            SFaceReport& report = reports[job.texture][job.face];
+            report.chunkIndex = job.face;
+            report.failure = checkers[w].check(faceFile, entry.chunkOffset[job.face], job.size, report.detail);
+        }
+    });
+    return reports;
 }
 
 void Verify(const std::string& archive, SPlqOutput& io) {
     ReadArchiveTree(archive);
     const uint32_t textures = loadState.loadQueue.count();
-    std::vector<std::vector<SFaceReport>> reports(textures);
-    // The older face format converts through the shared pack buffer: one worker only.
-    const bool parallel = document.archiveVersion > LastOlderFaceFormatVersion;
-    const uint32_t workers = parallel ? std::clamp(UsableCores(), 1u, 8u) : 1;
-    std::atomic<uint32_t> next{0};
-    auto work = [&] {
-        for (uint32_t i; (i = next++) < textures;) reports[i] = VerifyTexture(*loadState.loadQueue.at(i));
-    };
-    std::vector<std::thread> pool;
-    for (uint32_t w = 1; w < workers; ++w) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    const std::vector<std::vector<SFaceReport>> reports =
+        document.archiveVersion > LastOlderFaceFormatVersion ? VerifyCurrentFormat() : VerifyOlderFormat();
     faceFile.close();
 
     uint32_t good = 0, bad = 0;

@@ -86,29 +86,33 @@ void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
     KeysToRanks(ids, count, present.data(), rank.data());
 }
 
-// (key << 32 | pixel) pairs sorted by key with a stable least-significant-digit radix sort in
-// passes of at most 12 bits; a pass whose digit is the same for every pixel is skipped.
+// (key << 32 | pixel) pairs sorted by key with a stable least-significant-digit radix sort; a
+// pass whose digit is the same for every pixel is skipped. The digit width follows the face:
+// 8 bits (256 buckets, which stay in the first-level cache while the pairs are scattered) for
+// faces of up to 512 x 512, up to 12 bits for larger ones, where fewer passes over many pairs
+// pay more than the buckets cost.
 void CColorMap::buildFromRadixSort(const CImage& image, uint32_t* ids) {
     const size_t count = size_t(image.width) * image.height;
     CScratchArray<uint64_t> a(count), b(count);
     KeysOf(image, ids, nullptr);
 
     const unsigned keyBits = 8 * bpp_;
-    const unsigned passes = (keyBits + 11) / 12;
+    const unsigned widestDigit = count <= (size_t(1) << 18) ? 8 : 12;
+    const unsigned passes = (keyBits + widestDigit - 1) / widestDigit;
     const unsigned digitBits = (keyBits + passes - 1) / passes;
     const size_t buckets = size_t(1) << digitBits;
-    std::vector<size_t> histogram(passes * buckets, 0);
+    std::vector<uint32_t> histogram(passes * buckets, 0);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t pair = (uint64_t(ids[i]) << 32) | i;
         a[i] = pair;
         for (unsigned p = 0; p < passes; ++p) ++histogram[p * buckets + ((pair >> (32 + p * digitBits)) & (buckets - 1))];
     }
     for (unsigned p = 0; p < passes; ++p) {
-        size_t* h = histogram.data() + p * buckets;
-        if (std::find(h, h + buckets, count) != h + buckets) continue;  // one digit for all
-        size_t offset = 0;
+        uint32_t* h = histogram.data() + p * buckets;
+        if (std::find(h, h + buckets, uint32_t(count)) != h + buckets) continue;  // one digit for all
+        uint32_t offset = 0;
         for (size_t d = 0; d < buckets; ++d) {
-            const size_t here = h[d];
+            const uint32_t here = h[d];
             h[d] = offset;
             offset += here;
         }

@@ -19,8 +19,8 @@ uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
 
 namespace {
 
-// Auto's Sector trial. Its bzip2 trial writes straight into packBuffer's payload area, which
-// serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
+// Auto's Sector trial. Its bzip2 trial writes straight into the payload area of the record
+// buffer, which serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
 uint8_t sectorScratch[PayloadCapacity];
 
 constexpr uint32_t Failed = 0xFFFFFFFFu;
@@ -42,27 +42,30 @@ uint32_t TryBz2(const CImage& image, uint32_t rawSize, uint8_t* destination) {
     return Bz2Compress(image.data, rawSize, destination, length);
 }
 
-// Runs both Auto trials, on two threads when one can be started (they write separate buffers,
-// read the same pixels and share nothing else), otherwise one after the other.
-void RunAutoTrials(const CImage& image, uint32_t rawSize, uint8_t* bz2Out, uint32_t& sectorSize,
-                   uint32_t& bz2Size) {
+// Runs both Auto trials, on two threads when asked to and one can be started (they write
+// separate buffers, read the same pixels and share nothing else), otherwise one after the other.
+void RunAutoTrials(const CImage& image, uint32_t rawSize, const SPackBuffers& buffers, bool parallelTrials,
+                   uint32_t& sectorSize, uint32_t& bz2Size) {
+    uint8_t* bz2Out = buffers.record + FaceHeaderSize;
     sectorSize = Failed;
-    try {
-        std::thread sectorThread([&] { sectorSize = TrySector(image, sectorScratch); });
-        bz2Size = TryBz2(image, rawSize, bz2Out);
-        sectorThread.join();
-        return;
-    } catch (const std::system_error&) {
-        // No thread available: fall through to the sequential trials.
+    if (parallelTrials) {
+        try {
+            std::thread sectorThread([&] { sectorSize = TrySector(image, buffers.sectorTrial); });
+            bz2Size = TryBz2(image, rawSize, bz2Out);
+            sectorThread.join();
+            return;
+        } catch (const std::system_error&) {
+            // No thread available: fall through to the sequential trials.
+        }
     }
-    sectorSize = TrySector(image, sectorScratch);
+    sectorSize = TrySector(image, buffers.sectorTrial);
     bz2Size = TryBz2(image, rawSize, bz2Out);
 }
 
-// Fills the payload area of packBuffer and returns {method, payload length}.
-void PackPayload(const CImage& image, uint32_t rawSize, CompressionMode mode, uint8_t& method,
-                 uint32_t& length) {
-    uint8_t* payload = packBuffer + FaceHeaderSize;
+// Fills the payload area of buffers.record and returns {method, payload length}.
+void PackPayload(const CImage& image, uint32_t rawSize, CompressionMode mode, const SPackBuffers& buffers,
+                 bool parallelTrials, uint8_t& method, uint32_t& length) {
+    uint8_t* payload = buffers.record + FaceHeaderSize;
     method = MethodRaw;
     length = rawSize;
     switch (mode) {
@@ -87,11 +90,11 @@ void PackPayload(const CImage& image, uint32_t rawSize, CompressionMode mode, ui
         }
         case CompressionMode::Auto: {
             uint32_t s = Failed, b = Failed;
-            RunAutoTrials(image, rawSize, payload, s, b);
+            RunAutoTrials(image, rawSize, buffers, parallelTrials, s, b);
             method = ChooseAutoMethod(rawSize, s, b);
             if (method == MethodSector) {
                 length = s;
-                std::memcpy(payload, sectorScratch, s);
+                std::memcpy(payload, buffers.sectorTrial, s);
             } else if (method == MethodBz2) {
                 length = b;  // already in place
             }
@@ -153,35 +156,44 @@ bool RecordCrcMatches(const uint8_t* record, uint32_t size) {
     return GetU32le(record) == Crc32(record + 4, size - 4);
 }
 
-bool PackFace(SFace& face) { return PackFace(face, compressionMode); }
-
-bool PackFace(SFace& face, CompressionMode mode) {
-    const CImage* image = face.image;
-    face.setPacked(nullptr, 0);
+bool Packable(const CImage* image) {
     if (image == nullptr || image->data == nullptr) return false;
     if (image->channels < 1 || image->channels > 4) return false;
     if (!IsPowerOfTwo(image->width) || !IsPowerOfTwo(image->height)) return false;
     // Decision for faces above the payload capacity: refused in every mode, so that raw storage
     // (the fallback of every method) always fits and no buffer is ever overrun.
-    if (image->byteSize() > PayloadCapacity) return false;
+    return image->byteSize() <= PayloadCapacity;
+}
+
+bool PackFace(SFace& face) { return PackFace(face, compressionMode); }
+
+bool PackFace(SFace& face, CompressionMode mode) {
+    return PackFace(face, mode, SPackBuffers{packBuffer, sectorScratch}, true);
+}
+
+bool PackFace(SFace& face, CompressionMode mode, const SPackBuffers& buffers, bool parallelTrials) {
+    const CImage* image = face.image;
+    face.setPacked(nullptr, 0);
+    if (!Packable(image)) return false;
     const uint32_t rawSize = uint32_t(image->byteSize());
+    uint8_t* recordBuffer = buffers.record;
 
     uint8_t method = MethodRaw;
     uint32_t length = 0;
-    PackPayload(*image, rawSize, mode, method, length);
+    PackPayload(*image, rawSize, mode, buffers, parallelTrials, method, length);
 
     SFaceHeader header;
     header.widthLog2 = SideLog2(image->width);
     header.heightLog2 = SideLog2(image->height);
     header.bytesPerPixel = image->channels;
     header.setMethod(method, image->normalMap);
-    header.write(packBuffer);
-    header.crc = Crc32(packBuffer + 4, 4 + size_t(length));
-    header.write(packBuffer);
+    header.write(recordBuffer);
+    header.crc = Crc32(recordBuffer + 4, 4 + size_t(length));
+    header.write(recordBuffer);
 
     const uint32_t recordSize = FaceHeaderSize + length;
     auto* record = new uint8_t[recordSize];
-    std::memcpy(record, packBuffer, recordSize);
+    std::memcpy(record, recordBuffer, recordSize);
     face.setPacked(record, recordSize);
     return true;
 }

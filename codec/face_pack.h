@@ -71,6 +71,20 @@ extern uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
 bool PackFace(SFace& face);
 bool PackFace(SFace& face, CompressionMode mode);
 
+// The memory one packer works in, for packing on several threads at once (each needs its own):
+// `record` holds FaceHeaderSize + PayloadCapacity bytes, `sectorTrial` PayloadCapacity bytes.
+// The program-wide PackFace uses packBuffer and a static trial buffer.
+struct SPackBuffers {
+    uint8_t* record;
+    uint8_t* sectorTrial;
+};
+// PackFace with the caller's buffers. Auto runs its two trials on two threads only when
+// `parallelTrials` is set; a caller that already keeps every core busy passes false.
+bool PackFace(SFace& face, CompressionMode mode, const SPackBuffers& buffers, bool parallelTrials);
+
+// True when PackFace accepts the face's image (see above for what it refuses).
+bool Packable(const CImage* image);
+
 // The Auto rule on the three candidate sizes (0xFFFFFFFF for a failed trial): the method whose
 // size is smallest, ties going to raw, then Sector, then bzip2.
 uint8_t ChooseAutoMethod(uint32_t rawSize, uint32_t sectorSize, uint32_t bz2Size);

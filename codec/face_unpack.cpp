@@ -9,6 +9,9 @@
 
 namespace {
 
+// A face with a Sector fault stays, with what the decoder produced.
+bool Kept(FaceFailure f) { return f == FaceFailure::None || f == FaceFailure::SectorFault; }
+
 // Every record the packer writes has 1 to 4 channels and at most 16 MiB of pixels; anything else
 // is malformed and is never allocated.
 bool PlausibleHeader(const SFaceHeader& h) {
@@ -30,38 +33,52 @@ const char* FaceFailureText(FaceFailure f) {
     return "unknown";
 }
 
-FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<CImage>& image, std::string& detail) {
+namespace {
+
+// A CImage over memory it does not own (the caller's reused buffer): the buffer is not released
+// with it.
+class CImageOver : public CImage {
+public:
+    CImageOver(uint8_t* pixels, const SFaceHeader& h) {
+        data = pixels;
+        width = h.width();
+        height = h.height();
+        channels = h.bytesPerPixel;
+        normalMap = h.normal();
+    }
+    ~CImageOver() override { data = nullptr; }
+};
+
+FaceFailure CheckHeader(const uint8_t* record, uint32_t size, SFaceHeader& h, std::string& detail) {
     if (size < FaceHeaderSize) {
         detail = "record shorter than its header";
         return FaceFailure::Malformed;
     }
-    const SFaceHeader h = SFaceHeader::read(record);
+    h = SFaceHeader::read(record);
     if (!PlausibleHeader(h)) {
         detail = "impossible face shape";
         return FaceFailure::Malformed;
     }
-    auto decoded = std::make_unique<CImage>(h.width(), h.height(), h.bytesPerPixel);
-    decoded->normalMap = h.normal();
-    const uint8_t* payload = record + FaceHeaderSize;
-    const uint32_t length = size - FaceHeaderSize;
-    const uint64_t raw = decoded->byteSize();
+    return FaceFailure::None;
+}
+
+// Decodes the payload into `decoded`, already shaped by the header.
+FaceFailure DecodePayload(const SFaceHeader& h, const uint8_t* payload, uint32_t length, CImage& decoded,
+                          std::string& detail) {
+    const uint64_t raw = decoded.byteSize();
     switch (h.method()) {
     case MethodRaw:
         if (length < raw) {
             detail = "raw payload shorter than the pixels";
             return FaceFailure::Malformed;
         }
-        std::memcpy(decoded->data, payload, raw);
-        break;
+        std::memcpy(decoded.data, payload, raw);
+        return FaceFailure::None;
     case MethodSector:
-        if (!DecompressSector(*decoded, payload, length)) {
-            image = std::move(decoded);
-            return FaceFailure::SectorFault;
-        }
-        break;
+        return DecompressSector(decoded, payload, length) ? FaceFailure::None : FaceFailure::SectorFault;
     case MethodBz2: {
         uint32_t produced = uint32_t(raw);
-        if (!Bz2Decompress(payload, length, decoded->data, produced)) {
+        if (!Bz2Decompress(payload, length, decoded.data, produced)) {
             detail = Bz2ErrorText();
             return FaceFailure::Decompression;
         }
@@ -69,12 +86,34 @@ FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<C
             detail = "bzip2 data shorter than the pixels";
             return FaceFailure::Malformed;
         }
-        break;
+        return FaceFailure::None;
     }
     default:
         detail = "unknown method " + std::to_string(h.method());
         return FaceFailure::Malformed;
     }
-    image = std::move(decoded);
-    return FaceFailure::None;
+}
+
+}  // namespace
+
+FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<CImage>& image, std::string& detail) {
+    SFaceHeader h;
+    if (const FaceFailure f = CheckHeader(record, size, h, detail); f != FaceFailure::None) return f;
+    auto decoded = std::make_unique<CImage>(h.width(), h.height(), h.bytesPerPixel);
+    decoded->normalMap = h.normal();
+    const FaceFailure f = DecodePayload(h, record + FaceHeaderSize, size - FaceHeaderSize, *decoded, detail);
+    if (Kept(f)) image = std::move(decoded);
+    return f;
+}
+
+FaceFailure DecodeRecordInto(const uint8_t* record, uint32_t size, uint8_t* pixels, uint64_t capacity,
+                             std::string& detail) {
+    SFaceHeader h;
+    if (const FaceFailure f = CheckHeader(record, size, h, detail); f != FaceFailure::None) return f;
+    if (h.rawSize() > capacity) {
+        detail = "impossible face shape";
+        return FaceFailure::Malformed;
+    }
+    CImageOver decoded(pixels, h);
+    return DecodePayload(h, record + FaceHeaderSize, size - FaceHeaderSize, decoded, detail);
 }

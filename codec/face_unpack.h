@@ -18,3 +18,10 @@ const char* FaceFailureText(FaceFailure f);
 // pixels gives Malformed; a bzip2 failure gives Decompression with Bz2ErrorText() in `detail`.
 // Sector faults are shown by the decoder itself; the face keeps what it decoded (SectorFault).
 FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<CImage>& image, std::string& detail);
+
+// The same checks and decoding into memory the caller provides, for checking many faces without
+// allocating pixels for each: the pixels go to `pixels`, which must hold `capacity` bytes. A
+// record whose pixels need more is Malformed, as one beyond 16 MiB is; a capacity of
+// PayloadCapacity therefore takes every record DecodeRecord takes.
+FaceFailure DecodeRecordInto(const uint8_t* record, uint32_t size, uint8_t* pixels, uint64_t capacity,
+                             std::string& detail);

@@ -2,16 +2,62 @@
 // CScratchArray: an uninitialised array for the codec's per-call working data (id images,
 // pyramids, sort buffers of up to tens of MiB). Large arrays are mapped directly and, on Linux,
 // marked for transparent huge pages, so that first touching them costs a few hundred page
-// faults instead of thousands; the contents are the same either way.
+// faults instead of thousands; the contents are the same either way. Smaller arrays come from a
+// few blocks each thread keeps after use: encoding one small face after another then reuses
+// memory that is already faulted in instead of paying fresh pages for every face, which for
+// faces of 64 x 64 to 256 x 256 costs as much as the coding itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
+// Blocks below CScratchArray's mapping size that this thread released, kept for reuse.
+class CScratchBlocks {
+public:
+    static CScratchBlocks& ofThisThread() {
+        thread_local CScratchBlocks blocks;
+        return blocks;
+    }
+    ~CScratchBlocks() {
+        for (const SBlock& b : kept_) ::operator delete(b.data);
+    }
+    // A block of at least `bytes` bytes (and not much more, so that a large block is not tied
+    // up by a small array), or a new one.
+    void* take(size_t bytes, size_t& capacity) {
+        for (size_t i = 0; i < kept_.size(); ++i)
+            if (kept_[i].bytes >= bytes && kept_[i].bytes / 2 <= bytes) {
+                const SBlock b = kept_[i];
+                kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+                capacity = b.bytes;
+                return b.data;
+            }
+        capacity = bytes;
+        return ::operator new(bytes);
+    }
+    void give(void* data, size_t bytes) {
+        if (kept_.size() == MaxKept) {
+            ::operator delete(kept_.front().data);
+            kept_.erase(kept_.begin());
+        }
+        kept_.push_back({data, bytes});
+    }
+
+private:
+    static constexpr size_t MaxKept = 16;  // one encode uses up to 13 arrays
+    struct SBlock {
+        void* data;
+        size_t bytes;
+    };
+    std::vector<SBlock> kept_;
+};
+
+// T must be a plain value type (the arrays hold integers); elements are not constructed.
 template <class T>
 class CScratchArray {
 public:
@@ -36,7 +82,7 @@ public:
             return;
         }
 #endif
-        data_ = new T[count];
+        data_ = static_cast<T*>(CScratchBlocks::ofThisThread().take(bytes_, bytes_));
     }
 
     T* get() const { return data_; }
@@ -55,7 +101,7 @@ private:
 #if defined(__linux__)
         if (mapped_) munmap(data_, bytes_);
 #endif
-        if (!mapped_) delete[] data_;
+        if (!mapped_ && data_) CScratchBlocks::ofThisThread().give(data_, bytes_);
         data_ = nullptr;
         bytes_ = 0;
         mapped_ = false;

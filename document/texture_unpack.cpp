@@ -20,7 +20,7 @@ bool ChunkInsideFile(const CFile& file, uint32_t offset, uint32_t size) {
 FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail) {
     if (!ChunkInsideFile(file, offset, size) || size == 0) return FaceFailure::Unreadable;
     std::unique_ptr<uint8_t[]> record(new uint8_t[size]);
-    if (!file.read(offset, record.get(), size)) return FaceFailure::Unreadable;
+    if (!file.readExact(offset, record.get(), size)) return FaceFailure::Unreadable;
     if (size >= FaceHeaderSize && !RecordCrcMatches(record.get(), size)) return FaceFailure::CrcMismatch;
     std::unique_ptr<CImage> image;
     const FaceFailure f = DecodeRecord(record.get(), size, image, detail);
@@ -44,8 +44,8 @@ FaceFailure UnpackOlder(const CFile& file, uint32_t offset, uint32_t size, bool 
         return FaceFailure::Malformed;
     }
     uint8_t old[3];
-    if (!file.read(offset, old, 3)) return FaceFailure::Unreadable;
-    if (payloadLength && !file.read(offset + 3, packBuffer + FaceHeaderSize, payloadLength))
+    if (!file.readExact(offset, old, 3)) return FaceFailure::Unreadable;
+    if (payloadLength && !file.readExact(offset + 3, packBuffer + FaceHeaderSize, payloadLength))
         return FaceFailure::Unreadable;
     SFaceHeader h;
     h.widthLog2 = h.heightLog2 = old[0];

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
 
 namespace {
 
@@ -52,21 +54,32 @@ bool deriveBlendImage(const CImage& source, CImage& out) {
     return true;
 }
 
-bool blendFace(CTexture& texture, uint32_t index) {
-    if (index >= texture.faceCount || texture.isFull()) return false;
+namespace {
+
+// Appends the blend face of face `index`, not yet packed; null when none was appended.
+SFace* appendBlendFace(CTexture& texture, uint32_t index) {
+    if (index >= texture.faceCount || texture.isFull()) return nullptr;
     const CImage* source = texture.faces[index].image;
-    if (!source) return false;
+    if (!source) return nullptr;
     auto derived = std::make_unique<CImage>();
-    if (!deriveBlendImage(*source, *derived)) return false;
-    SFace* face = texture.appendFace(derived.release());
+    if (!deriveBlendImage(*source, *derived)) return nullptr;
+    return texture.appendFace(derived.release());
+}
+
+} // namespace
+
+bool blendFace(CTexture& texture, uint32_t index) {
+    SFace* face = appendBlendFace(texture, index);
+    if (!face) return false;
     PackFace(*face);
     return true;
 }
 
 uint32_t blendAllFaces(CTexture& texture) {
     const uint32_t sources = texture.faceCount;
-    uint32_t appended = 0;
+    std::vector<SFace*> appended;
     for (uint32_t i = 0; i < sources; ++i)
-        if (blendFace(texture, i)) ++appended;
-    return appended;
+        if (SFace* face = appendBlendFace(texture, i)) appended.push_back(face);
+    PackFaces(appended);
+    return uint32_t(appended.size());
 }

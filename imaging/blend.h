@@ -18,5 +18,6 @@ bool deriveBlendImage(const CImage& source, CImage& out);
 bool blendFace(CTexture& texture, uint32_t index);
 
 // blendFace for every face present before the first call, in order; once the texture is full
-// the remaining faces are skipped. Returns the number of faces appended.
+// the remaining faces are skipped. The new faces are packed together, on every core. Returns the
+// number of faces appended.
 uint32_t blendAllFaces(CTexture& texture);

@@ -1,9 +1,11 @@
 #include "imaging/channel_swap.h"
 
 #include <utility>
+#include <vector>
 
 #include "codec/crc32.h"
 #include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
 #include "list/byte_reader.h"
 
 namespace {
@@ -40,20 +42,39 @@ bool swapPackedChannels(uint8_t* record, uint32_t size, uint32_t a, uint32_t b) 
     return true;
 }
 
-bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b) {
-    if (face >= texture.faceCount) return false;
-    SFace& f = texture.faces[face];
+namespace {
+
+enum class SwapResult { NotSwapped, Swapped, NeedsPacking };
+
+// Swaps the pixels and, where it can, the record in place; a record it cannot change (bzip2)
+// is left for the caller to pack anew.
+SwapResult swapWithoutPacking(SFace& f, uint32_t a, uint32_t b) {
     // Decision: faces with fewer than three channels (height maps, grey with alpha) are left
     // alone; the swap commands name colour channels such faces do not have.
-    if (!f.image || f.image->channels < 3 || a >= f.image->channels || b >= f.image->channels) return false;
+    if (!f.image || f.image->channels < 3 || a >= f.image->channels || b >= f.image->channels)
+        return SwapResult::NotSwapped;
     f.image->swapChannels(a, b);
-    if (f.packed && !swapPackedChannels(f.packed, f.packedSize, a, b)) PackFace(f);
-    return true;
+    if (f.packed && !swapPackedChannels(f.packed, f.packedSize, a, b)) return SwapResult::NeedsPacking;
+    return SwapResult::Swapped;
+}
+
+} // namespace
+
+bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b) {
+    if (face >= texture.faceCount) return false;
+    const SwapResult result = swapWithoutPacking(texture.faces[face], a, b);
+    if (result == SwapResult::NeedsPacking) PackFace(texture.faces[face]);
+    return result != SwapResult::NotSwapped;
 }
 
 uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b) {
     uint32_t swapped = 0;
-    for (uint32_t i = 0; i < texture.faceCount; ++i)
-        if (swapFaceChannels(texture, i, a, b)) ++swapped;
+    std::vector<SFace*> repack;
+    for (uint32_t i = 0; i < texture.faceCount; ++i) {
+        const SwapResult result = swapWithoutPacking(texture.faces[i], a, b);
+        if (result == SwapResult::NeedsPacking) repack.push_back(&texture.faces[i]);
+        if (result != SwapResult::NotSwapped) ++swapped;
+    }
+    PackFaces(repack);
     return swapped;
 }

@@ -19,5 +19,6 @@ bool swapPackedChannels(uint8_t* record, uint32_t size, uint32_t a, uint32_t b);
 // height-map face has no colour channels to exchange) or lacks channel a or b.
 bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b);
 
-// swapFaceChannels on every face; returns how many faces were swapped.
+// swapFaceChannels on every face, the faces that need packing anew packed together on every
+// core; returns how many faces were swapped.
 uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b);

@@ -1,6 +1,9 @@
 #include "imaging/face_transforms.h"
 
+#include <vector>
+
 #include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 
@@ -21,10 +24,15 @@ bool rotateFace(CTexture& texture, uint32_t index, bool clockwise) {
 }
 
 uint32_t rotateTextureFaces(CTexture& texture, bool clockwise) {
-    uint32_t turned = 0;
-    for (uint32_t i = 0; i < texture.faceCount; ++i)
-        if (rotateFace(texture, i, clockwise)) ++turned;
-    return turned;
+    std::vector<SFace*> turned;
+    for (uint32_t i = 0; i < texture.faceCount; ++i) {
+        CImage* image = imageOf(texture, i);
+        if (!image) continue;
+        clockwise ? rotateClockwise(*image) : rotateAnticlockwise(*image);
+        turned.push_back(&texture.faces[i]);
+    }
+    PackFaces(turned);
+    return uint32_t(turned.size());
 }
 
 bool resizeFace(CTexture& texture, uint32_t index, uint32_t width, uint32_t height) {

@@ -9,7 +9,8 @@
 // Turns face `index` by a quarter turn and repacks it. False, with nothing changed, when there is
 // no such face or it has no image.
 bool rotateFace(CTexture& texture, uint32_t index, bool clockwise);
-// rotateFace on every face in index order; returns how many were turned.
+// rotateFace on every face in index order, the turned faces packed together on every core;
+// returns how many were turned.
 uint32_t rotateTextureFaces(CTexture& texture, bool clockwise);
 
 // Resizes face `index` to width x height (stepTowards, then resample when that does not reach

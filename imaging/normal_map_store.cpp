@@ -1,19 +1,20 @@
 #include "imaging/normal_map_store.h"
 
+#include <vector>
+
+#include "codec/face_pack_pool.h"
 #include "model/names.h"
-#include "codec/face_pack.h"
 
 uint32_t appendResults(CTexture& target, bool asNormalMaps, const SOutput& output) {
-    uint32_t appended = 0;
+    std::vector<SFace*> appended;
     for (uint32_t i = 0; i < output.count && i < SOutput::Capacity; ++i) {
         if (target.isFull()) break;
         CImage* copy = output.images[i].clone();
         copy->normalMap = asNormalMaps;
-        SFace* face = target.appendFace(copy);
-        PackFace(*face);
-        ++appended;
+        appended.push_back(target.appendFace(copy));
     }
-    return appended;
+    PackFaces(appended);
+    return uint32_t(appended.size());
 }
 
 std::optional<std::string> derivedTextureName(const CTexFolder& folder, const std::string& sourceName) {

@@ -11,7 +11,7 @@
 #include "imaging/normal_map.h"
 
 // Appends a copy of every result to `target`, flagged as a normal map or not, and packs it with
-// the current compression setting. Results beyond the 255-face limit are dropped. Returns the
+// the current compression setting (all of them together, on every core). Results beyond the 255-face limit are dropped. Returns the
 // number of faces appended.
 uint32_t appendResults(CTexture& target, bool asNormalMaps, const SOutput& output = normalMapOutput);
 

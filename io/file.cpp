@@ -91,8 +91,10 @@ bool CFile::create(const std::string& name, uint8_t mode_) {
     return openExisting(name, mode_);
 }
 
-bool CFile::read(uint32_t position, void* buffer, uint32_t count) const {
-    if (handle < 0 || count == 0) return false;
+namespace {
+// Reads up to count bytes at position; returns how many arrived before the end of the file or an
+// error.
+size_t ReadAt(int handle, uint32_t position, void* buffer, uint32_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < count) {
@@ -101,7 +103,18 @@ bool CFile::read(uint32_t position, void* buffer, uint32_t count) const {
         if (got <= 0) break;
         done += size_t(got);
     }
-    return done > 0;
+    return done;
+}
+}  // namespace
+
+bool CFile::read(uint32_t position, void* buffer, uint32_t count) const {
+    if (handle < 0 || count == 0) return false;
+    return ReadAt(handle, position, buffer, count) > 0;
+}
+
+bool CFile::readExact(uint32_t position, void* buffer, uint32_t count) const {
+    if (handle < 0 || count == 0) return false;
+    return ReadAt(handle, position, buffer, count) == count;
 }
 
 uint8_t* CFile::readAlloc(uint32_t position, uint32_t count) const {

@@ -33,6 +33,9 @@ public:
 
     // True when at least one byte was read (a short read still counts).
     bool read(uint32_t position, void* buffer, uint32_t count) const;
+    // True only when all count bytes were read: a file that has become shorter than `length`
+    // (cut by another handle) fails here instead of leaving part of the buffer unread.
+    bool readExact(uint32_t position, void* buffer, uint32_t count) const;
     // New array of count bytes (caller owns it, delete[]); null for count 0. Bytes that could not
     // be read are left zero.
     uint8_t* readAlloc(uint32_t position, uint32_t count) const;

@@ -41,8 +41,10 @@ CImage* LoadPrimaryPicture(const std::string& path) {
     return picture;
 }
 
-CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                        const std::string& name, CTexFolder& folder) {
+namespace {
+
+CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
+                            const std::string& name, CTexFolder& folder, bool pack) {
     std::unique_ptr<CImage> primary(picture);
     resample(*primary, width, height);
 
@@ -59,7 +61,7 @@ CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width
     auto texture = std::make_unique<CTexture>();
     texture->name = name;
     SFace& face = *texture->appendFace(primary.release());
-    if (!PackFace(face)) {
+    if (!(pack ? PackFace(face) : Packable(face.image))) {
         Message("The picture is too large for a texture (more than 16 MiB of pixels):\n" + path);
         return nullptr;
     }
@@ -69,6 +71,18 @@ CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width
         return nullptr;
     }
     return stored;
+}
+
+}  // namespace
+
+CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
+                        const std::string& name, CTexFolder& folder) {
+    return ImportPictureFace(picture, path, width, height, name, folder, true);
+}
+
+CTexture* ImportPictureUnpacked(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
+                                const std::string& name, CTexFolder& folder) {
+    return ImportPictureFace(picture, path, width, height, name, folder, false);
 }
 
 std::string ExportCompanionPath(const std::string& path) {

@@ -30,6 +30,11 @@ CImage* LoadPrimaryPicture(const std::string& path);
 // large to pack (more than 16 MiB of pixels), after a message.
 CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
                         const std::string& name, CTexFolder& folder);
+// The same without packing: the face is left without a record for the caller to pack together
+// with others (PackFaces packs them on every core). Faces PackFace would refuse are refused
+// here all the same, with the same message, so packing them later cannot fail for their shape.
+CTexture* ImportPictureUnpacked(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
+                                const std::string& name, CTexFolder& folder);
 
 // The companion bitmap path of an export: `path` without its last 3 characters, then
 // "alpha.bmp" (wall.bmp -> wall.alpha.bmp).

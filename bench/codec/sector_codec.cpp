@@ -1,5 +1,5 @@
 // Sector encode (with the full level search) and decode against libpng's encode (default zlib
-// level) and decode of the same pixels, for three kinds of face at 256, 1024 and 2048 pixels a
+// level) and decode of the same pixels, for three kinds of face at 64, 256, 1024 and 2048 pixels a
 // side, 3 bytes per pixel.
 //
 //   cmake -S . -B build-codec-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON
@@ -155,7 +155,7 @@ void BM_PngDecode(benchmark::State& state, Kind kind, uint32_t side) {
 
 void RegisterAll() {
     for (Kind kind : {Kind::FewColours, Kind::Photo, Kind::Gradient})
-        for (uint32_t side : {256u, 1024u, 2048u}) {
+        for (uint32_t side : {64u, 256u, 1024u, 2048u}) {
             const std::string suffix = std::string("/") + bench_faces::KindName(kind) + "/" + std::to_string(side);
             using Fn = void (*)(benchmark::State&, Kind, uint32_t);
             const std::pair<const char*, Fn> runs[] = {{"SectorEncode", BM_SectorEncode},

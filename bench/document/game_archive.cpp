@@ -2,7 +2,9 @@
 // games (every PNG below the given directories), against two anchors measured in the same run:
 //   codec floor  the same face records decoded by a bare loop of the codec calls
 //   png decode   the original PNG files decoded with libpng
-// Also reports the peak memory of `plq verify` against the archive's unpacked pixel bytes.
+// Also reports the peak memory of `plq verify` against the archive's unpacked pixel bytes, and
+// times `plq repack --mode bz2` of the BZ2 archive on every core against the same command held to
+// one core with `taskset -c 0`, checking that both write the same bytes.
 //
 //   bench_game_archive --plq=PATH --archives=DIR PICTURE_DIR... [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 
 #include "document/document.h"
@@ -115,29 +118,36 @@ void CodecFloor(benchmark::State& state, SModeArchive* a) {
     state.counters["MB_pixels"] = double(a->pixelBytes) / 1e6;
 }
 
+// Runs a program with its output sent to /dev/null; its exit status, or -1 when it could not be
+// started or did not exit.
+int RunQuietly(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs `plq verify` through GNU time, which forks it from its own small process: a child spawned
 // straight from this (large) benchmark process would inherit our resident size in its peak.
 void PlqVerify(benchmark::State& state, SModeArchive* a) {
     const std::string report = archiveDir + "/peak.txt";
     long peakKiB = 0;
     for (auto _ : state) {
-        pid_t pid;
-        std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", report, plqPath, "verify", a->path};
-        std::vector<char*> argv;
-        for (auto& s : args) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) {
+        const int status = RunQuietly({"/usr/bin/time", "-f", "%M", "-o", report, plqPath, "verify", a->path});
+        if (status < 0) {
             state.SkipWithError("cannot start /usr/bin/time (package time)");
             return;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("plq verify failed");
+        if (status != 0) state.SkipWithError("plq verify failed");
         std::ifstream in(report);
         long kib = 0;
         in >> kib;
@@ -145,6 +155,30 @@ void PlqVerify(benchmark::State& state, SModeArchive* a) {
     }
     state.counters["peak_MB"] = double(peakKiB) * 1024 / 1e6;
     state.counters["peak_per_pixel_bytes"] = double(peakKiB) * 1024 / double(a->pixelBytes);
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `plq repack --mode bz2` of a copy of the BZ2 archive (unpack every face, pack it again, save),
+// on every core or, with oneCore, held to core 0 by taskset. Both must write the same bytes.
+void PlqRepackBz2(benchmark::State& state, bool oneCore) {
+    const std::string source = archives[0].path, copy = archiveDir + (oneCore ? "/repack-one.plq" : "/repack-all.plq");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        std::vector<std::string> args = {plqPath, "repack", copy, "--mode", "bz2"};
+        if (oneCore) args.insert(args.begin(), {"taskset", "-c", "0"});
+        if (RunQuietly(args) != 0) {
+            state.SkipWithError(oneCore ? "taskset -c 0 plq repack failed" : "plq repack failed");
+            return;
+        }
+    }
+    const std::string other = archiveDir + (oneCore ? "/repack-all.plq" : "/repack-one.plq");
+    if (fs::exists(other)) state.counters["same_bytes_as_other_run"] = FileBytes(copy) == FileBytes(other) ? 1 : 0;
 }
 
 void PngDecode(benchmark::State& state) {
@@ -199,6 +233,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    for (bool oneCore : {true, false})
+        benchmark::RegisterBenchmark(oneCore ? "PlqRepackBz2/one_core" : "PlqRepackBz2/all_cores", PlqRepackBz2, oneCore)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
     benchmark::RegisterBenchmark("PngDecode/libpng", PngDecode)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

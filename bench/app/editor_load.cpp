@@ -10,7 +10,7 @@
 //
 //   bench_editor_load --archives=DIR [benchmark flags]
 // DIR holds games-bz2.plq, games-sector.plq and games-auto.plq as bench_game_archive builds them
-// (bench/build_game_archives.sh); missing ones are skipped. The big tree is built in DIR.
+// (bench/document/build_game_archives.sh); missing ones are skipped. The big tree is built in DIR.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -24,10 +24,10 @@
 #include "app/main_window.h"
 #include "app/ui_services.h"
 #include "app/view_state.h"
-#include "archive/document.h"
+#include "document/document.h"
 #include "codec/face_pack.h"
 #include "codec/face_unpack.h"
-#include "codec/load_queue.h"
+#include "io/load_queue.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     for (const char* mode : {"bz2", "sector", "auto"}) {
         const std::string path = archiveDir + "/games-" + mode + ".plq";
         if (!fs::exists(path)) {
-            std::cerr << "skipping " << path << " (run bench/build_game_archives.sh first)\n";
+            std::cerr << "skipping " << path << " (run bench/document/build_game_archives.sh first)\n";
             continue;
         }
         benchmark::RegisterBenchmark((std::string("CodecFloor/") + mode).c_str(), CodecFloor, path)

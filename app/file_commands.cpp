@@ -6,6 +6,7 @@
 #include "app/progress_window.h"
 #include "app/views.h"
 #include "document/document.h"
+#include "codec/worker_pool.h"
 #include "document/parallel_unpack.h"
 
 #include <QMenu>

@@ -15,8 +15,10 @@
 #include "model/latin1.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
+#include "cli/progress.h"
 #include "codec/face_pack_pool.h"
 #include "pictures/image_loader.h"
+#include "pictures/import_walk.h"
 #include "pictures/picture_import.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
@@ -52,16 +54,6 @@ void New(const std::string& archive, bool force) {
     SaveArchiveOrThrow();
 }
 
-// Pictures are known by their extension; everything else is read as a texture file, whose
-// exported copies have no extension at all.
-bool IsTextureFile(const std::string& path) {
-    std::string ext = PathExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const SImageLoader& loader : ImageLoaders)
-        if (ext == loader.extension) return false;
-    return true;
-}
-
 // "WxH" with powers of two of at least 64.
 std::pair<uint32_t, uint32_t> ParseSize(const std::string& text) {
     unsigned w = 0, h = 0;
@@ -72,45 +64,116 @@ std::pair<uint32_t, uint32_t> ParseSize(const std::string& text) {
     return {w, h};
 }
 
-// One picture as the editor's "Image(s)..." imports it: the name from the file name (or --name),
-// the proposed size (or --size), the alpha companion beside it.
-CTexture* AddPicture(const std::string& file, CTexFolder& folder, const std::string& size, const std::string& typedName) {
-    std::string name = typedName.empty() ? TextureNameFromPath(file) : CheckedName(typedName);
-    if (folder.textures.find(name))
-        throw PlqError("a texture named " + Latin1ToUtf8(name) + " exists already (give a free one with --name)");
-    std::unique_ptr<CImage> picture(LoadPrimaryPicture(file));
+struct SAddOptions {
+    std::string folder, size, name;
+    bool rename = false;
+};
+
+// One file to add and the folder it goes into.
+struct SAddJob {
+    std::string file;
+    CTexFolder* folder = nullptr;
+    bool picture = false;
+};
+
+// A directory's name as a folder name: Latin-1, without "\", cut to 8 characters.
+std::string FolderNameOf(const std::string& directoryName) {
+    std::string name = Utf8ToLatin1(directoryName);
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return CutName(name);
+}
+
+// The files of one FILE argument. A directory gives every picture and texture file below it, in
+// folders mirroring its subdirectories; what it holds besides is skipped with a line on stderr.
+// A file named by itself is a picture by its extension and a texture file otherwise.
+void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SAddJob>& jobs, SPlqOutput& io) {
+    std::error_code ec;
+    if (!fs::is_directory(argument, ec)) {
+        jobs.push_back({argument, &target, IsPictureFileName(argument)});
+        return;
+    }
+    std::vector<SImportFile> files;
+    std::vector<SImportSkip> skipped;
+    std::string error;
+    if (!ListImportDirectory(argument, files, skipped, error)) throw PlqError(error + " (nothing was saved)");
+    for (const SImportSkip& skip : skipped) io.err << "plq: skipped " << skip.path << ": " << skip.reason << "\n";
+    for (const SImportFile& file : files) {
+        CTexFolder* folder = &target;
+        for (const std::string& directory : file.folders) folder = folder->findOrCreate(FolderNameOf(directory));
+        jobs.push_back({file.path, folder, file.picture});
+    }
+}
+
+// The name a picture gets in `folder`: --name or its file name; a taken name is refused, or with
+// --rename advanced by the editor's rule until it is free.
+std::string PictureName(const std::string& file, CTexFolder& folder, const SAddOptions& options) {
+    const std::string name = options.name.empty() ? TextureNameFromPath(file) : CheckedName(options.name);
+    const auto taken = [&](const std::string& n) { return folder.textures.find(n) != nullptr; };
+    if (!taken(name)) return name;
+    if (!options.rename)
+        throw PlqError(file + ": a texture named " + Latin1ToUtf8(name) +
+                       " exists already (give --rename for the next free name, or a free one with --name); "
+                       "nothing was saved");
+    const auto free = FirstFreeName(name, taken);
+    if (!free) throw PlqError(file + ": no free name for " + Latin1ToUtf8(name) + "; nothing was saved");
+    return *free;
+}
+
+// One picture as the editor's "Image(s)..." imports it: the proposed size (or --size), the alpha
+// companion beside it.
+CTexture* AddPicture(const std::string& file, CTexFolder& folder, const SAddOptions& options) {
+    const std::string name = PictureName(file, folder, options);
+    std::unique_ptr<CImage> picture;
+    try {
+        picture.reset(LoadPrimaryPicture(file));
+    } catch (CException* raw) {
+        std::unique_ptr<CException> e(raw);
+        throw PlqError(file + ": " + PictureExceptionText(*e) + "; nothing was saved");
+    }
     if (!picture) throw PlqError("not added: " + file + " (nothing was saved)");
     uint32_t w, h;
     ProposedTextureSize(picture->width, picture->height, w, h);
-    if (!size.empty()) std::tie(w, h) = ParseSize(size);
+    if (!options.size.empty()) std::tie(w, h) = ParseSize(options.size);
     CTexture* t = ImportPictureUnpacked(picture.release(), file, w, h, name, folder);
     if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
     return t;
 }
 
-// Imports texture files and pictures; the archive is saved only when every file was taken. The
-// pictures' faces are packed together at the end, on every core.
-void Add(const std::string& archive, const std::vector<std::string>& files, const std::string& folderPath,
-         const std::string& size, const std::string& name, SPlqOutput& io) {
-    if (!name.empty() && files.size() != 1) throw PlqError("--name needs exactly one file");
+// Imports texture files, pictures and directories of them; the archive is saved only when every
+// file was taken.
+void Add(const std::string& archive, const std::vector<std::string>& arguments, const SAddOptions& options,
+         SPlqOutput& io) {
+    std::error_code ec;
+    if (!options.name.empty() && (arguments.size() != 1 || fs::is_directory(arguments[0], ec)))
+        throw PlqError("--name needs exactly one file");
     OpenArchive(archive, io);
-    CTexFolder& folder = FolderAt(folderPath, true);
+    CTexFolder& target = FolderAt(options.folder, true);
+    std::vector<SAddJob> jobs;
+    for (const std::string& argument : arguments) CollectJobs(argument, target, jobs, io);
+
+    CProgress progress(io.err, io.showProgress(), jobs.size());
+    // What was added is told once it is saved: a refusal further on adds nothing at all.
+    std::vector<std::string> added;
+    // The pictures' faces are packed together at the end, on every core.
     std::vector<SFace*> pictureFaces;
-    for (const std::string& file : files) {
+    for (const SAddJob& job : jobs) {
+        progress.step(job.file);
         CTexture* t = nullptr;
-        if (IsTextureFile(file)) {
-            t = ReadTexFile(file, folder);
-            if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
-        } else {
-            t = AddPicture(file, folder, size, name);
+        if (job.picture) {
+            t = AddPicture(job.file, *job.folder, options);
             pictureFaces.push_back(&t->faces[0]);
+        } else {
+            t = ReadTexFile(job.file, *job.folder);
+            if (!t) throw PlqError("not added: " + job.file + " (nothing was saved)");
         }
-        io.out << file << " -> " << Latin1ToUtf8(TexturePath(rootFolder, *t)) << "\n";
+        added.push_back(job.file + " -> " + Latin1ToUtf8(TexturePath(rootFolder, *t)));
     }
+    progress.finish();
     const std::vector<bool> packed = PackFaces(pictureFaces);
     if (std::find(packed.begin(), packed.end(), false) != packed.end())
         throw PlqError("a picture could not be packed (nothing was saved)");
     SaveArchiveOrThrow();
+    for (const std::string& line : added) io.out << line << "\n";
 }
 
 // A face to pack and what a failure to pack it names.
@@ -269,7 +332,8 @@ void Rename(const std::string& archive, const std::string& path, const std::stri
 
 void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
-        std::string archive, path, target, folder, name, size;
+        std::string archive, path, target, name;
+        SAddOptions add;
         std::vector<std::string> files;
         std::string mode;
         std::optional<std::string> text, file;
@@ -290,16 +354,21 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     c->add_flag("--force", o->force, "replace an existing file");
     c->callback([o] { New(o->archive, o->force); });
 
-    c = app.add_subcommand("add", "Add texture files (.tex) and pictures (bmp, jpg, jpeg, png, tga) as new textures");
+    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga) and directories of them as new textures");
     archiveArg(c);
-    c->add_option("FILE", o->files, "texture files and pictures; a picture's alpha comes from NAME.alpha.EXT beside it")
+    c->add_option("FILE", o->files,
+                  "texture files, pictures and directories; a directory adds every picture and texture file below "
+                  "it, its subdirectories becoming folders; a picture's alpha comes from NAME.alpha.EXT beside it")
         ->required();
-    c->add_option("--folder", o->folder, "the folder to add to (created when missing; default the root)");
-    c->add_option("--size", o->size,
+    c->add_option("--folder", o->add.folder, "the folder to add to (created when missing; default the root)");
+    c->add_option("--size", o->add.size,
                   "WxH for pictures, powers of two of at least 64 (default: each side brought up to one)");
-    c->add_option("--name", o->name, "the texture name for one picture (default: its file name, cut to 8)");
+    c->add_option("--name", o->add.name, "the texture name for one picture (default: its file name, cut to 8)");
+    c->add_flag("--rename", o->add.rename,
+                "give a picture whose name is taken in its folder the next free name (wall -> wall0 -> wall1 ...) "
+                "instead of refusing");
     modeOption(c);
-    c->callback(withMode([o, &io] { Add(o->archive, o->files, o->folder, o->size, o->name, io); }));
+    c->callback(withMode([o, &io] { Add(o->archive, o->files, o->add, io); }));
 
     c = app.add_subcommand("repack", "Pack faces again with --mode");
     archiveArg(c);

@@ -12,6 +12,7 @@
 
 #include "model/texture.h"
 #include "model/latin1.h"
+#include "cli/progress.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "imaging/blend.h"

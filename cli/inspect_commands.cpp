@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "cli/face_writers.h"
 #include "model/latin1.h"
+#include "cli/progress.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "codec/worker_pool.h"
@@ -264,11 +265,15 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
         }
     }
     uint32_t failed = 0;
+    CProgress progress(io.err, io.showProgress(), jobs.size());
     for (auto& [texture, face, dir] : jobs) {
+        progress.step(Latin1ToUtf8(texture->name) + ":" + std::to_string(face));
         std::error_code ec;
         fs::create_directories(dir, ec);
         const std::string path = (dir / (ExportFileName(*texture, face) + writer->extension)).string();
-        if (writer->write(*texture, texture->faces[face], path))
+        const bool written = writer->write(*texture, texture->faces[face], path);
+        progress.finish();
+        if (written)
             io.out << path << "\n";
         else
             ++failed;

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <iostream>
+#include <unistd.h>
 
 #include "cli/plq.h"
 
@@ -8,5 +9,5 @@ int main(int argc, char** argv) {
     // the signal ending the program halfway through with its temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
-    return RunPlq(args, std::cout, std::cerr);
+    return RunPlq(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

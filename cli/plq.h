@@ -16,10 +16,15 @@ struct SPlqOutput {
     std::ostream& out;
     std::ostream& err;
     int status = 0;  // a command's own exit status (verify: 1 when a face failed)
+    bool terminal = false;  // stderr is a terminal
+    bool quiet = false;     // --quiet
+    // Whether commands over many files or faces show their progress line on stderr.
+    bool showProgress() const { return terminal && !quiet; }
 };
 
-// Runs plq with the given arguments (argv[0] excluded) and returns its exit status.
-int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Runs plq with the given arguments (argv[0] excluded) and returns its exit status. `terminal`
+// says whether `err` is a terminal, where progress lines are shown.
+int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal = false);
 
 // Registration of every command group.
 void AddInspectCommands(CLI::App& app, SPlqOutput& io);  // ls, verify, extract

@@ -6,14 +6,18 @@
 #include "list/exception.h"
 #include "list/messages.h"
 
-int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
     ResetProgramState();
     // Codec and reader messages of the core become warnings on stderr.
     SetMessageSink([&err](const SMessage& m) { err << "plq: " << m.caption << ": " << m.text << "\n"; });
     SPlqOutput io{out, err};
+    io.terminal = terminal;
 
     CLI::App app{"plq: work on Pelmora texture archives (.plq)", "plq"};
     app.require_subcommand(1);
+    // Given before or after the command's own arguments alike.
+    app.add_flag("-q,--quiet", io.quiet, "no progress line on stderr (shown only when stderr is a terminal)");
+    app.fallthrough();
     AddInspectCommands(app, io);
     AddEditCommands(app, io);
     AddImageCommands(app, io);

@@ -1,7 +1,5 @@
 #include "document/parallel_unpack.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 #include "io/archive_format.h"
@@ -14,12 +12,6 @@ void Release(SFace& face) {
     face = SFace{};
 }
 }  // namespace
-
-uint32_t UsableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1u, uint32_t(CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 CParallelUnpack::CParallelUnpack(CVector<SResource>& q, const CFile& f, uint32_t archiveVersion, uint32_t workers)
     : queue(q), file(f), version(archiveVersion), total(q.count()), decoded(new SDecoded[q.count()]),

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/worker_pool.h"  // UsableCores, which callers size the pool by
 #include "document/texture_unpack.h"
 
 class CParallelUnpack {
@@ -58,6 +59,3 @@ private:
     std::atomic<bool> stopping{false};
     std::vector<std::thread> pool;
 };
-
-// The cores this process may run on (a CPU affinity mask may allow fewer than the machine has).
-uint32_t UsableCores();

@@ -151,18 +151,6 @@ bool CFile::writeAll(uint64_t position, const void* data, size_t count) {
     return true;
 }
 
-bool CFile::readAll(uint32_t position, void* buffer, uint32_t count) const {
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t got = ::pread(handle, out + done, count - done, off_t(position) + off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += size_t(got);
-    }
-    return true;
-}
-
 void CFile::cutBackToLength() {
     // Best effort: the failure being reported is the one that matters.
     [[maybe_unused]] int ignored = ::ftruncate(handle, off_t(length));
@@ -207,7 +195,7 @@ bool CFile::insertBytes(uint32_t position, const void* data, uint32_t count) {
     if (count == 0) return true;
     const uint32_t tailLength = length - position;
     std::unique_ptr<uint8_t[]> tail(new uint8_t[tailLength]);
-    if (!readAll(position, tail.get(), tailLength)) {
+    if (!readExact(position, tail.get(), tailLength)) {
         errorNumber = EIO;
         return false;
     }

@@ -71,8 +71,6 @@ private:
     // Writes all bytes at position (the file grows when position + count passes its end); false
     // with errorNumber set otherwise. `length` is left to the caller.
     bool writeAll(uint64_t position, const void* data, size_t count);
-    // Reads exactly count bytes; false when fewer could be read.
-    bool readAll(uint32_t position, void* buffer, uint32_t count) const;
     // Puts the file's length on disk back to `length` after a failed growth, so a failed append
     // leaves neither a partial tail nor a length that disagrees with the object.
     void cutBackToLength();

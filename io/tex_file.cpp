@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "model/latin1.h"
 #include "model/names.h"
@@ -117,6 +118,23 @@ uint32_t ExportFolder(const CTexFolder& start, const fs::path& base) {
 }
 
 }  // namespace
+
+bool LooksLikeTexFile(const std::string& path) {
+    CFile file;
+    uint8_t version = 0xFF;
+    if (!file.open(path) || file.size() <= 8 || !file.read(0, &version, 1)) return false;
+    if (version == 0 || version == 1) {
+        uint8_t dims[8];
+        if (!file.read(1, dims, 8)) return false;
+        const uint64_t w = GetU32le(dims), h = GetU32le(dims + 4);
+        const bool powersOfTwo = w && h && !(w & (w - 1)) && !(h & (h - 1));
+        return powersOfTwo && uint64_t(file.size()) >= w * h * (version == 0 ? 3 : 4) + 9;
+    }
+    if (version != 2 || file.size() - 9 >= PayloadCapacity) return false;
+    std::vector<uint8_t> record(file.size() - 1);
+    return file.read(1, record.data(), uint32_t(record.size())) &&
+           RecordCrcMatches(record.data(), uint32_t(record.size()));
+}
 
 CTexture* ReadTexFile(const std::string& path, CTexFolder& folder) {
     CFile file;

@@ -16,6 +16,11 @@
 // silently. Returns the new texture, or null.
 CTexture* ReadTexFile(const std::string& path, CTexFolder& folder);
 
+// Whether the file at `path` holds a texture file that ReadTexFile would take: version 0 or 1
+// with power-of-two sides and all its pixels, or version 2 with a record whose CRC matches.
+// Used to tell texture files from other files found in a directory, whatever their names.
+bool LooksLikeTexFile(const std::string& path);
+
 // Writes byte 2 and the face's packed record unchanged. False (after the message "unable to
 // create file: "path"") when the file cannot be written.
 bool ExportFaceToTexFile(const SFace& face, const std::string& path);

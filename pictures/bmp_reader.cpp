@@ -1,165 +1,159 @@
 #include "pictures/bmp_reader.h"
 
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
+#include "pictures/bmp_bitfields.h"
+#include "pictures/bmp_header.h"
 #include "pictures/bmp_rle.h"
 #include "pictures/image_loader_file.h"
 #include "pictures/image_loader_limits.h"
 #include "list/byte_reader.h"
 
 namespace {
-constexpr uint32_t InfoHeaderSize = 40;
-constexpr uint32_t CompressionNone = 0;
-constexpr uint32_t CompressionRle8 = 1;
-constexpr uint32_t CompressionRle4 = 2;
 
-struct SBmpInfo {
-    uint32_t dataOffset = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint16_t bitCount = 0;
-    uint32_t compression = 0;
-    uint32_t imageSize = 0;
-    uint32_t importantColours = 0;
+constexpr size_t MaxTableEntries = 256;
+
+// The colour table as 256 RGB triples: the entries the file holds, then black, so that an
+// index past a short table reads as black instead of outside the table.
+struct SColourTable {
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(MaxTableEntries * 3, 0);
+    size_t entries = 0;  // entries the file holds
 };
 
-// The file header and the info header; BmpOk or the status that refuses them.
-int ReadHeaders(CByteReader& in, SBmpInfo& info) {
-    uint8_t magic[2] = {0, 0};
-    if (!in.bytes(magic, 2) || magic[0] != 'B' || magic[1] != 'M') return BmpMagicBytesMismatch;
-    uint32_t fileSize = 0;
-    if (!in.u32le(fileSize) || fileSize != in.size()) return BmpSizeMismatch;
-    // A file that ends inside the file header cannot be a bitmap of its stated size.
-    if (!in.skip(4) || !in.u32le(info.dataOffset)) return BmpSizeMismatch;
-
-    // Anything but the complete 40-byte info header, a shorter file included, is refused as a
-    // header of the wrong size.
-    uint32_t headerSize = 0;
-    uint16_t planes = 0;
-    uint32_t ignored = 0;
-    if (!in.u32le(headerSize) || headerSize != InfoHeaderSize) return BmpHeaderSizeMismatch;
-    if (!in.u32le(info.width) || !in.u32le(info.height) || !in.u16le(planes) ||
-        !in.u16le(info.bitCount) || !in.u32le(info.compression) || !in.u32le(info.imageSize) ||
-        !in.u32le(ignored) || !in.u32le(ignored) || !in.u32le(ignored) ||
-        !in.u32le(info.importantColours))
-        return BmpHeaderSizeMismatch;
-    if (info.compression != CompressionNone && info.compression != CompressionRle8 &&
-        info.compression != CompressionRle4)
-        return BmpUnsupportedCompression;
-
-    // Top-down bitmaps store a negative height; they are refused rather than read upside down.
-    if (info.height > uint32_t(std::numeric_limits<int32_t>::max())) return BmpNegativeHeight;
-    // A negative width is as meaningless as an enormous one.
-    if (info.width > uint32_t(std::numeric_limits<int32_t>::max()) ||
-        !PictureFits(info.width, info.height, 3))
-        return BmpImageTooLarge;
-    return BmpOk;
-}
-
-size_t TableEntries(const SBmpInfo& info) {
-    if (info.compression == CompressionNone) {
-        switch (info.bitCount) {
-        case 1: return 2;
-        case 4: return 16;
-        case 8: return 256;
-        default: break;
-        }
-    }
-    return info.importantColours;
-}
-
-// Reads `entries` table entries as RGB triples. A table that would run past the end of the file
-// cannot end at the pixel data: that is the data-offset mismatch.
-int ReadColourTable(CByteReader& in, size_t entries, std::vector<uint8_t>& table) {
-    if (entries > in.remaining() / 4) return BmpDataOffsetMismatch;
-    table.resize(entries * 3);
+// Indexed pictures have as many entries as the colours-used field says, or 2^bits when it is 0
+// (OS/2 core headers have no such field). Entries beyond 2^bits can never be addressed, and a
+// table is never read into the pixel data: what lies before the data offset is all there is.
+int ReadColourTable(CByteReader& in, const SBmpInfo& info, SColourTable& table) {
+    const bool indexed = info.bitCount == 1 || info.bitCount == 4 || info.bitCount == 8;
+    if (!indexed && !info.runLength()) return BmpOk;
+    const uint32_t bits = info.compression == BmpCompressionRle8 ? 8
+                          : info.compression == BmpCompressionRle4 ? 4
+                                                                   : info.bitCount;
+    const size_t possible = size_t(1) << bits;
+    size_t entries = info.coloursUsed ? info.coloursUsed : possible;
+    if (entries > possible) entries = possible;
+    const size_t room = (info.dataOffset - info.tableStart) / info.tableEntrySize;
+    if (entries > room) entries = room;
     for (size_t i = 0; i < entries; ++i) {
-        const uint8_t* bgrx = in.take(4);
-        table[i * 3 + 0] = bgrx[2];
-        table[i * 3 + 1] = bgrx[1];
-        table[i * 3 + 2] = bgrx[0];
+        const uint8_t* bgr = in.take(info.tableEntrySize);
+        table.rgb[i * 3 + 0] = bgr[2];
+        table.rgb[i * 3 + 1] = bgr[1];
+        table.rgb[i * 3 + 2] = bgr[0];
     }
+    table.entries = entries;
+    return entries ? BmpOk : BmpColorTableInsufficient;
+}
+
+// How 16- and 32-bit pixels split into channels. Without bit fields a 16-bit pixel is 5-5-5
+// (bit 15 unused) and a 32-bit pixel is blue, green, red and an unused byte, unless a header
+// with an alpha mask (V3 and later) gives the fourth byte a meaning.
+struct SPixelMasks {
+    SBmpChannelMask channel[4];
+    bool alpha() const { return channel[3].bits != 0; }
+};
+
+int MakePixelMasks(const SBmpInfo& info, SPixelMasks& out) {
+    uint32_t masks[4] = {0, 0, 0, 0};
+    if (info.bitFields()) {
+        std::memcpy(masks, info.masks, sizeof masks);
+        // Plain bit fields carry alpha only in headers that have an alpha mask.
+        if (info.compression == BmpCompressionBitFields && info.headerSize < 56) masks[3] = 0;
+    } else if (info.bitCount == 16) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else {
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+        if (info.headerSize >= 56 && info.headerSize != 64) masks[3] = info.masks[3];
+    }
+    if (info.bitCount == 16)
+        for (uint32_t& m : masks) m &= 0xFFFF;
+    for (int i = 0; i < 4; ++i)
+        if (!MakeChannelMask(masks[i], out.channel[i])) return BmpUnsupportedCompression;
     return BmpOk;
 }
 
-uint8_t Scale5(uint32_t v) { return uint8_t((v & 0x1F) * 255 / 31); }
+// Index x of a row of packed indices, most significant bits first.
+uint8_t IndexAt(const uint8_t* row, uint32_t x, uint16_t bitCount) {
+    switch (bitCount) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+    default: return row[x];
+    }
+}
 
-// One uncompressed row of `bitCount` bits per pixel into buffer row y.
-void DecodeRow(const uint8_t* row, uint16_t bitCount, const uint8_t* table, CImage& image,
-               uint32_t y) {
+// One uncompressed row into buffer row y.
+void DecodeRow(const uint8_t* row, const SBmpInfo& info, const SColourTable& table,
+               const SPixelMasks& masks, CImage& image, uint32_t y) {
     for (uint32_t x = 0; x < image.width; ++x) {
         uint8_t* p = image.pixel(x, y);
-        switch (bitCount) {
-        case 1:
-            std::memcpy(p, table + size_t((row[x / 8] >> (7 - x % 8)) & 1) * 3, 3);
+        switch (info.bitCount) {
+        case 1: case 4: case 8:
+            std::memcpy(p, table.rgb.data() + size_t(IndexAt(row, x, info.bitCount)) * 3, 3);
             break;
-        case 4:
-            std::memcpy(p, table + size_t((x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F) * 3, 3);
-            break;
-        case 8:
-            std::memcpy(p, table + size_t(row[x]) * 3, 3);
-            break;
-        case 16: {
-            // Without bit fields a 16-bit pixel is 5-5-5: bit 15 unused, red in bits 10-14,
-            // green in bits 5-9, blue in bits 0-4.
-            const uint32_t v = GetU16le(row + size_t(x) * 2);
-            p[0] = Scale5(v >> 10);
-            p[1] = Scale5(v >> 5);
-            p[2] = Scale5(v);
-            break;
-        }
-        case 24:
-        case 32: {
-            const uint8_t* bgr = row + size_t(x) * (bitCount / 8);
+        case 24: {
+            const uint8_t* bgr = row + size_t(x) * 3;
             p[0] = bgr[2];
             p[1] = bgr[1];
             p[2] = bgr[0];
             break;
         }
-        default:
+        default: {
+            const uint32_t v = info.bitCount == 16 ? GetU16le(row + size_t(x) * 2)
+                                                   : GetU32le(row + size_t(x) * 4);
+            for (uint32_t c = 0; c < image.channels; ++c) p[c] = masks.channel[c].valueOf(v);
             break;
+        }
         }
     }
 }
 
+// A fourth channel that is 0 everywhere is no alpha: writers that do not use the byte leave it
+// 0, and taking it at its word would make the picture invisible.
+void DropEmptyAlpha(CImage& image) {
+    if (image.channels != 4) return;
+    const uint64_t pixels = uint64_t(image.width) * image.height;
+    for (uint64_t i = 0; i < pixels; ++i)
+        if (image.data[i * 4 + 3] != 0) return;
+    image.setChannelCount(3, FillLeave);
+}
+
 int DecodeUncompressed(const SBmpInfo& info, const uint8_t* data, size_t size,
-                       const std::vector<uint8_t>& table, CImage& image) {
+                       const SColourTable& table, CImage& image) {
     switch (info.bitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return BmpBitCountNotSupported;
     }
+    SPixelMasks masks;
+    if (info.bitCount == 16 || info.bitCount == 32)
+        if (int status = MakePixelMasks(info, masks); status != BmpOk) return status;
     // Rows are padded to whole 4-byte words. Widths up to 2^31 - 1 keep this within 64 bits.
     const uint64_t rowSize = (uint64_t(info.width) * info.bitCount + 31) / 32 * 4;
     if (rowSize != 0 && uint64_t(size) / rowSize < info.height) return BmpDataSizeMismatch;
-    const size_t minEntries = info.bitCount <= 8 ? size_t(1) << info.bitCount : 0;
-    if (table.size() / 3 < minEntries) return BmpColorTableInsufficient;
+    const uint8_t channels = masks.alpha() ? 4 : 3;
+    if (!PictureFits(info.width, info.height, channels)) return BmpImageTooLarge;
 
-    image.allocate(info.width, info.height, 3);
+    image.allocate(info.width, info.height, channels);
     if (info.width == 0) return BmpOk;
-    for (uint32_t y = 0; y < info.height; ++y)
-        DecodeRow(data + y * rowSize, info.bitCount, table.data(), image, y);
+    for (uint32_t y = 0; y < info.height; ++y) {
+        // Buffer row 0 is the bottom row, which a top-down file stores last.
+        const uint32_t fileRow = info.topDown ? info.height - 1 - y : y;
+        DecodeRow(data + fileRow * rowSize, info, table, masks, image, y);
+    }
+    DropEmptyAlpha(image);
     return BmpOk;
-}
-
-int DecodeRunLength(const SBmpInfo& info, const uint8_t* data, size_t size,
-                    const std::vector<uint8_t>& table, CImage& image) {
-    const bool fourBit = info.compression == CompressionRle4;
-    if (table.size() / 3 < (fourBit ? 16u : 256u)) return BmpColorTableInsufficient;
-    image.allocate(info.width, info.height, 3);
-    return DecodeBmpRle(data, size, fourBit, table.data(), image);
 }
 
 int ReadBitmap(const uint8_t* bytes, size_t size, CImage& result) {
     CByteReader in(bytes, size);
     SBmpInfo info;
-    if (int status = ReadHeaders(in, info); status != BmpOk) return status;
+    if (int status = ReadBmpHeaders(in, info); status != BmpOk) return status;
+    // The pixel data start at the data offset: never inside the headers, never past the end.
+    if (info.dataOffset < info.tableStart || info.dataOffset > size) return BmpDataOffsetMismatch;
 
-    std::vector<uint8_t> table;
-    if (int status = ReadColourTable(in, TableEntries(info), table); status != BmpOk) return status;
-    if (in.position() != info.dataOffset) return BmpDataOffsetMismatch;
+    SColourTable table;
+    if (int status = ReadColourTable(in, info, table); status != BmpOk) return status;
+    in.seek(info.dataOffset);
 
     // The image-size field says how many bytes of pixel data follow; 0 means "the rest of the
     // file". A field larger than what the file holds is not believed: only bytes that exist
@@ -169,9 +163,9 @@ int ReadBitmap(const uint8_t* bytes, size_t size, CImage& result) {
     if (dataSize == 0) return BmpDataSizeMismatch;
     const uint8_t* data = in.current();
 
-    if (info.compression == CompressionNone)
-        return DecodeUncompressed(info, data, dataSize, table, result);
-    return DecodeRunLength(info, data, dataSize, table, result);
+    if (!info.runLength()) return DecodeUncompressed(info, data, dataSize, table, result);
+    result.allocate(info.width, info.height, 3);
+    return DecodeBmpRle(data, dataSize, info.compression == BmpCompressionRle4, table.rgb.data(), result);
 }
 }  // namespace
 

@@ -1,18 +1,21 @@
 #pragma once
-// Reader of Windows bitmaps (.bmp) with the 40-byte info header.
+// Reader of Windows and OS/2 bitmaps (.bmp); bmp_header.h describes the headers it knows.
 //
-// Byte layout (little-endian):
-//   file header, 14 bytes: "BM", u32 file size, u32 reserved, u32 pixel-data offset
-//   info header, 40 bytes: u32 header size (40), u32 width, u32 height, u16 planes,
-//     u16 bit count, u32 compression (0 none, 1 RLE8, 2 RLE4), u32 image size, u32 x and
-//     u32 y pixels per metre, u32 colours used, u32 important colours
-//   colour table: 4 bytes per entry (blue, green, red, reserved); 2, 16 or 256 entries for
-//     uncompressed 1-, 4- and 8-bit files, otherwise as many as the important-colours field says
-//   pixel rows, bottom row first, each padded to a multiple of 4 bytes (uncompressed), or
-//     run-length codes (see bmp_rle.h)
+// Pixels (at the data offset the file header gives; a gap before them is allowed):
+//   1, 4, 8 bits   indices into the colour table, most significant bits first; the table has
+//                  as many entries as the colours-used field says (2^bits when it is 0), as far
+//                  as they lie before the data; indices past it read black
+//   16 bits        5-5-5 (bit 15 unused), or bit fields
+//   24 bits        blue, green, red
+//   32 bits        blue, green, red and an unused byte, or bit fields (see bmp_bitfields.h)
+//   RLE8, RLE4     run-length codes (see bmp_rle.h)
+// Rows are bottom row first, or top row first when the height is negative, each padded to a
+// multiple of 4 bytes.
 //
-// The result always has 3 channels (R, G, B); buffer row k is the file's row k, so row 0 is the
-// picture's bottom row. On failure the buffer is left as it was and BmpStatus() says why.
+// The result has 3 channels (R, G, B), or 4 when an alpha mask (bit fields with alpha, or the
+// alpha mask of a V3, V4 or V5 header over 32-bit pixels) gives any pixel a non-zero alpha.
+// Buffer row 0 is the picture's bottom row. On failure the buffer is left as it was and
+// BmpStatus() says why.
 #include <cstddef>
 #include <cstdint>
 #include <string>

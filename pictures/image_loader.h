@@ -10,7 +10,8 @@
 //   4  "tga"      ReadTga   TgaErrorText
 //
 // Extensions compare without regard to letter case. The result has its rows bottom first and
-// 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA).
+// 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA), and
+// bitmaps whose alpha mask gives them a fourth channel (see bmp_reader.h).
 #include <cstddef>
 #include <string>
 

@@ -41,6 +41,11 @@ CImage* LoadPrimaryPicture(const std::string& path) {
     return picture;
 }
 
+std::string PictureExceptionText(const CException& e) {
+    const std::string reason = ImageLoadErrorText();
+    return e.describe() + (reason.empty() ? std::string() : " (" + reason + ")");
+}
+
 namespace {
 
 CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t width, uint32_t height,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "list/exception.h"
 #include "model/folder.h"
 #include "model/image.h"
 
@@ -21,6 +22,11 @@ inline bool NeedsResize(const CImage& picture) {
 // "Primary File could not be loaded (<reason>):\n<path>" (caption "message"). A PNG library
 // error leaves as CException*.
 CImage* LoadPrimaryPicture(const std::string& path);
+
+// The reason a picture's load ended in a library exception, for the command's refusal: the
+// exception's own text, then the reader's reason (libpng's message) in brackets, e.g.
+// "graphic/png(17) handleError: critical png-error (Read Error)".
+std::string PictureExceptionText(const CException& e);
 
 // Brings `picture` (owned from now on) to width x height, takes the alpha companion beside
 // `path` when there is one (resampled to the same size; an unreadable companion gives the

@@ -61,6 +61,7 @@ struct SPngShape {
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colourType = 0;
+    bool transparency = false;  // a tRNS chunk: palette alpha or a colour key
     unsigned channels = 0;
     size_t rowBytes = 0;
 };
@@ -76,6 +77,7 @@ bool ReadHeader(SPngSession& s, SPngShape& shape) {
     shape.height = png_get_image_height(s.png, s.info);
     shape.bitDepth = png_get_bit_depth(s.png, s.info);
     shape.colourType = png_get_color_type(s.png, s.info);
+    shape.transparency = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
     s.armed = false;
     return true;
 }
@@ -90,6 +92,8 @@ bool SetTransformations(SPngSession& s, SPngShape& shape) {
         else
             png_set_packing(s.png);  // palette indices, one per byte
     }
+    // A colour key becomes an alpha channel; palette alpha goes into the palette table below.
+    if (shape.transparency && shape.colourType != PNG_COLOR_TYPE_PALETTE) png_set_tRNS_to_alpha(s.png);
     png_set_interlace_handling(s.png);
     png_read_update_info(s.png, s.info);
     shape.channels = png_get_channels(s.png, s.info);
@@ -118,28 +122,35 @@ private:
     SPngSession& s;
 };
 
-unsigned ChannelsOf(int colourType) {
+// The buffer's channels: the file's, plus alpha when a transparency chunk gives it.
+unsigned ChannelsOf(int colourType, bool transparency) {
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY: return transparency ? 2 : 1;
     case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB: return transparency ? 4 : 3;
     case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 3;  // palette: RGB
+    default: return transparency ? 4 : 3;  // palette: RGB, with the chunk's alpha RGBA
     }
 }
 
-// The palette as 256 RGB entries; indices past the file's palette read as black.
-std::vector<uint8_t> PaletteTable(SPngSession& s) {
-    std::vector<uint8_t> table(256 * 3, 0);
+// The palette as 256 entries of `channels` bytes (RGB, or RGBA with the transparency chunk's
+// alpha, opaque past its end); indices past the file's palette read as black.
+std::vector<uint8_t> PaletteTable(SPngSession& s, unsigned channels) {
+    std::vector<uint8_t> table(256 * channels, 0);
     png_colorp palette = nullptr;
     int entries = 0;
     if (png_get_PLTE(s.png, s.info, &palette, &entries) && palette) {
         for (int i = 0; i < entries && i < 256; ++i) {
-            table[size_t(i) * 3 + 0] = palette[i].red;
-            table[size_t(i) * 3 + 1] = palette[i].green;
-            table[size_t(i) * 3 + 2] = palette[i].blue;
+            table[size_t(i) * channels + 0] = palette[i].red;
+            table[size_t(i) * channels + 1] = palette[i].green;
+            table[size_t(i) * channels + 2] = palette[i].blue;
+            if (channels == 4) table[size_t(i) * channels + 3] = 255;
         }
     }
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (channels == 4 && png_get_tRNS(s.png, s.info, &alpha, &alphas, nullptr) && alpha)
+        for (int i = 0; i < alphas && i < entries && i < 256; ++i) table[size_t(i) * 4 + 3] = alpha[i];
     return table;
 }
 
@@ -175,22 +186,26 @@ bool ReadPngMemory(const uint8_t* bytes, size_t size, CImage& image) {
         // keep, so libpng skips them unread: a chunk claiming gigabytes is never allocated.
         // The allocation limit covers whatever libpng still buffers.
         png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        // Transparency is the one ancillary chunk that changes the pixels: it is read.
+        static const png_byte transparencyChunk[] = "tRNS";
+        png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_AS_DEFAULT, transparencyChunk, 1);
         png_set_chunk_malloc_max(s.png, MaxAncillaryChunkBytes);
 
         SPngShape shape;
         bool ok = ReadHeader(s, shape);
-        if (ok && !PictureFits(shape.width, shape.height, ChannelsOf(shape.colourType)))
+        if (ok && !PictureFits(shape.width, shape.height, ChannelsOf(shape.colourType, shape.transparency)))
             return Fail(PngImageTooLarge);
         ok = ok && SetTransformations(s, shape);
         if (ok) {
             const bool palette = shape.colourType == PNG_COLOR_TYPE_PALETTE;
-            if (shape.channels != (palette ? 1u : ChannelsOf(shape.colourType)) ||
+            const unsigned channels = ChannelsOf(shape.colourType, shape.transparency);
+            if (shape.channels != (palette ? 1u : channels) ||
                 shape.rowBytes != size_t(shape.width) * shape.channels)
                 return Fail(PngNotSupported);
 
             // Rows arrive top first; the buffer wants the bottom row first, so row y of the
             // file goes to buffer row height - 1 - y.
-            CImage decoded(shape.width, shape.height, uint8_t(ChannelsOf(shape.colourType)));
+            CImage decoded(shape.width, shape.height, uint8_t(channels));
             std::vector<uint8_t> indices(palette ? size_t(shape.width) * shape.height : 0);
             std::vector<png_bytep> rows(shape.height);
             for (png_uint_32 y = 0; y < shape.height; ++y)
@@ -199,11 +214,11 @@ bool ReadPngMemory(const uint8_t* bytes, size_t size, CImage& image) {
             ok = ReadRows(s, rows.data());
             if (ok) {
                 if (palette) {
-                    const std::vector<uint8_t> table = PaletteTable(s);
+                    const std::vector<uint8_t> table = PaletteTable(s, channels);
                     for (png_uint_32 y = 0; y < shape.height; ++y)
                         for (png_uint_32 x = 0; x < shape.width; ++x)
                             std::memcpy(decoded.pixel(x, shape.height - 1 - y),
-                                        table.data() + size_t(rows[y][x]) * 3, 3);
+                                        table.data() + size_t(rows[y][x]) * channels, channels);
                 }
                 decoded.moveInto(image);
                 image.normalMap = false;

@@ -2,8 +2,10 @@
 // PNG reader on libpng 1.6 (read structure, info structure, row-by-row image read).
 //
 // The buffer keeps the file's channels: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA; a palette
-// picture becomes RGB (its transparency chunk, like gamma and every other ancillary chunk,
-// has no effect). Every valid PNG loads: samples of 1, 2 or 4 bits are expanded to 8 bits
+// picture becomes RGB. A transparency chunk adds alpha: palette alpha makes a palette picture
+// RGBA, a colour key makes grey grey-and-alpha and RGB RGBA (the key colour transparent,
+// everything else opaque). Gamma and every other ancillary chunk have no effect. Every valid
+// PNG loads: samples of 1, 2 or 4 bits are expanded to 8 bits
 // (grey scaled up to 0-255, palette indices unpacked), 16-bit samples are scaled to 8 bits
 // with rounding, interlaced pictures are de-interlaced. Row 0 of the buffer is the picture's
 // bottom row.

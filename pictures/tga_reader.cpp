@@ -62,11 +62,12 @@ public:
             ConvertColour(value, header.depth, rgb);
             return true;
         }
-        // The index is the top `depth` bits of the value's byte or 16-bit word.
+        // The index is the top `depth` bits of the value's byte or 16-bit word. The map holds
+        // the entries from the first entry index on: index F addresses its first entry.
         const uint32_t index = header.depth <= 8 ? uint32_t(value[0] >> (8 - header.depth))
                                                  : uint32_t(GetU16le(value) >> (16 - header.depth));
-        if (index >= header.mapLength) return false;
-        std::memcpy(rgb, table.data() + size_t(index) * 3, 3);
+        if (index < header.firstEntry || index - header.firstEntry >= header.mapLength) return false;
+        std::memcpy(rgb, table.data() + size_t(index - header.firstEntry) * 3, 3);
         return true;
     }
 
@@ -154,11 +155,11 @@ int ReadTarga(const uint8_t* bytes, size_t size, CImage& result) {
     in.u16le(h.mapLength);
     in.u8(h.entryBits);
     // Entries are stored in whole bytes: a 15-bit entry takes 2. Colour-mapped pictures must
-    // use 16-, 24- or 32-bit entries; an unused map of true-colour pictures is only skipped,
-    // and skipping it by its real size keeps the pixels that follow in place.
+    // use 15-, 16-, 24- or 32-bit entries; an unused map of true-colour pictures is only
+    // skipped, and skipping it by its real size keeps the pixels that follow in place.
     const unsigned entryBytes = (h.entryBits + 7u) / 8u;
-    if (h.mapType != 0 && indexed && (h.entryBits % 8 != 0 || entryBytes < 2 || entryBytes > 4))
-        return TgaInvalidBpc;
+    const bool knownEntry = h.entryBits == 15 || h.entryBits == 16 || h.entryBits == 24 || h.entryBits == 32;
+    if (h.mapType != 0 && indexed && !knownEntry) return TgaInvalidBpc;
     in.u16le(origin);
     in.u16le(origin);
     in.u16le(h.width);
@@ -166,12 +167,9 @@ int ReadTarga(const uint8_t* bytes, size_t size, CImage& result) {
     in.u8(h.depth);
     in.u8(h.descriptor);
 
-    // The colour map begins `first entry index` entries after the ID field; everything up to
-    // its end must lie in the file.
+    // The colour map follows the ID field; all of it must lie in the file.
     const size_t mapBytes = size_t(h.mapLength) * entryBytes;
-    if (!in.skip(h.idLength) || !in.skip(size_t(h.firstEntry) * entryBytes) ||
-        in.remaining() < mapBytes)
-        return TgaFileSizeError;
+    if (!in.skip(h.idLength) || in.remaining() < mapBytes) return TgaFileSizeError;
     std::vector<uint8_t> table;
     if (h.mapType != 0 && indexed) {
         table.resize(size_t(h.mapLength) * 3);

@@ -7,16 +7,8 @@ using namespace editortest;
 
 namespace {
 
-class EditTest : public EditorTest {
+class EditTest : public SmallArchiveTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        const std::string path = dir.file("small.plq");
-        WriteSmallArchive(path);
-        ResetEditorState();
-        Start();
-        Open(path);
-    }
     CTexFolder& stone() { return *rootFolder.find("stone"); }
     // Renames the selected tree node as an in-place edit would; returns the label afterwards.
     QString RenameInTree(const QStringList& node, const QString& typed) {
@@ -104,7 +96,6 @@ TEST_F(EditTest, MenuDeletesOneRowAndDelDeletesEverySelectedRow) {
     EXPECT_TRUE(document.archiveModified);
 
     ResetEditorState();
-    const std::string path = dir.file("small.plq");
     Start();
     Open(path);
     SelectNode(Node({"stone"}));

@@ -38,14 +38,16 @@ QT_END_NAMESPACE
 
 namespace editortest {
 
+// One application for the whole test program. It is never destroyed: at exit, static
+// destruction order would tear it down after Qt's own statics are gone.
 inline QApplication& EnsureApplication() {
-    static std::unique_ptr<TApplication> app;
+    static TApplication* app = nullptr;
     if (!app) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_app";
         static char* argv[] = {name, nullptr};
-        app = std::make_unique<TApplication>(argc, argv);
+        app = new TApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
     }
     return *app;
@@ -256,5 +258,19 @@ inline void WriteSmallArchive(const std::string& path, const std::string& conten
     AddFace(*root.textures.findOrCreate("top"), 8, 8, 3, true, CompressionMode::BZ2, 4);
     WriteArchive(path, root, content);
 }
+
+// The editor started with the small archive open and loaded.
+class SmallArchiveTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        path = dir.file("small.plq");
+        WriteSmallArchive(path);
+        ResetEditorState();
+        Start();
+        Open(path);
+    }
+    std::string path;
+};
 
 }  // namespace editortest

@@ -14,16 +14,8 @@ namespace {
 
 const QString Question = "Archive has been modified.\nSave Changes?";
 
-class FileTest : public EditorTest {
+class FileTest : public SmallArchiveTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        path = dir.file("small.plq");
-        WriteSmallArchive(path);
-        ResetEditorState();
-        Start();
-        Open(path);
-    }
     // An unsaved change: the texture "top" deleted through the tree.
     void Modify() {
         SelectNode(Node({"top"}));
@@ -32,7 +24,6 @@ protected:
         ASSERT_EQ(rootFolder.textures.find("top"), nullptr);
     }
     std::vector<uint8_t> FileBytes() const { return testsupport::ReadBytes(path); }
-    std::string path;
 };
 
 }  // namespace

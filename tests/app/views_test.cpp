@@ -7,18 +7,7 @@ using namespace editortest;
 
 namespace {
 
-class ViewsTest : public EditorTest {
-protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        path = dir.file("small.plq");
-        WriteSmallArchive(path);
-        ResetEditorState();
-        Start();
-        Open(path);
-    }
-    std::string path;
-};
+using ViewsTest = SmallArchiveTest;
 
 QString CrcOf(const SFace& f) {
     char text[9];

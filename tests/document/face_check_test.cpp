@@ -47,7 +47,7 @@ std::vector<SCase> Cases() {
     flipped[flipped.size() / 2] ^= 0x10;
     cases.push_back({"payload byte changed", flipped, FaceFailure::CrcMismatch});
     std::vector<uint8_t> shortRaw = PackedRecord(64, 2, CompressionMode::None, 5, 4);
-    shortRaw.resize(shortRaw.size() - 10);
+    shortRaw.erase(shortRaw.end() - 10, shortRaw.end());
     PutU32le(shortRaw.data(), Crc32(shortRaw.data() + 4, shortRaw.size() - 4));
     cases.push_back({"raw payload cut, crc recomputed", shortRaw, FaceFailure::Malformed});
     std::vector<uint8_t> badBz2 = PackedRecord(64, 3, CompressionMode::BZ2, 6, 30);

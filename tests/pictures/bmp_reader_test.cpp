@@ -163,50 +163,75 @@ TEST(BmpReader, SizeFieldOneByteOffIsRefused) {
     ExpectRefused(file, "BM_SIZE_MISMATCH");
 }
 
-// A 24-bit file reads as many table entries as its important-colours field says before it
-// checks the data offset.
-TEST(BmpReader, ImportantColoursOnATrueColourFileMoveTheDataOffset) {
+// The important-colours field is a hint for displays; it moves nothing in the file.
+TEST(BmpReader, ImportantColoursChangeNothing) {
     SBmp bmp;
     bmp.width = 2;
     bmp.height = 2;
+    bmp.importantColours = 2;
     bmp.pixels = Bytes(16, 0x40);
-    Bytes file = bmp.build();
-    pictures::Set32(file, 50, 2);
-    ExpectRefused(file, "BM_DATA_OFFSET_MISMATCH");
+    CImage image;
+    ASSERT_TRUE(Read(bmp.build(), image));
+    EXPECT_EQ(PixelOf(image, 1, 1), (Bytes{0x40, 0x40, 0x40}));
 }
 
-TEST(BmpReader, ColourTableSizeFollowsTheBitCountAndCompression) {
-    // Uncompressed 8-bit with only 16 entries stored: 256 are read, the offset is missed.
+// The table has as many entries as the colours-used field says, 2^bits when it is 0, never more
+// than 2^bits and never more than lie before the pixel data; indices past it read black.
+TEST(BmpReader, ColourTableSizeFollowsColoursUsed) {
+    struct Case {
+        const char* what;
+        uint16_t bitCount;
+        uint32_t compression;
+        uint32_t coloursUsed;
+        size_t stored;  // entries in the file
+        Bytes pixels;
+        Bytes index1;   // expected colour of pixel 1
+    } cases[] = {
+        {"8-bit, two colours used", 8, 0, 2, 2, {0, 1, 5, 0}, {1, 2, 254}},
+        {"8-bit, all 256 by default", 8, 0, 0, 256, {0, 200, 0, 0}, {200, 144, 55}},
+        {"4-bit, 16 by default", 4, 0, 0, 16, {0x0F, 0, 0, 0}, {15, 30, 240}},
+        {"more used than 8 bits address", 8, 0, 300, 300, {0, 255, 0, 0}, {255, 254, 0}},
+        {"RLE8 with important colours 0", 8, 1, 0, 256, {1, 0, 1, 9, 0, 1}, {9, 18, 246}},
+        {"RLE4 with 16 colours used", 4, 2, 16, 16, {2, 0x03, 0, 1}, {3, 6, 252}},
+    };
+    for (const Case& c : cases) {
+        SBmp bmp;
+        bmp.width = 2;
+        bmp.bitCount = c.bitCount;
+        bmp.compression = c.compression;
+        bmp.coloursUsed = c.coloursUsed;
+        bmp.table = pictures::RampTable(c.stored);
+        bmp.pixels = c.pixels;
+        SCOPED_TRACE(c.what);
+        CImage image;
+        ASSERT_TRUE(Read(bmp.build(), image)) << BmpErrorText();
+        EXPECT_EQ(PixelOf(image, 1, 0), c.index1);
+    }
+
+    // Two entries used, index 5 past them: black.
     SBmp shortTable;
+    shortTable.width = 3;
     shortTable.bitCount = 8;
-    shortTable.importantColours = 16;
-    shortTable.table = pictures::RampTable(16);
-    shortTable.pixels = {0, 0, 0, 0};
-    Bytes padded = shortTable.build();
-    padded.insert(padded.end(), 1024, 0);  // enough bytes after it for a 256-entry table
-    pictures::Set32(padded, 2, uint32_t(padded.size()));
-    ExpectRefused(padded, "BM_DATA_OFFSET_MISMATCH");
-
-    // RLE8 with 256 entries stored but important colours 0: no table is read.
-    SBmp rleAll;
-    rleAll.bitCount = 8;
-    rleAll.compression = 1;
-    rleAll.table = pictures::RampTable(256);
-    rleAll.pixels = {1, 0, 0, 1};
-    ExpectRefused(rleAll.build(), "BM_DATA_OFFSET_MISMATCH");
-
-    // RLE8 with 16 entries stored and announced: read, but too few for 8-bit indices.
-    SBmp rleSixteen = rleAll;
-    rleSixteen.importantColours = 16;
-    rleSixteen.table = pictures::RampTable(16);
-    ExpectRefused(rleSixteen.build(), "BM_COLOR_TABLE_INSUFFICIENT");
-
-    // RLE4 with 16 entries announced is enough.
-    SBmp rle4 = rleSixteen;
-    rle4.bitCount = 4;
-    rle4.compression = 2;
+    shortTable.coloursUsed = 2;
+    shortTable.table = pictures::RampTable(2);
+    shortTable.pixels = {1, 5, 0, 0};
     CImage image;
-    ASSERT_TRUE(Read(rle4.build(), image));
+    ASSERT_TRUE(Read(shortTable.build(), image));
+    EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{1, 2, 254}));
+    EXPECT_EQ(PixelOf(image, 1, 0), (Bytes{0, 0, 0}));
+
+    // A table cut short by the data offset keeps the entries before it (here 16 of 256).
+    SBmp cut = shortTable;
+    cut.coloursUsed = 0;
+    cut.table = pictures::RampTable(16);
+    cut.pixels = {15, 16, 0, 0};
+    ASSERT_TRUE(Read(cut.build(), image));
+    EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{15, 30, 240}));
+    EXPECT_EQ(PixelOf(image, 1, 0), (Bytes{0, 0, 0}));
+
+    // An indexed picture without a single table entry has no colours at all.
+    cut.table.clear();
+    ExpectRefused(cut.build(), "BM_COLOR_TABLE_INSUFFICIENT");
 }
 
 TEST(BmpReader, HeaderRefusals) {
@@ -217,19 +242,23 @@ TEST(BmpReader, HeaderRefusals) {
         uint32_t value;
         const char* text;
     } cases[] = {
-        {14, 108, "BM_HEADER_SIZE_MISMATCH"},          // a V4 header
-        {14, 12, "BM_HEADER_SIZE_MISMATCH"},           // an OS/2 header
-        {30, 3, "BM_UNSUPPORTED_COMPRESSION"},         // bit fields
+        {14, 20, "BM_HEADER_SIZE_MISMATCH"},           // no such header
+        {14, 200, "BM_HEADER_SIZE_MISMATCH"},
+        {30, 3, "BM_UNSUPPORTED_COMPRESSION"},         // bit fields on a 24-bit picture
         {30, 4, "BM_UNSUPPORTED_COMPRESSION"},         // embedded JPEG
-        {10, 55, "BM_DATA_OFFSET_MISMATCH"},
-        {22, uint32_t(-1), "BM_NEGATIVE_HEIGHT"},      // top-down rows
+        {30, 5, "BM_UNSUPPORTED_COMPRESSION"},         // embedded PNG
+        {10, 53, "BM_DATA_OFFSET_MISMATCH"},           // inside the headers
+        {10, 59, "BM_DATA_OFFSET_MISMATCH"},           // past the end
+        {10, 58, "BM_DATA_SIZE_MISMATCH"},             // at the end: no pixel data
+        {10, 55, "BM_DATA_SIZE_MISMATCH"},             // a gap leaves 3 of the row's 4 bytes
+        {22, 0x80000000, "BM_IMAGE_TOO_LARGE"},        // the most negative height
         {18, uint32_t(-1), "BM_IMAGE_TOO_LARGE"},      // negative width
         {18, 0x10000, "BM_DATA_SIZE_MISMATCH"},        // wider than the data
     };
     for (const Case& c : cases) {
         Bytes file = good.build();
         pictures::Set32(file, c.at, c.value);
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::to_string(c.at) + " " + c.text);
         ExpectRefused(file, c.text);
     }
     Bytes notBm = good.build();
@@ -266,13 +295,17 @@ TEST(BmpReader, ShortOrEmptyFilesAreRefused) {
     }
 }
 
-// A table that would run past the end of the file is not read.
-TEST(BmpReader, ImportantColoursBeyondTheFileAreRefused) {
+// A colours-used field far beyond the file reads only the entries before the pixel data.
+TEST(BmpReader, ColoursUsedBeyondTheFileAreNotRead) {
     SBmp bmp;
-    bmp.pixels = {1, 2, 3, 0};
+    bmp.bitCount = 8;
+    bmp.table = pictures::RampTable(2);
+    bmp.pixels = {1, 0, 0, 0};
     Bytes file = bmp.build();
-    pictures::Set32(file, 50, 0xFFFFFFFF);
-    ExpectRefused(file, "BM_DATA_OFFSET_MISMATCH");
+    pictures::Set32(file, 46, 0xFFFFFFFF);
+    CImage image;
+    ASSERT_TRUE(Read(file, image));
+    EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{1, 2, 254}));
 }
 
 TEST(BmpReader, DimensionsBeyondTheLimitAreRefusedBeforeAllocating) {

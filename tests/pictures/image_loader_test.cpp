@@ -140,7 +140,7 @@ TEST(ImageLoader, FailedReaderTextIsCapturedWhenItFails) {
 TEST(ImageLoader, PngLibraryErrorLeavesTheLoader) {
     testsupport::TempDir dir;
     Bytes cut = SmallPng();
-    cut.resize(cut.size() - 20);
+    cut.erase(cut.end() - 20, cut.end());
     testsupport::WriteBytes(dir.file("cut.png"), cut);
     CImage image;
     try {

@@ -24,9 +24,14 @@ The references:
          at 16 bits and scaled like libpng's png_set_scale_16 (round(v / 257)). Files with
          palette indices past the palette (libpng-testpngs/badpal) are decoded here in Python,
          with such indices black as in our reader (ImageMagick turns them into entry 0).
-  BMP    ImageMagick. 16-bit pixels are taken back to their 5-bit values and scaled with the
-         bitmap rule value x 255 / 31 rounded down (ImageMagick rounds). A file ImageMagick
-         refuses only for a planes field other than 1 is decoded with that field set to 1.
+  BMP    ImageMagick. For 16- and 32-bit files ImageMagick decodes at 16 bits per sample; each
+         channel is taken back to the n bits of its mask (the masks the file gives, or 5-5-5
+         and 8-8-8 without bit fields) and scaled with the bitmap rule: value x 255 / (2^n - 1)
+         rounded down below 8 bits, the top 8 bits from 8 bits up (ImageMagick rounds). A file
+         ImageMagick refuses only for a planes field other than 1 is decoded with that field
+         set to 1.
+  none   Files that the readers read but no independent decoder does (ImageMagick refuses
+         them) keep their size and channels without a CRC; the test checks those alone.
   TGA    The suite's own reference picture when it has one (Pillow's {mode}.png, image-rs's
          reference/*.tga.png), decoded by ImageMagick; otherwise ImageMagick with -auto-orient
          (without it ImageMagick leaves bottom-up files upside down). 15/16-bit colours are
@@ -90,6 +95,54 @@ def layout(rows, channels):
         for p in row:
             out += bytes({1: p[0:1], 2: (p[0], p[3]), 3: p[0:3], 4: p}[channels])
     return out
+
+
+def magick_rgba16(data, fmt):
+    """ImageMagick's decode at 16 bits per sample, unscaled: rows from the top of RGBA tuples."""
+    args = [CONVERT, fmt + ":-[0]", "-auto-orient", "-endian", "MSB", "-depth", "16"]
+    size = subprocess.run(args + ["-format", "%w %h", "info:"], input=data, capture_output=True)
+    pixels = subprocess.run(args + ["rgba:-"], input=data, capture_output=True)
+    if pixels.returncode != 0 or not size.stdout:
+        return None
+    w, h = map(int, size.stdout.split()[:2])
+    raw = pixels.stdout
+    if len(raw) != w * h * 8:
+        return None
+    values = [int.from_bytes(raw[i:i + 2], "big") for i in range(0, len(raw), 2)]
+    return w, h, [[tuple(values[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(w)] for y in range(h)]
+
+
+def bmp_masks(data):
+    """The red, green, blue and alpha masks a 16- or 32-bit bitmap's pixels are read with."""
+    u32 = lambda at: int.from_bytes(data[at:at + 4], "little")
+    header, bits, compression = u32(14), int.from_bytes(data[28:30], "little"), u32(30)
+    masks = [0, 0, 0, 0]
+    if header in (52, 56, 108, 124):
+        masks = [u32(54), u32(58), u32(62), u32(66) if header >= 56 else 0]
+    elif header == 40 and compression in (3, 6):
+        masks = [u32(54), u32(58), u32(62), u32(66) if compression == 6 else 0]
+    if compression == 3 and header < 56:
+        masks[3] = 0
+    if compression not in (3, 6):
+        alpha = masks[3] if header in (56, 108, 124) else 0
+        masks = [0x7C00, 0x03E0, 0x001F, 0] if bits == 16 else [0xFF0000, 0xFF00, 0xFF, alpha]
+    return [m & 0xFFFF if bits == 16 else m for m in masks]
+
+
+def bitmap_rule(rows, masks):
+    """Each 16-bit sample back to its mask's n bits, then scaled as the bitmap reader does."""
+    def width(mask):
+        return bin(mask).count("1")
+
+    def q(v, n):
+        if n == 0:
+            return 0
+        if n >= 8:
+            return v >> 8
+        return (v >> (16 - n)) * 255 // ((1 << n) - 1)
+    widths = [width(m) for m in masks]
+    return [[tuple(q(p[c], widths[c]) if c < 3 or widths[3] else p[c] >> 8 for c in range(4)) for p in row]
+            for row in rows]
 
 
 def five_bit(rows):
@@ -186,6 +239,26 @@ def tga_suite_reference(root, file):
     return None
 
 
+# Bitmaps whose reference is a rendering that comes with the suite, decoded by ImageMagick from
+# PNG: where ImageMagick refuses the file or reads it another way that the suite also allows.
+# bmpsuite leaves pixels that run-length deltas skip undefined and shows them black ("-b") as
+# one right reading; ImageMagick gives them palette entry 0 and refuses the cut-off files.
+# ImageMagick misreads the OS/2 2.x palette file and refuses a palette of more than 256 entries
+# and compression 6 (bit fields with alpha); the suite shows them as g/pal8.bmp and, for the
+# latter, the picture of q/rgba32-1.bmp with the same masks (read through ImageMagick).
+# image-rs reads the alpha byte of a V5 bitmap without bit fields, ImageMagick drops it.
+BMP_RENDERINGS = {
+    "bmp/q/pal4rletrns.bmp": "bmp/html/pal4rletrns-b.png",
+    "bmp/q/pal8rletrns.bmp": "bmp/html/pal8rletrns-b.png",
+    "bmp/q/pal4rlecut.bmp": "bmp/html/pal4rlecut-b.png",
+    "bmp/q/pal8rlecut.bmp": "bmp/html/pal8rlecut-b.png",
+    "bmp/q/pal8os2v2.bmp": "bmp/html/pal8.png",
+    "bmp/q/pal8oversizepal.bmp": "bmp/html/pal8.png",
+    "bmp/q/rgba32abf.bmp": "bmp/q/rgba32-1.bmp",
+    "bmp/extra-image-rs/V5_A8_R8_G8_B8_Rgb.bmp": "bmp/extra-image-rs/reference/V5_A8_R8_G8_B8_Rgb.bmp.png",
+}
+
+
 def reference(root, file, channels):
     """(source, width, height, crc) of the independent decode."""
     path = os.path.join(root, file)
@@ -201,23 +274,38 @@ def reference(root, file, channels):
         depth = 16 if data[24] == 16 else 8
         w, h, rows = magick_rgba(strip_colour_chunks(data), "png", depth)
         return "imagemagick", w, h, crc(layout(rows, channels))
+    if ext == "bmp" and file in BMP_RENDERINGS:
+        if BMP_RENDERINGS[file].endswith(".bmp"):
+            source, w, h, c = reference(root, BMP_RENDERINGS[file], channels)
+            return source + ":" + BMP_RENDERINGS[file], w, h, c
+        w, h, rows = magick_rgba(open(os.path.join(root, BMP_RENDERINGS[file]), "rb").read(), "png")
+        return "suite:" + BMP_RENDERINGS[file], w, h, crc(layout(rows, channels))
     if ext == "bmp":
-        decoded = magick_rgba(data, "bmp")
+        header = int.from_bytes(data[14:18], "little")
+        bits = int.from_bytes(data[28:30], "little") if header != 12 else 0
+        deep = bits in (16, 32)
+        decode = (lambda d: magick_rgba16(d, "bmp")) if deep else (lambda d: magick_rgba(d, "bmp"))
+        decoded = decode(data)
         source = "imagemagick"
-        if decoded is None and int.from_bytes(data[26:28], "little") != 1:
-            decoded = magick_rgba(data[:26] + b"\x01\x00" + data[28:], "bmp")
+        if decoded is None and header != 12 and int.from_bytes(data[26:28], "little") != 1:
+            decoded = decode(data[:26] + b"\x01\x00" + data[28:])
             source = "imagemagick-planes-1"
+        if decoded is None:
+            return None
         w, h, rows = decoded
-        if int.from_bytes(data[28:30], "little") == 16:
-            rows = five_bit(rows)
-            source += "-5bit"
+        if deep:
+            rows = bitmap_rule(rows, bmp_masks(data))
+            source += "-masks"
         return source, w, h, crc(layout(rows, channels))
     suite = tga_suite_reference(root, file)
     if suite:
         w, h, rows = magick_rgba(open(os.path.join(root, suite), "rb").read(), "png")
         source = "suite:" + suite
     else:
-        w, h, rows = magick_rgba(data, "tga")
+        decoded = magick_rgba(data, "tga")
+        if decoded is None:
+            return None
+        w, h, rows = decoded
         source = "imagemagick"
     if tga_has_five_bit_colours(data):
         rows = five_bit(rows)
@@ -245,7 +333,11 @@ def main():
         if expect != "read":
             print(f"{file}\t{expect}\t-\t-\t-\t-\t-\t{text}")
             continue
-        source, rw, rh, rcrc = reference(root, file, int(c))
+        ref = reference(root, file, int(c))
+        if ref is None:
+            print(f"{file}\tread\t{w}\t{h}\t{c}\t-\tnone\t-")
+            continue
+        source, rw, rh, rcrc = ref
         if (str(rw), str(rh), rcrc) != (w, h, ours):
             print(f"MISMATCH {file}: ours {w}x{h} {ours}, {source} {rw}x{rh} {rcrc}", file=sys.stderr)
         print(f"{file}\tread\t{rw}\t{rh}\t{c}\t{rcrc}\t{source}\t-")

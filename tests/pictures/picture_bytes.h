@@ -29,37 +29,65 @@ inline void Set32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-// A bitmap: 14-byte file header, 40-byte info header, table, pixel data. Every field is right
-// for the parts given unless a test overrides it afterwards with Set32 on the result
-// (offsets: 2 file size, 10 data offset, 14 header size, 18 width, 22 height, 28 bit count,
-// 30 compression, 34 image size, 50 important colours).
+// A bitmap: 14-byte file header, info header (40 bytes unless `headerSize` says otherwise),
+// masks, table, gap, pixel data. Every field is right for the parts given unless a test
+// overrides it afterwards with Set32 on the result (offsets with the 40-byte header: 2 file
+// size, 10 data offset, 14 header size, 18 width, 22 height, 28 bit count, 30 compression,
+// 34 image size, 46 colours used, 50 important colours).
+// Header sizes: 12 (OS/2 core: 16-bit sides, no further fields), 16 (OS/2 short), 40, 52, 56,
+// 64, 108, 124. `masks` go inside headers of 52 bytes and more (red, green, blue, then alpha
+// from 56 up; 64 has none) and after the 40-byte header.
 struct SBmp {
+    uint32_t headerSize = 40;
     uint32_t width = 1;
     uint32_t height = 1;
+    bool topDown = false;  // stored as a negative height
     uint16_t bitCount = 24;
     uint32_t compression = 0;
+    uint32_t coloursUsed = 0;
     uint32_t importantColours = 0;
-    Bytes table;   // 4 bytes per entry: blue, green, red, 0
+    std::vector<uint32_t> masks;
+    Bytes table;   // 4 bytes per entry (blue, green, red, 0); 3 with the 12-byte header
+    size_t gap = 0;  // bytes between the table and the pixel data
     Bytes pixels;  // the pixel data exactly as stored
 
     Bytes build() const {
+        Bytes info;
+        const uint32_t signedHeight = topDown ? uint32_t(-int64_t(height)) : height;
+        if (headerSize == 12) {
+            Put16(info, width);
+            Put16(info, height);
+            Put16(info, 1);
+            Put16(info, bitCount);
+        } else {
+            Put32(info, width);
+            Put32(info, signedHeight);
+            Put16(info, 1);
+            Put16(info, bitCount);
+            if (headerSize > 16) {
+                Put32(info, compression);
+                Put32(info, uint32_t(pixels.size()));
+                Put32(info, 2835);
+                Put32(info, 2835);
+                Put32(info, coloursUsed);
+                Put32(info, importantColours);
+            }
+            const size_t inHeader = headerSize == 64 ? 0 : headerSize >= 56 ? 4 : headerSize == 52 ? 3 : 0;
+            for (size_t i = 0; i < inHeader; ++i) Put32(info, i < masks.size() ? masks[i] : 0);
+        }
+        info.resize(headerSize - 4, 0);
+        if (headerSize == 40)
+            for (uint32_t m : masks) Put32(info, m);
+
         Bytes b = {'B', 'M'};
-        const uint32_t offset = 54 + uint32_t(table.size());
+        const uint32_t offset = 14 + 4 + uint32_t(info.size() + table.size() + gap);
         Put32(b, offset + uint32_t(pixels.size()));
         Put32(b, 0);
         Put32(b, offset);
-        Put32(b, 40);
-        Put32(b, width);
-        Put32(b, height);
-        Put16(b, 1);
-        Put16(b, bitCount);
-        Put32(b, compression);
-        Put32(b, uint32_t(pixels.size()));
-        Put32(b, 2835);
-        Put32(b, 2835);
-        Put32(b, 0);
-        Put32(b, importantColours);
+        Put32(b, headerSize);
+        b.insert(b.end(), info.begin(), info.end());
         b.insert(b.end(), table.begin(), table.end());
+        b.insert(b.end(), gap, 0xEE);
         b.insert(b.end(), pixels.begin(), pixels.end());
         return b;
     }
@@ -111,10 +139,12 @@ struct STga {
 };
 
 // PNG of the given colour type and bit depth; `rows` are the picture's rows from the top, each
-// exactly as libpng expects them (packed samples, 16-bit big-endian).
+// exactly as libpng expects them (packed samples, 16-bit big-endian). `transparency` is the
+// palette alpha of a tRNS chunk, `colourKey` the transparent colour of grey and RGB pictures.
 inline Bytes EncodePng(uint32_t width, uint32_t height, int colourType, int bitDepth,
                        const std::vector<Bytes>& rows, const std::vector<png_color>& palette = {},
-                       const Bytes& transparency = {}, bool interlaced = false) {
+                       const Bytes& transparency = {}, bool interlaced = false,
+                       const png_color_16* colourKey = nullptr) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -131,6 +161,7 @@ inline Bytes EncodePng(uint32_t width, uint32_t height, int colourType, int bitD
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!transparency.empty())
         png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
+    if (colourKey) png_set_tRNS(png, info, nullptr, 0, colourKey);
     std::vector<png_bytep> pointers;
     for (const Bytes& r : rows) pointers.push_back(const_cast<png_bytep>(r.data()));
     png_set_rows(png, info, pointers.data());

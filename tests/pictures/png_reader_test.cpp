@@ -53,7 +53,7 @@ TEST(PngReader, RgbaKeepsFourChannelsAndItsFirstRowBecomesTheLastRow) {
     EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{0, 0, 255, 30}));
 }
 
-TEST(PngReader, PaletteGivesRgbAndIgnoresTransparency) {
+TEST(PngReader, PaletteWithoutTransparencyGivesRgb) {
     const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}};
     for (int depth : {1, 2, 4, 8}) {
         // One row of indices 0, 1, 0, 1 (packed for depths below 8).
@@ -62,12 +62,59 @@ TEST(PngReader, PaletteGivesRgbAndIgnoresTransparency) {
                           : depth == 2 ? Bytes{0x11}
                                        : Bytes{0x50};
         CImage image;
-        ASSERT_TRUE(Read(EncodePng(4, 1, PNG_COLOR_TYPE_PALETTE, depth, {row}, palette, {0, 128}), image));
+        ASSERT_TRUE(Read(EncodePng(4, 1, PNG_COLOR_TYPE_PALETTE, depth, {row}, palette), image));
         ASSERT_EQ(image.channels, 3) << depth;
         EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{10, 20, 30})) << depth;
         EXPECT_EQ(PixelOf(image, 1, 0), (Bytes{40, 50, 60})) << depth;
         EXPECT_EQ(PixelOf(image, 3, 0), (Bytes{40, 50, 60})) << depth;
     }
+}
+
+// Palette alpha: each entry's alpha from the chunk, entries past its end opaque, indices past
+// the palette transparent black.
+TEST(PngReader, PaletteTransparencyBecomesAlpha) {
+    const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    for (int depth : {2, 8}) {
+        const Bytes row = depth == 8 ? Bytes{0, 1, 2, 7} : Bytes{0x1B};
+        CImage image;
+        ASSERT_TRUE(Read(EncodePng(4, 1, PNG_COLOR_TYPE_PALETTE, depth, {row}, palette, {0, 128}), image));
+        ASSERT_EQ(image.channels, 4) << depth;
+        EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{10, 20, 30, 0})) << depth;
+        EXPECT_EQ(PixelOf(image, 1, 0), (Bytes{40, 50, 60, 128})) << depth;
+        EXPECT_EQ(PixelOf(image, 2, 0), (Bytes{70, 80, 90, 255})) << depth;
+    }
+    CImage pastPalette;
+    ASSERT_TRUE(Read(EncodePng(4, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2, 7}}, palette, {0, 128}), pastPalette));
+    EXPECT_EQ(PixelOf(pastPalette, 3, 0), (Bytes{0, 0, 0, 0}));
+}
+
+// A colour key: that colour transparent, every other opaque; grey gains a second channel, RGB
+// a fourth. The key of a 16-bit picture compares the full samples.
+TEST(PngReader, ColourKeyBecomesAlpha) {
+    png_color_16 greyKey{};
+    greyKey.gray = 7;
+    CImage grey;
+    ASSERT_TRUE(Read(EncodePng(3, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 250, 8}}, {}, {}, false, &greyKey), grey));
+    ASSERT_EQ(grey.channels, 2);
+    EXPECT_EQ(PixelOf(grey, 0, 0), (Bytes{7, 0}));
+    EXPECT_EQ(PixelOf(grey, 1, 0), (Bytes{250, 255}));
+    EXPECT_EQ(PixelOf(grey, 2, 0), (Bytes{8, 255}));
+
+    png_color_16 rgbKey{};
+    rgbKey.red = 1, rgbKey.green = 2, rgbKey.blue = 3;
+    CImage rgb;
+    ASSERT_TRUE(Read(EncodePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 1, 2, 4}}, {}, {}, false, &rgbKey), rgb));
+    ASSERT_EQ(rgb.channels, 4);
+    EXPECT_EQ(PixelOf(rgb, 0, 0), (Bytes{1, 2, 3, 0}));
+    EXPECT_EQ(PixelOf(rgb, 1, 0), (Bytes{1, 2, 4, 255}));
+
+    png_color_16 deepKey{};
+    deepKey.gray = 0x1234;
+    CImage deep;
+    ASSERT_TRUE(Read(EncodePng(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0x34, 0x12, 0x35}}, {}, {}, false, &deepKey), deep));
+    ASSERT_EQ(deep.channels, 2);
+    EXPECT_EQ(PixelOf(deep, 0, 0)[1], 0);
+    EXPECT_EQ(PixelOf(deep, 1, 0)[1], 255);
 }
 
 TEST(PngReader, IndicesPastThePaletteReadAsBlack) {

@@ -5,7 +5,8 @@
 // suite_references.tsv holds one line per picture file, made once by make_references.py:
 //   file  expect  width  height  channels  crc32  source  text
 // expect is "read" (crc32 is the CRC-32 of the reference decode's bytes in this system's layout:
-// bottom row first, the reader's channels), "refused" (text is the loader's error text) or
+// bottom row first, the reader's channels; "-" with source "none" for the few damaged files
+// that no independent decoder reads), "refused" (text is the loader's error text) or
 // "exception" (a PNG library error; text is libpng's message).
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -115,7 +116,11 @@ TEST(PictureSuites, EveryFileMatchesItsReference) {
             EXPECT_EQ(got.width, want.width);
             EXPECT_EQ(got.height, want.height);
             EXPECT_EQ(got.channels, want.channels);
-            EXPECT_EQ(got.crc, want.crc) << "pixels differ from the " << want.source << " reference";
+            // A file that no independent decoder reads (source "none") has no pixels to compare.
+            if (want.source != "none")
+                EXPECT_EQ(got.crc, want.crc) << "pixels differ from the " << want.source << " reference";
+            else
+                EXPECT_EQ(want.crc, "-");
         } else {
             EXPECT_EQ(got.text, want.text);
             EXPECT_FALSE(got.text.empty());

@@ -170,20 +170,47 @@ TEST(TgaReader, IndexEqualToTheMapLengthIsOutOfBounds) {
     ExpectRefused(rle.build(), "TGA_INDEX_OUT_OF_BOUNDS");
 }
 
-// The colour table starts `first entry index` entries after the ID field, so index 0 then
-// addresses the third stored entry.
-TEST(TgaReader, FirstEntryIndexTwoSkipsTwoStoredEntries) {
-    STga t = Mapped(1, 5);
+// The map holds the entries from the first entry index on and follows the ID field directly:
+// with first entry index 2, index 2 is the first stored entry; indices below 2 and past the
+// stored entries are out of bounds.
+TEST(TgaReader, FirstEntryIndexNamesTheFirstStoredEntry) {
+    STga t = Mapped(1, 3);
     t.firstEntry = 2;
-    t.mapLength = 3;
     t.id = {'i', 'd'};
     t.width = 3;
-    t.data = {0, 1, 2};
+    t.data = {2, 3, 4};
     CImage image;
     ASSERT_TRUE(Read(t.build(), image));
+    EXPECT_EQ(PixelOf(image, 0, 0), MapColour(0));
+    EXPECT_EQ(PixelOf(image, 1, 0), MapColour(1));
+    EXPECT_EQ(PixelOf(image, 2, 0), MapColour(2));
+    for (uint8_t index : {0, 1, 5}) {
+        t.data = {2, index, 2};
+        SCOPED_TRACE(int(index));
+        ExpectRefused(t.build(), "TGA_INDEX_OUT_OF_BOUNDS");
+    }
+    STga rle = Mapped(9, 3);
+    rle.firstEntry = 250;
+    rle.data = {0x80, 252};
+    ASSERT_TRUE(Read(rle.build(), image));
     EXPECT_EQ(PixelOf(image, 0, 0), MapColour(2));
-    EXPECT_EQ(PixelOf(image, 1, 0), MapColour(3));
-    EXPECT_EQ(PixelOf(image, 2, 0), MapColour(4));
+}
+
+// 15-bit entries take 2 bytes, red in bits 10-14 (bit 15 unused, as for 16 bits).
+TEST(TgaReader, FifteenBitMapEntries) {
+    STga t;
+    t.mapType = 1;
+    t.imageType = 1;
+    t.mapLength = 2;
+    t.entryBits = 15;
+    t.map = {0x00, 0x7C, 0x1F, 0x80};  // 0x7C00 red, 0x801F blue with bit 15 set
+    t.depth = 8;
+    t.width = 2;
+    t.data = {0, 1};
+    CImage image;
+    ASSERT_TRUE(Read(t.build(), image)) << TgaErrorText();
+    EXPECT_EQ(PixelOf(image, 0, 0), (Bytes{255, 0, 0}));
+    EXPECT_EQ(PixelOf(image, 1, 0), (Bytes{0, 0, 255}));
 }
 
 TEST(TgaReader, ColourMapRefusals) {
@@ -192,7 +219,7 @@ TEST(TgaReader, ColourMapRefusals) {
     missing.data = {0};
     ExpectRefused(missing.build(), "TGA_MAP_MISSING");
 
-    for (uint8_t bits : {0, 8, 15, 40}) {
+    for (uint8_t bits : {0, 8, 12, 17, 40}) {
         STga t = Mapped(1, 2);
         t.entryBits = bits;
         t.data = {0};
@@ -209,10 +236,10 @@ TEST(TgaReader, ColourMapRefusals) {
     cut.map.resize(cut.map.size() - 1);
     ExpectRefused(cut.build(), "TGA_FILE_SIZE_ERROR");
 
-    STga farFirst = Mapped(1, 4);
-    farFirst.firstEntry = 60000;
-    farFirst.data = {0};
-    ExpectRefused(farFirst.build(), "TGA_FILE_SIZE_ERROR");
+    STga longMap = Mapped(1, 4);
+    longMap.mapLength = 60000;
+    longMap.data = {0};
+    ExpectRefused(longMap.build(), "TGA_FILE_SIZE_ERROR");
 }
 
 TEST(TgaReader, PixelDepthRefusals) {

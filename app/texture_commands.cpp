@@ -11,7 +11,7 @@
 #include "document/document.h"
 #include "imaging/blend.h"
 #include "imaging/channel_swap.h"
-#include "imaging/rotate.h"
+#include "imaging/face_transforms.h"
 #include "io/tex_file.h"
 #include "pictures/picture_import.h"
 #include "pictures/png_writer.h"
@@ -50,6 +50,8 @@ void TForm1::ConnectTextureCommands() {
     bind(ExportToBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
     bind(ExportSelectedtoTexture1, &TForm1::ExportSelectedtoTexture1Click);
     bind(ExportToTexFile1, &TForm1::ExportSelectedtoTexture1Click);
+    bind(ExporttoBitmaps2, &TForm1::ExporttoBitmaps2Click);
+    bind(ExporttoTextureFiles1, &TForm1::ExporttoTextureFiles1Click);
     bind(ExportAlltoexported1, &TForm1::ExportAlltoexported1Click);
     bind(LoadFromFile1, &TForm1::LoadFromFile1Click);
 }
@@ -69,17 +71,11 @@ void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
 void TForm1::RotateCommand(bool clockwise) {
     const TSelection s = GetSelection();
     if (!HasFaces(s)) return;
-    const uint32_t first = s.kind == TSelectionKind::Texture ? 0 : s.index;
-    const uint32_t end = s.kind == TSelectionKind::Texture ? s.texture->faceCount : s.index + 1;
-    for (uint32_t f = first; f < end; ++f) {
-        SFace& face = s.texture->faces[f];
-        if (!face.image) continue;
-        if (clockwise)
-            rotateClockwise(*face.image);
-        else
-            rotateAnticlockwise(*face.image);
-        PackFace(face);
-    }
+    // The turned faces are packed anew; a whole texture's faces together, on every core.
+    if (s.kind == TSelectionKind::Texture)
+        rotateTextureFaces(*s.texture, clockwise);
+    else
+        rotateFace(*s.texture, s.index, clockwise);
     document.archiveModified = true;
     RefreshTree();
     RefreshList();
@@ -107,6 +103,32 @@ void TForm1::ExportSelection(bool bitmaps) {
             ExportFaceToPicture(s.texture->faces[f]);
         else
             ExportFaceToTex(s.texture->faces[f]);
+    }
+}
+
+void TForm1::ExportFolderOrSelection(bool bitmaps) {
+    const TSelection s = GetSelection();
+    if (!s.valid) return;
+    if (s.kind != TSelectionKind::Folder) {
+        ExportSelection(bitmaps);
+        return;
+    }
+    CTexFolder* folder = s.subfolder ? s.subfolder : s.folder;
+    if (!folder || folder->textures.count() == 0) return;
+    const std::optional<QString> chosen =
+        Ui().chooseDirectory(bitmaps ? "Export Folder to Bitmaps" : "Export Folder to Texture-Files");
+    if (!chosen) return;
+    const std::string directory = PathBytes(*chosen) + "/";
+    for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+        const CTexture& texture = *folder->textures.at(t);
+        for (uint32_t f = 0; f < texture.faceCount; ++f) {
+            const SFace& face = texture.faces[f];
+            const std::string path = directory + ExportFileName(texture, f);
+            if (bitmaps && face.image)
+                ExportFaceToBitmaps(*face.image, path + ".bmp");
+            else if (!bitmaps && face.packed)
+                ExportFaceToTexFile(face, path + ".tex");
+        }
     }
 }
 

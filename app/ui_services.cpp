@@ -32,6 +32,11 @@ public:
         return answer;
     }
     int modal(QDialog& window) override { return window.exec(); }
+    std::optional<QString> chooseDirectory(const QString& title) override {
+        const QString chosen = QFileDialog::getExistingDirectory(nullptr, title);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
+    }
 
 private:
     static std::optional<QString> run(const SFileDialog& d, QFileDialog::AcceptMode mode) {

@@ -27,7 +27,8 @@ protected:
 TEST_F(TextureCommandsTest, CommandItemsAreEnabled) {
     for (QAction* a : {form->SwapRedBlue, form->SwapRedGreen3, form->RotateClockwise2, form->RotateAClockwise,
                        form->EmulateBlend1, form->ExportSelectedtoTexture1, form->ExportToBitmaps1,
-                       form->ExportAlltoexported1, form->LoadFromFile1})
+                       form->ExportAlltoexported1, form->LoadFromFile1, form->ExporttoBitmaps2,
+                       form->ExporttoTextureFiles1, form->Resize1, form->Rotate1, form->LoadFromBitmaps1})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
@@ -47,6 +48,7 @@ TEST_F(TextureCommandsTest, SwapOnOneFaceChangesOnlyThatFaceAndKeepsARawRecordVa
 }
 
 TEST_F(TextureCommandsTest, CommandsOnAFolderOrAnEmptyTextureDoNothing) {
+    const size_t dialogs = ui.fileDialogs.size();  // the archive's Open
     for (const QStringList& node : {QStringList{"stone"}, QStringList{"stone", "none"}}) {
         SelectNode(Node(node));
         form->SwapRedGreenClick();
@@ -55,7 +57,7 @@ TEST_F(TextureCommandsTest, CommandsOnAFolderOrAnEmptyTextureDoNothing) {
         form->ExportSelectedtoTexture1Click();  // no dialog may open
         EXPECT_FALSE(document.archiveModified);
     }
-    EXPECT_TRUE(ui.fileDialogs.empty());
+    EXPECT_EQ(ui.fileDialogs.size(), dialogs);
 }
 
 TEST_F(TextureCommandsTest, RotatingATextureTurnsEveryFaceAndRepacksIt) {
@@ -87,9 +89,10 @@ TEST_F(TextureCommandsTest, FaceExportedToTexAndImportedBackKeepsItsRecord) {
     SelectNode(Node({"top"}));
     const QString file = QString::fromStdString(dir.file("top.tex"));
     ui.files.push_back(file);
+    const size_t dialogs = ui.fileDialogs.size();
     form->ExportSelectedtoTexture1Click();
-    ASSERT_EQ(ui.fileDialogs.size(), 1u);
-    EXPECT_EQ(ui.fileDialogs[0].title, "Save Texture to .tex-File");
+    ASSERT_EQ(ui.fileDialogs.size(), dialogs + 1);
+    EXPECT_EQ(ui.fileDialogs.back().title, "Save Texture to .tex-File");
     CTexture& top = *rootFolder.textures.find("top");
     const std::vector<uint8_t> record(top.faces[0].packed, top.faces[0].packed + top.faces[0].packedSize);
     EXPECT_FALSE(document.archiveModified);
@@ -99,11 +102,11 @@ TEST_F(TextureCommandsTest, FaceExportedToTexAndImportedBackKeepsItsRecord) {
     ui.files.push_back(file);
     form->LoadFromFile1Click();
     EXPECT_TRUE(ui.fileDialogs.back().multiple);
-    CTexture* back = rootFolder.textures.find("top0");
+    CTexture* back = rootFolder.textures.find("top1");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(back->faces[0].packed, back->faces[0].packed + back->faces[0].packedSize), record);
     EXPECT_TRUE(document.archiveModified);
-    EXPECT_NE(Node({"top0"}), nullptr);  // the tree shows it
+    EXPECT_NE(Node({"top1"}), nullptr);  // the tree shows it
 }
 
 TEST_F(TextureCommandsTest, FaceExportedToBitmapsWritesColourAndAlphaOrOnePng) {
@@ -133,6 +136,33 @@ TEST_F(TextureCommandsTest, ExportAllWritesEveryFaceUnderExported) {
     EXPECT_TRUE(std::filesystem::exists(out / "stone" / "mixed_2"));
     EXPECT_FALSE(std::filesystem::exists(out / "stone" / "mixed"));
     EXPECT_EQ(std::filesystem::file_size(out / "top"), rootFolder.textures.find("top")->faces[0].packedSize + 1);
+}
+
+TEST_F(TextureCommandsTest, FolderExportsWriteEveryFaceOfItsTexturesIntoTheChosenDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path out = dir.file("out");
+    fs::create_directories(out);
+    SelectNode(Node({"stone"}));
+    ui.files.push_back(QString::fromStdString(out.string()));
+    form->ExporttoTextureFiles1->trigger();
+    for (const char* name : {"big.tex", "mixed_0.tex", "mixed_1.tex", "mixed_2.tex"})
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    EXPECT_FALSE(fs::exists(out / "none.tex"));
+    EXPECT_EQ(fs::file_size(out / "mixed_1.tex"), mixed().faces[1].packedSize + 1);
+
+    ui.files.push_back(QString::fromStdString(out.string()));
+    form->ExporttoBitmaps2->trigger();
+    for (const char* name : {"big.bmp", "mixed_0.bmp", "mixed_2.bmp", "mixed_2.alpha.bmp"})
+        EXPECT_TRUE(fs::exists(out / name)) << name;
+    EXPECT_FALSE(fs::exists(out / "mixed_0.alpha.bmp"));
+    EXPECT_FALSE(document.archiveModified);
+
+    // Cancelled: nothing more is written.
+    const auto count = [&] { return std::distance(fs::directory_iterator(out), fs::directory_iterator()); };
+    const auto before = count();
+    ui.files.push_back(std::nullopt);
+    form->ExporttoBitmaps2Click();
+    EXPECT_EQ(count(), before);
 }
 
 }  // namespace

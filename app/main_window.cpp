@@ -14,6 +14,7 @@
 #include "app/later_windows.h"
 #include "app/node_icons.h"
 #include "app/progress_window.h"
+#include "app/resize_window.h"
 #include "app/ui_services.h"
 #include "app/views.h"
 #include "document/document.h"
@@ -30,6 +31,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     createMainMenu();
     createContextMenus();
     ConnectTextureCommands();
+    ConnectPictureCommands();
     connectViews();
     // The secondary windows, created once, hidden, in their order.
     Form2 = new TForm2(this);

@@ -20,6 +20,8 @@ class QTreeWidgetItem;
 class CViewWidget;
 class CParallelUnpack;
 struct SFace;
+class CTexture;
+class CTexFolder;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -162,10 +164,27 @@ public:
     void ExportSelection(bool bitmaps);
     void ExportSelectedtoBitmaps1Click() { ExportSelection(true); }
     void ExportSelectedtoTexture1Click() { ExportSelection(false); }
+    // The folder context menu's exports: for a folder, every face of its textures into one chosen
+    // directory, named as "Export All" names them; otherwise the export of the selection.
+    void ExportFolderOrSelection(bool bitmaps);
+    void ExporttoBitmaps2Click() { ExportFolderOrSelection(true); }
+    void ExporttoTextureFiles1Click() { ExportFolderOrSelection(false); }
     void ExportFaceToPicture(const SFace& face);
     void ExportFaceToTex(const SFace& face);
     void ExportAlltoexported1Click();
     void LoadFromFile1Click();
+
+    // Commands through the resize window (app/picture_commands.cpp).
+    void Rotate1Click();
+    void Resize1Click() { Rotate1Click(); }
+    void LoadFromBitmaps1Click();
+    // "Image(s)..." for one file, without packing: load, the resize window when the sides are not
+    // powers of two of at least 64, the name prompt while the name is taken, the alpha companion.
+    // The new texture's face is left for the caller to pack; null when refused or cancelled.
+    CTexture* ImportPictureFile(const std::string& path, CTexFolder& folder);
+    // Files dropped from outside (app/file_drop.cpp): pictures as "Image(s)..." imports them,
+    // texture files as "Texture..." does, into `folder`. Returns the textures added.
+    int ImportDroppedFiles(const QStringList& paths, CTexFolder& folder);
 
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
@@ -185,6 +204,7 @@ private:
     void createMainMenu();
     void createContextMenus();
     void ConnectTextureCommands();
+    void ConnectPictureCommands();
     void connectViews();
     QAction* pending(QAction* action);
     void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);

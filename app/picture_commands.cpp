@@ -92,6 +92,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
 void TForm1::LoadFromBitmaps1Click() {
     SFileDialog d;
     d.title = "Load Bitmap for inclusion";
+    if (loadBitmapFilter.isEmpty()) FormActivate();  // built on activation; the window may not have been active yet
     d.filter = loadBitmapFilter;
     d.defaultSuffix = "bmp";
     d.mustExist = true;

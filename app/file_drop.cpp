@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <set>
@@ -42,19 +43,31 @@ QStringList DroppedFiles(const QMimeData* data) {
     return files;
 }
 
-CTexFolder* DropFolderOfTreeNode(TForm1& window, const QTreeWidgetItem* node) {
-    if (!node) return &rootFolder;
+std::string DropFolderPathOfTreeNode(const TForm1& window, const QTreeWidgetItem* node) {
+    if (!node) return "root";
     // A folder node imports into its folder; a texture node into the folder that holds it.
     const int image = ImageIndex(node);
     const QTreeWidgetItem* folderNode = (image == 0 || image == 1) ? node : node->parent();
-    if (!folderNode) return nullptr;
-    return FindFolderByPath(&rootFolder, window.NodePath(folderNode));
+    return folderNode ? window.NodePath(folderNode) : std::string("root");
 }
 
-CTexFolder* DropFolderOfList() {
+std::string DropFolderPathOfList() {
     const SListSelection& l = viewState.listSelection;
-    if (l.valid && l.folder) return l.folder;
-    return &rootFolder;
+    return l.valid && !l.path.empty() ? l.path : std::string("root");
+}
+
+CTexFolder* DropFolderOfTreeNode(const TForm1& window, const QTreeWidgetItem* node) {
+    return FindFolderByPath(&rootFolder, DropFolderPathOfTreeNode(window, node));
+}
+
+CTexFolder* DropFolderOfList() { return FindFolderByPath(&rootFolder, DropFolderPathOfList()); }
+
+void ImportDroppedFilesLater(TForm1& window, const QStringList& files, const std::string& folderPath) {
+    if (files.isEmpty()) return;
+    QTimer::singleShot(0, &window, [&window, files, folderPath] {
+        // Nothing may have changed the tree meanwhile, but the folder is looked up afresh all the same.
+        if (CTexFolder* folder = FindFolderByPath(&rootFolder, folderPath)) window.ImportDroppedFiles(files, *folder);
+    });
 }
 
 int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {

@@ -52,6 +52,17 @@ TEST_F(FileDropTest, TheFolderUnderTheDropPoint) {
     EXPECT_EQ(DropFolderOfList(), &stone());
     SelectNode(Node({"wood"}));
     EXPECT_EQ(DropFolderOfList(), rootFolder.find("wood"));
+    EXPECT_EQ(DropFolderPathOfList(), "root\\wood");
+}
+
+TEST_F(FileDropTest, ADropImportsOnceTheDropEventHasReturned) {
+    const std::string rock = dir.file("rock.tex");
+    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    ImportDroppedFilesLater(*form, {QString::fromStdString(rock)}, DropFolderPathOfTreeNode(*form, Node({"wood"})));
+    EXPECT_EQ(rootFolder.find("wood")->textures.find("rock"), nullptr);
+    QApplication::processEvents();
+    EXPECT_NE(rootFolder.find("wood")->textures.find("rock"), nullptr);
+    EXPECT_TRUE(document.archiveModified);
 }
 
 TEST_F(FileDropTest, DroppedPicturesAndTextureFilesBecomeTexturesOfTheFolder) {

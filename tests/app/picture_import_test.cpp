@@ -4,6 +4,7 @@
 #include "app/resize_window.h"
 #include "editor_fixture.h"
 #include "pictures/bmp_writer.h"
+#include "pictures/png_writer.h"
 
 using namespace editortest;
 
@@ -108,6 +109,22 @@ TEST_F(PictureImportTest, TheCompanionGivesAlphaFromItsRedChannelResampledToTheP
     EXPECT_EQ(face.pixel(10, 50)[3], 200);
     EXPECT_EQ(face.pixel(63, 0)[3], 200);
     EXPECT_EQ(SFaceHeader::read(t->faces[0].packed).bytesPerPixel, 4);
+}
+
+TEST_F(PictureImportTest, ACompanionThatIsNoBitmapIsReportedAndTheColourImportedAlone) {
+    SelectNode(form->rootNode());
+    std::unique_ptr<CImage> image(PatternImage(64, 64, 3, 2));
+    std::string error;
+    ASSERT_TRUE(SavePng(*image, dir.file("wall.png"), error)) << error;
+    ASSERT_TRUE(SavePng(*image, dir.file("wall.alpha.png"), error)) << error;
+    ui.files.push_back(QString::fromStdString(dir.file("wall.png")));
+    form->LoadFromBitmaps1Click();
+    ASSERT_EQ(RecordedMessages().size(), 1u);
+    EXPECT_EQ(RecordedMessages()[0].text,
+              "Secondary File could not be loaded (BM_MAGIC_BYTES_MISMATCH):\n" + dir.file("wall.alpha.png"));
+    CTexture* t = rootFolder.textures.find("wall");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->faces[0].image->channels, 3);
 }
 
 TEST_F(PictureImportTest, AnUnreadablePictureIsRefusedWithTheLoadersReason) {

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QTreeWidget>
 
+#include "app/file_drop.h"
 #include "app/main_window.h"
 #include "app/node_icons.h"
 #include "app/text_codec.h"
@@ -52,32 +53,36 @@ void TForm1::connectDragDrop() {
     TreeView1->dragOver = [this, sourceOf](QDropEvent* e) {
         QTreeWidgetItem* n = TreeView1->itemAt(e->position().toPoint());
         const DragSource source = sourceOf(e);
-        return source == DragSource::Outside ? OutsideDragOver(e->mimeData(), n) : TreeView1DragOver(source, n);
+        return source == DragSource::Outside ? OutsideDragOver(e->mimeData()) : TreeView1DragOver(source, n);
     };
     TreeView1->dropped = [this, sourceOf](QDropEvent* e) {
         QTreeWidgetItem* n = TreeView1->itemAt(e->position().toPoint());
         const DragSource source = sourceOf(e);
         if (source == DragSource::Outside)
-            OutsideDrop(e->mimeData(), n);
+            OutsideDrop(e->mimeData(), DropFolderPathOfTreeNode(*this, n));
         else
             TreeView1DragDrop(source, n);
     };
     ListView1->dragOver = [this, sourceOf](QDropEvent* e) {
         const DragSource source = sourceOf(e);
-        return source == DragSource::Outside ? OutsideDragOver(e->mimeData(), nullptr) : ListView1DragOver(source);
+        return source == DragSource::Outside ? OutsideDragOver(e->mimeData()) : ListView1DragOver(source);
     };
     ListView1->dropped = [this, sourceOf](QDropEvent* e) {
         const DragSource source = sourceOf(e);
         if (source == DragSource::Outside)
-            OutsideDrop(e->mimeData(), nullptr);
+            OutsideDrop(e->mimeData(), DropFolderPathOfList());
         else
             ListView1DragDrop(source);
     };
 }
 
-bool TForm1::OutsideDragOver(const QMimeData*, QTreeWidgetItem*) { return false; }
+bool TForm1::OutsideDragOver(const QMimeData* data) {
+    return document.archiveOpen && !loadRunning() && !DroppedFiles(data).isEmpty();
+}
 
-void TForm1::OutsideDrop(const QMimeData*, QTreeWidgetItem*) {}
+void TForm1::OutsideDrop(const QMimeData* data, const std::string& folderPath) {
+    if (OutsideDragOver(data)) ImportDroppedFilesLater(*this, DroppedFiles(data), folderPath);
+}
 
 std::vector<uint32_t> TForm1::SelectedRows() const {
     std::vector<uint32_t> rows;

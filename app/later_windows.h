@@ -16,8 +16,3 @@ public:
     explicit TForm7(QWidget* parent = nullptr);
 };
 
-class TForm8 : public QDialog {  // resize window
-    Q_OBJECT
-public:
-    explicit TForm8(QWidget* parent = nullptr);
-};

@@ -15,6 +15,7 @@
 #include "app/node_icons.h"
 #include "app/progress_window.h"
 #include "app/texture_viewer.h"
+#include "app/resize_window.h"
 #include "app/ui_services.h"
 #include "app/views.h"
 #include "document/document.h"
@@ -30,6 +31,8 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     createControls();
     createMainMenu();
     createContextMenus();
+    ConnectTextureCommands();
+    ConnectPictureCommands();
     connectViews();
     connectDragDrop();
     // The secondary windows, created once, hidden, in their order.

@@ -1,5 +1,6 @@
 // Drag and drop in the main window, driven through its drag handlers as the views call them.
 #include <QDragEnterEvent>
+#include <fstream>
 #include <QMimeData>
 #include <QUrl>
 
@@ -169,9 +170,12 @@ TEST_F(DragDropTest, TreeTextureOntoTheList) {
     EXPECT_FALSE(form->ListView1DragOver(DragSource::Tree));  // a folder never
 }
 
-TEST_F(DragDropTest, FilesFromOutsideAreRefused) {
+TEST_F(DragDropTest, FilesFromOutsideThatAreNoPicturesAreRefused) {
+    const std::string notes = dir.file("notes.txt");
+    std::ofstream(notes) << "x";
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("picture.png")))});
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes)),
+                  QUrl::fromLocalFile(QString::fromStdString(dir.file("missing.png")))});
     for (CViewWidget* view : {form->TreeView1, form->ListView1}) {
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &enter);

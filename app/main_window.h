@@ -147,6 +147,13 @@ public:
     void RecompressSelected1Click();
     void Recompress1Click() { RecompressSelected1Click(); }
 
+    // "Create NormalMap" and "Create HeightMap": the editor window, then its results stored.
+    void CreateNormalMap1Click();
+    void CreateHeightMap1Click();
+    void CreateNormalMap3Click() { CreateNormalMap1Click(); }
+    void CreateHeightMap3Click() { CreateHeightMap1Click(); }
+    void CreateDerivedMaps(bool normalMode);
+
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
     void ViewArchiveCaption1Click(bool fromMenu = true);

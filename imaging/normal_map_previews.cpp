@@ -94,35 +94,36 @@ void reliefRow(const CImage& relief, const CImage& normalPreview, const SFloat3&
     }
 }
 
-// Draws every column into the output rows [rowBegin, rowEnd), keeping the order of the writes.
+// Draws every column into the output rows [rowBegin, rowEnd) of `grey` (one byte per pixel: every
+// write is grey on a black start, so the picture's three channels stay equal and are drawn once).
 // A plot sets its pixel and blends its four neighbours; only the writes that land in the band
-// are made, so bands can be drawn at the same time.
-void drawBand(const std::vector<SReliefColumn>& columns, CImage& out, int32_t rowBegin, int32_t rowEnd) {
+// are made, in drawing order, so bands can be drawn at the same time.
+void drawBand(const std::vector<SReliefColumn>& columns, uint8_t* grey, int32_t rowBegin, int32_t rowEnd) {
     const int32_t w = int32_t(ReliefWidth), h = int32_t(ReliefHeight);
     auto inBand = [&](int32_t y) { return y >= rowBegin && y < rowEnd; };
+    // blendPixel at weight 128.
+    auto blend = [](uint8_t& p, uint8_t c) { p = uint8_t((uint32_t(p) * 127u + uint32_t(c) * 128u) / 255u); };
     for (int32_t p = 127; p >= 0; --p) {
         const double lift = ReliefSlant * p;
         for (int32_t q = 0; q < 192; ++q) {
             const SReliefColumn& col = columns[size_t(p) * 192 + size_t(q)];
-            const double fx = std::trunc(lift + q);
-            if (fx < 0 || fx >= w) continue;
-            const int32_t X = int32_t(fx);
-            const uint8_t colour[3] = {col.c, col.c, col.c};
+            // Conversions to integers truncate toward zero, as the positions are defined.
+            const int32_t X = int32_t(lift + q);
+            if (X < 0 || X >= w) continue;
             // Rows below rowBegin - 1 cannot touch the band; skip them (Y grows with y).
             int32_t y = std::max<int32_t>(col.first, int32_t(std::floor(double(rowBegin) - 2.0 - lift)));
             for (; y <= col.last; ++y) {
-                const double fy = std::trunc(lift + y);
-                if (fy < 0) continue;
-                if (fy >= h || fy > rowEnd) break;
-                const int32_t Y = int32_t(fy);
+                const int32_t Y = int32_t(lift + y);  // y is within +-2^20, lift below 81
+                if (Y < 0) continue;
+                if (Y >= h || Y > rowEnd) break;
+                uint8_t* row = grey + size_t(Y) * size_t(w);
                 if (inBand(Y)) {
-                    uint8_t* px = out.pixel(uint32_t(X), uint32_t(Y));
-                    px[0] = px[1] = px[2] = col.c;
-                    if (X > 0) out.blendPixel(uint32_t(X - 1), uint32_t(Y), colour, 128);
-                    if (X + 1 < w) out.blendPixel(uint32_t(X + 1), uint32_t(Y), colour, 128);
+                    row[X] = col.c;
+                    if (X > 0) blend(row[X - 1], col.c);
+                    if (X + 1 < w) blend(row[X + 1], col.c);
                 }
-                if (Y > 0 && inBand(Y - 1)) out.blendPixel(uint32_t(X), uint32_t(Y - 1), colour, 128);
-                if (Y + 1 < h && inBand(Y + 1)) out.blendPixel(uint32_t(X), uint32_t(Y + 1), colour, 128);
+                if (Y > 0 && inBand(Y - 1)) blend(row[X - w], col.c);
+                if (Y + 1 < h && inBand(Y + 1)) blend(row[X + w], col.c);
             }
         }
     }
@@ -143,13 +144,18 @@ bool renderReliefImage(const CImage& relief, const CImage& normalPreview, const 
     std::vector<SReliefColumn> columns(size_t(128) * 192);
     for (uint32_t p = 0; p < 128; ++p) reliefRow(relief, normalPreview, light, p, params, &columns[size_t(p) * 192]);
 
-    // Bands of output rows, taken from a shared counter.
-    constexpr int32_t BandRows = 10;
-    constexpr int32_t Bands = (int32_t(ReliefHeight) + BandRows - 1) / BandRows;
+    // Bands of output rows, taken from a shared counter: every band walks all columns, so one
+    // worker draws a single band, and several get a few bands each to even out their loads.
+    const int32_t height = int32_t(ReliefHeight);
+    const int32_t wanted = workers <= 1 ? 1 : int32_t(std::min<uint32_t>(workers, 16) * 4);
+    const int32_t BandRows = (height + wanted - 1) / wanted;
+    const int32_t Bands = (height + BandRows - 1) / BandRows;
+    std::vector<uint8_t> grey(size_t(ReliefWidth) * ReliefHeight, 0);
     std::atomic<int32_t> next{0};
-    RunWorkers(std::max<uint32_t>(1, std::min<uint32_t>(workers, Bands)), [&](uint32_t) {
+    RunWorkers(std::max<uint32_t>(1, std::min<uint32_t>(workers, uint32_t(Bands))), [&](uint32_t) {
         for (int32_t b = next++; b < Bands; b = next++)
-            drawBand(columns, out, b * BandRows, std::min<int32_t>((b + 1) * BandRows, int32_t(ReliefHeight)));
+            drawBand(columns, grey.data(), b * BandRows, std::min<int32_t>((b + 1) * BandRows, height));
     });
+    for (size_t i = 0; i < grey.size(); ++i) out.data[3 * i] = out.data[3 * i + 1] = out.data[3 * i + 2] = grey[i];
     return true;
 }

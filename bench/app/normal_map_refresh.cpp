@@ -63,7 +63,7 @@ struct SEditorOnFaces {
 };
 
 // range(0): faces (1 or 6); range(1): mouse row of the height-scale handle in the 394-high box
-// (374 gives the opening scale of about 20, 0 the highest drag, about 1323 on a 1024 face).
+// (388 gives about the opening scale 20, 0 the highest drag, about 1323 on a 1024 face).
 void FullRefresh(benchmark::State& state) {
     SEditorOnFaces editor(uint32_t(state.range(0)));
     TForm4& f = *editor.form;
@@ -97,9 +97,9 @@ void Relief(benchmark::State& state) {
 
 BENCHMARK(FullRefresh)
     ->ArgNames({"faces", "mouseY"})
-    ->Args({1, 374})
+    ->Args({1, 388})
     ->Args({1, 0})
-    ->Args({6, 374})
+    ->Args({6, 388})
     ->Args({6, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -4,12 +4,6 @@
 // disabled).
 #include <QDialog>
 
-class TForm4 : public QDialog {  // normal-map and height-map editor
-    Q_OBJECT
-public:
-    explicit TForm4(QWidget* parent = nullptr);
-};
-
 class TForm7 : public QDialog {  // archive import window
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "app/file_association.h"
 #include "app/later_windows.h"
 #include "app/node_icons.h"
+#include "app/normal_map_editor.h"
 #include "app/progress_window.h"
 #include "app/texture_viewer.h"
 #include "app/resize_window.h"
@@ -143,8 +144,8 @@ void TForm1::createMainMenu() {
     Resize1 = pending(Alter1->addAction("Resize"));
     Create1 = Texture1->addMenu("Create");
     EmulateBlend1 = pending(Create1->addAction("Emulate Blend"));
-    CreateNormalMap1 = pending(Create1->addAction("Create NormalMap"));
-    CreateHeightMap1 = pending(Create1->addAction("Create HeightMap"));
+    CreateNormalMap1 = Create1->addAction("Create NormalMap", this, &TForm1::CreateNormalMap1Click);
+    CreateHeightMap1 = Create1->addAction("Create HeightMap", this, &TForm1::CreateHeightMap1Click);
     Export1 = Texture1->addMenu("Export");
     ExportSelectedtoBitmaps1 = pending(Export1->addAction("to Bitmap(s)"));
     ExportSelectedtoTexture1 = pending(Export1->addAction("to Texture"));
@@ -209,8 +210,8 @@ void TForm1::createContextMenus() {
     Rotate1 = pending(Alter2->addAction("Resize"));
     Create2 = PopupMenu1->addMenu("Create");
     EmulateBlend2 = pending(Create2->addAction("Emulate Blend"));
-    CreateNormalMap3 = pending(Create2->addAction("Create NormalMap"));
-    CreateHeightMap3 = pending(Create2->addAction("Create HeightMap"));
+    CreateNormalMap3 = Create2->addAction("Create NormalMap", this, &TForm1::CreateNormalMap3Click);
+    CreateHeightMap3 = Create2->addAction("Create HeightMap", this, &TForm1::CreateHeightMap3Click);
     PopupMenu1->addSeparator();
     Erasetexture1 = PopupMenu1->addAction("Erase Texture (Del)", this, &TForm1::Erasetexture1Click);
     PopupMenu1->addSeparator();

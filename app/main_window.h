@@ -205,6 +205,12 @@ public:
     // Files dropped from outside (app/file_drop.cpp): pictures as "Image(s)..." imports them,
     // texture files as "Texture..." does, into `folder`. Returns the textures added.
     int ImportDroppedFiles(const QStringList& paths, CTexFolder& folder);
+    // "Create NormalMap" and "Create HeightMap": the editor window, then its results stored.
+    void CreateNormalMap1Click();
+    void CreateHeightMap1Click();
+    void CreateNormalMap3Click() { CreateNormalMap1Click(); }
+    void CreateHeightMap3Click() { CreateHeightMap1Click(); }
+    void CreateDerivedMaps(bool normalMode);
 
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.

@@ -30,9 +30,14 @@ void writeHeightMap(const CImage& source, CImage& result, const SNormalMapParame
     }
 }
 
+} // namespace
+
 // Normal map over a rolling window of three rows of heights, each worked out once.
 void writeNormalMap(const CImage& source, uint32_t face, bool borderSensitive, CImage& result,
                     const SNormalMapParameters& p) {
+    if (result.width != source.width || result.height != source.height || result.channels != 3 || !result.data)
+        result.allocate(source.width, source.height, 3);
+    if (!result.data) return;
     const uint32_t w = source.width, h = source.height;
     const SChannelPick pick(source.channels, p);
     const SSeams seams(face, borderSensitive, p);
@@ -55,8 +60,6 @@ void writeNormalMap(const CImage& source, uint32_t face, bool borderSensitive, C
         }
     }
 }
-
-} // namespace
 
 void generateFace(const SFace& face, uint32_t faceIndex, bool borderSensitive, const SNormalMapParameters& p,
                   SOutput& output) {

@@ -27,6 +27,12 @@ extern SOutput normalMapOutput;
 void generateFace(const SFace& face, uint32_t faceIndex, bool borderSensitive,
                   const SNormalMapParameters& parameters = normalMapParameters, SOutput& output = normalMapOutput);
 
+// The normal map of `source` as generateFace makes it (three channels of encoded unit vectors
+// (-gx, -gy, 1)), whatever the source's own normal-map flag; `face` is its index in the edited
+// texture for the cube neighbours. `result` is reallocated unless it already has the size.
+void writeNormalMap(const CImage& source, uint32_t face, bool borderSensitive, CImage& result,
+                    const SNormalMapParameters& parameters = normalMapParameters);
+
 // Whether slopes look across cube edges: the texture is a cube map (six faces) and the user did
 // not force one-sided borders.
 bool IsBorderSensitive(const CTexture& texture, bool forceNonBorderSensitive);

@@ -112,12 +112,13 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndLaterCommandsAreDisabled) {
     f.NewArchiveClick();
     ASSERT_TRUE(document.archiveOpen);
     EXPECT_TRUE(f.Texture1->menuAction()->isEnabled());
-    // Still to come: the normal-map editor's four items and the archive import.
-    ASSERT_EQ(f.pendingActions.size(), 5u);
+    // Still to come: the archive import.
+    ASSERT_EQ(f.pendingActions.size(), 1u);
     for (QAction* a : f.pendingActions) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QAction* a : {f.DeleteTexture1, f.RecompressSelected1, f.AddemptyTexture1, f.ViewArchiveCaption1,
                        f.EditArchiveCaption1, f.Erasetexture1, f.Recompress1, f.CreateFolder1, f.DeleteFolder1,
-                       f.ViewTexture1, f.ViewTexture2, f.PickNormalLight1})
+                       f.ViewTexture1, f.ViewTexture2, f.PickNormalLight1, f.CreateNormalMap1, f.CreateHeightMap1,
+                       f.CreateNormalMap3, f.CreateHeightMap3})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 

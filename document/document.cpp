@@ -13,6 +13,7 @@
 #include "codec/face_pack.h"
 #include "io/load_queue.h"
 #include "document/texture_unpack.h"
+#include "document/archive_import.h"
 #include "imaging/normal_map.h"
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
@@ -45,6 +46,7 @@ void ResetProgramState() {
     loadState.importPending = false;
     compressionMode = CompressionMode::BZ2;
     ResetNormalMapState();
+    ResetImportState();
 }
 
 std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + ")"; }

@@ -16,12 +16,6 @@ public:
     explicit TForm6(QWidget* parent = nullptr);
 };
 
-class TForm7 : public QDialog {  // archive import window
-    Q_OBJECT
-public:
-    explicit TForm7(QWidget* parent = nullptr);
-};
-
 class TForm8 : public QDialog {  // resize window
     Q_OBJECT
 public:

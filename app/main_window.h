@@ -147,6 +147,10 @@ public:
     void RecompressSelected1Click();
     void Recompress1Click() { RecompressSelected1Click(); }
 
+    // Archive import: the import window, then a load of the picked textures, then the merge.
+    void ImportArchive1Click();
+    void MergeImport();
+
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
     void ViewArchiveCaption1Click(bool fromMenu = true);
@@ -170,6 +174,7 @@ private:
     void ForgetListContent();
     void StartReopen();
     void FinishLoad();
+    void AbandonImportLoad();
     void SetCompression(QAction* item, int mode);
 
     std::string programPath;

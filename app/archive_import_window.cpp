@@ -69,7 +69,9 @@ TForm7::TForm7(QWidget* parent) : QDialog(parent) {
     auto* label = new CClickLabel(archiveBox);
     label->doubleClicked = [this] { Label1DblClick(); };
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setToolTip("Double-click to choose another archive");
+    // A long path is cut at the window's edge rather than widening the window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(1);
     Label1 = label;
     Label1->setObjectName("Label1");
     auto* boxLayout = new QVBoxLayout(archiveBox);
@@ -150,6 +152,7 @@ void TForm7::Label1DblClick() {
 
 void TForm7::ReadArchive() {
     Label1->setText(PathText(importState.importFileName));
+    Label1->setToolTip(Label1->text() + "\nDouble-click to choose another archive");
     ReadImportArchive();
     RebuildTree();
     FillCheckList();

@@ -17,7 +17,8 @@
 #include "io/load_queue.h"
 
 void TForm1::ImportArchive1Click() {
-    if (loadRunning()) return;  // one load at a time: the queue and faceFile are shared
+    // One load at a time: the queue and faceFile are shared. And a merge needs an open archive.
+    if (loadRunning() || !document.archiveOpen) return;
     const std::optional<QString> chosen = Ui().openFile(ArchiveDialog(true));
     if (!chosen) return;
     importState.importFileName = PathBytes(*chosen);

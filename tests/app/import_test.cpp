@@ -414,3 +414,22 @@ TEST_F(ImportTest, OpeningAnotherArchiveAbandonsAnImportStillLoading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorTest, ImportNeedsAnOpenArchiveAndNoOtherLoad) {
+    TForm1& f = Start();
+    EXPECT_FALSE(f.Archive1->menuAction()->isEnabled());
+    f.ImportArchive1Click();  // no archive: nothing to merge into, so nothing is asked
+    EXPECT_TRUE(ui.fileDialogs.empty());
+    const std::string path = dir.file("small.plq");
+    WriteSmallArchive(path);
+    ui.files.push_back(QString::fromStdString(path));
+    f.LoadArchiveClick();
+    ASSERT_TRUE(loadState.loadingFaces);
+    f.ImportArchive1Click();  // the open's load still runs
+    EXPECT_EQ(ui.fileDialogs.size(), 1u);
+    ASSERT_TRUE(WaitForLoad());
+}
+
+}  // namespace

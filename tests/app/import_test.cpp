@@ -394,6 +394,26 @@ TEST_F(ImportTest, DoubleClickingTheFileNameReadsAnotherArchive) {
                                                 "walls/brick"}));
 }
 
+TEST_F(ImportTest, AFolderCalledRootIsAFolderLikeAnyOther) {
+    CTexFolder odd;
+    CTexFolder* inner = odd.findOrCreate("root");
+    AddFace(*inner->textures.findOrCreate("r1"), 4, 4, 3, false, CompressionMode::None, 1);
+    AddFace(*inner->textures.findOrCreate("r2"), 4, 4, 3, false, CompressionMode::None, 2);
+    const std::string oddPath = dir.file("odd.plq");
+    WriteArchive(oddPath, odd);
+    Import(oddPath, [&](TForm7& w) {
+        w.CheckBox1->click();
+        w.TreeView1->setCurrentItem(ImportNode(w, {"root"}));
+        EXPECT_EQ(ItemTexts(w.CheckListBox1), QStringList({"<All Textures in this Folder (root)>", "r1", "r2"}));
+        w.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+        w.CheckListBox1->item(2)->setCheckState(Qt::Checked);
+        w.Button1->click();
+        return w.result();
+    });
+    EXPECT_EQ(Listing(rootFolder),
+              QStringList({"top", "import/", "import/root/", "import/root/r2", "walls/", "walls/brick"}));
+}
+
 TEST_F(ImportTest, OpeningAnotherArchiveAbandonsAnImportStillLoading) {
     ui.files.push_back(QString::fromStdString(otherPath));
     ui.modalResults.push_back([](QDialog& window) {

@@ -47,5 +47,6 @@ void TForm1::FinishLoad() {
     SelectFromTree();
     if (step.showContent) ViewArchiveCaption1Click(false);
     for (const std::string& text : step.messages) Ui().message("message", PathText(text));
+    if (step.mergeImport) MergeImport();
     Timer2->stop();
 }

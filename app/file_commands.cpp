@@ -1,6 +1,7 @@
 // The File menu of the main window: new, open, reopen, save, exit, and the question asked before
 // unsaved changes are lost.
 #include "app/main_window.h"
+#include "app/archive_dialogs.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "app/progress_window.h"
@@ -13,16 +14,6 @@
 #include <QTimer>
 
 namespace {
-
-SFileDialog ArchiveDialog(bool open) {
-    SFileDialog d;
-    d.title = open ? "Open" : "Save As";
-    d.filter = "MultiPelmora|*.plq";
-    d.defaultSuffix = "plq";
-    d.mustExist = open;
-    d.confirmOverwrite = !open;
-    return d;
-}
 
 const QString ModifiedQuestion = "Archive has been modified.\nSave Changes?";
 
@@ -67,6 +58,7 @@ void TForm1::NewArchiveClick() {
     const auto chosen = Ui().saveFile(ArchiveDialog(false));
     if (!chosen) return;
     if (!ConfirmDiscard(false)) return;
+    AbandonImportLoad();
     ForgetListContent();
     ViewerTexturesChanged(true);
     ::NewArchive(PathBytes(*chosen));
@@ -87,6 +79,7 @@ void TForm1::LoadArchiveClick() {
 void TForm1::ReloadArchiveClick() { StartReopen(); }
 
 void TForm1::StartReopen() {
+    AbandonImportLoad();
     if (unpack) {  // a load still running is abandoned with the tree it fills
         unpack->stop();
         unpack.reset();

@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "app/about_window.h"
+#include "app/archive_import_window.h"
 #include "app/content_window.h"
 #include "app/file_association.h"
-#include "app/later_windows.h"
 #include "app/node_icons.h"
 #include "app/normal_map_editor.h"
 #include "app/progress_window.h"
@@ -162,7 +162,7 @@ void TForm1::createMainMenu() {
     LoadFromBitmaps1 = pending(Import1->addAction("Image(s)..."));
     LoadFromFile1 = pending(Import1->addAction("Texture..."));
     Import1->addSeparator();
-    ImportArchive1 = pending(Import1->addAction("Archive..."));
+    ImportArchive1 = Import1->addAction("Archive...", this, &TForm1::ImportArchive1Click);
     Archive1->addSeparator();
     AddemptyTexture1 = Archive1->addAction("Add empty Texture", this, &TForm1::AddemptyTexture1Click);
     Archive1->addSeparator();

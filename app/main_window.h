@@ -211,6 +211,9 @@ public:
     void CreateNormalMap3Click() { CreateNormalMap1Click(); }
     void CreateHeightMap3Click() { CreateHeightMap1Click(); }
     void CreateDerivedMaps(bool normalMode);
+    // Archive import: the import window, then a load of the picked textures, then the merge.
+    void ImportArchive1Click();
+    void MergeImport();
 
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
@@ -242,6 +245,7 @@ private:
     void ForgetListContent();
     void StartReopen();
     void FinishLoad();
+    void AbandonImportLoad();
     void SetCompression(QAction* item, int mode);
 
     std::string programPath;

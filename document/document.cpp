@@ -14,6 +14,7 @@
 #include "io/load_queue.h"
 #include "document/parallel_unpack.h"
 #include "document/texture_unpack.h"
+#include "document/archive_import.h"
 #include "imaging/normal_map.h"
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
@@ -46,6 +47,7 @@ void ResetProgramState() {
     loadState.importPending = false;
     compressionMode = CompressionMode::BZ2;
     ResetNormalMapState();
+    ResetImportState();
 }
 
 std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + ")"; }

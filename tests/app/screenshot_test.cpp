@@ -1,18 +1,22 @@
 // Renders the editor's windows for a person to look at, into build/screenshots/: the main window
 // with a small archive loaded (tree expanded, a folder listed), the texture viewer showing a cube
-// map, the resize window and the normal-map editor.
+// map, the resize window, the normal-map editor and the import window.
 #include <QDir>
 #include <QImage>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QPixmap>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/archive_import_window.h"
 #include "app/image_paint_box.h"
 #include "app/normal_map_editor.h"
 #include "app/resize_window.h"
 #include "app/texture_viewer.h"
+#include "document/archive_import.h"
 #include "editor_fixture.h"
 #include "imaging/height_field.h"
 #include "imaging/resample.h"
@@ -176,4 +180,35 @@ TEST_F(EditorTest, NormalMapEditorScreenshot) {
     const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/normal_map_editor.png"));
+}
+
+// The import window reading the small archive, with "Import all Textures" off and the folder
+// stone chosen, into build/screenshots/import_window.png.
+TEST_F(EditorTest, ImportWindowScreenshot) {
+    const std::string path = dir.file("small.plq");
+    WriteSmallArchive(path);
+    ResetEditorState();
+    TForm1& f = Start();
+    f.show();
+    TForm7& w = *f.Form7;
+    importState.importFileName = path;
+    w.FormActivate();
+    w.show();
+    w.CheckBox1->click();
+    QTreeWidgetItem* root = w.TreeView1->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 2);
+    w.TreeView1->setCurrentItem(root->child(0));
+    ASSERT_EQ(w.CheckListBox1->count(), 4);  // the entry for all, then big, mixed, none
+    w.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+    w.CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    QApplication::processEvents();
+    const QImage shot = w.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(w.TreeView1->isEnabled());
+    EXPECT_GE(w.TreeView1->height(), 100);
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/import_window.png"));
+    w.hide();
 }

@@ -107,18 +107,16 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndLaterCommandsAreDisabled) {
     EXPECT_EQ(Captions(f.Create2), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
     EXPECT_EQ(Captions(f.PopupMenu2),
               QStringList({"Export to Bitmaps", "Export to Texture-Files", "-", "Create Folder", "Delete Folder"}));
-    // Items of commands that other windows bring stay disabled, also once an archive is open.
+    // Once an archive is open every item has its command: none is left waiting, disabled.
     ui.files.push_back(QString::fromStdString(dir.file("new.plq")));
     f.NewArchiveClick();
     ASSERT_TRUE(document.archiveOpen);
     EXPECT_TRUE(f.Texture1->menuAction()->isEnabled());
-    // Still to come: the archive import.
-    ASSERT_EQ(f.pendingActions.size(), 1u);
-    for (QAction* a : f.pendingActions) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(f.pendingActions.empty());
     for (QAction* a : {f.DeleteTexture1, f.RecompressSelected1, f.AddemptyTexture1, f.ViewArchiveCaption1,
                        f.EditArchiveCaption1, f.Erasetexture1, f.Recompress1, f.CreateFolder1, f.DeleteFolder1,
                        f.ViewTexture1, f.ViewTexture2, f.PickNormalLight1, f.CreateNormalMap1, f.CreateHeightMap1,
-                       f.CreateNormalMap3, f.CreateHeightMap3})
+                       f.CreateNormalMap3, f.CreateHeightMap3, f.ImportArchive1})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 

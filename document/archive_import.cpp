@@ -1,0 +1,164 @@
+#include "document/archive_import.h"
+
+#include <cstdio>
+#include <optional>
+#include <unordered_map>
+
+#include "document/document.h"
+#include "io/archive_format.h"
+#include "io/load_queue.h"
+#include "list/exception.h"
+#include "model/names.h"
+
+SImportState importState;
+
+namespace {
+
+constexpr uint32_t MinTargetNameLength = 3;
+
+void EmptyLoadQueue() {
+    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
+    loadState.loadQueue.clear();
+}
+
+uint32_t ReadVersionChunk() {
+    uint32_t version = 0;
+    if (chunkFile.findChunk("VERS") && chunkFile.currentChunk().dataSize == 4) {
+        uint8_t b[4] = {};
+        chunkFile.get(b, 4);
+        version = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    return version;
+}
+
+// Every texture of the second tree with the folder that holds it, found in one walk rather than
+// one search of the whole tree per queue entry.
+std::unordered_map<const CTexture*, CTexFolder*> TextureHolders(CTexFolder& start) {
+    std::unordered_map<const CTexture*, CTexFolder*> holders;
+    WalkFolders(start, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) holders.emplace(folder.textures.at(i), &folder);
+        return WalkStep::Continue;
+    });
+    return holders;
+}
+
+// The next free name after a taken one. NextName can come round to a name it gave before (a
+// target holding ab00 to ab99); then the first free "xx" + six digits, so nothing is left out
+// for want of a name.
+std::optional<std::string> FreeName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+    if (std::optional<std::string> next = FirstFreeName(name, taken)) return next;
+    for (uint32_t n = 0; n < 1000000; ++n) {
+        char candidate[16];
+        std::snprintf(candidate, sizeof candidate, "%.2s%06u", name.c_str(), n);
+        if (!taken(candidate)) return std::string(candidate);
+    }
+    return std::nullopt;
+}
+
+// Moves every element of `from` into `into` under a free name; what finds none stays in `from`.
+template <class Vector>
+void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced) {
+    for (uint32_t i = 0; i < from.count();) {
+        auto* element = from.at(i);
+        const std::optional<std::string> name =
+            FreeName(element->name, [&](const std::string& n) { return into.find(n) != nullptr; });
+        if (!name) {
+            unplaced.push_back(element->name);
+            ++i;
+            continue;
+        }
+        from.extractAt(i);
+        element->name = *name;
+        into.insert(element);
+    }
+}
+
+}  // namespace
+
+void ResetImportState() {
+    importState.importRoot.clear();
+    importState.importRoot.name = "root";
+    importState.importRoot.markAll = true;
+    importState.importCurrent = nullptr;
+    importState.importFileName.clear();
+    importState.importFileOpen = false;
+    importState.archiveVersion = 0;
+}
+
+void AbandonImport() {
+    EmptyLoadQueue();
+    importState.importCurrent = nullptr;
+    importState.importRoot.clear();
+}
+
+void ReadImportArchive() {
+    SImportState& s = importState;
+    s.importCurrent = nullptr;
+    s.importRoot.clear();
+    s.importRoot.markAll = true;
+    s.importRoot.name = "root";
+    s.importFileOpen = chunkFile.open(s.importFileName);
+    EmptyLoadQueue();
+    if (s.importFileOpen) {
+        // Any version is read: the faces of a newer file are checked by their CRC when loaded.
+        s.archiveVersion = ReadVersionChunk();
+        chunkFile.first();
+        ReadFolder(chunkFile, s.importRoot, s.archiveVersion);
+        chunkFile.close();
+    }
+    s.importCurrent = &s.importRoot;
+}
+
+bool IsPicked(const CTexture& texture, const CTexFolder& holder) { return texture.marked || holder.markAll; }
+
+void DropUnpickedTextures() {
+    CTexFolder& root = importState.importRoot;
+    auto holders = TextureHolders(root);
+    CVector<SResource>& queue = loadState.loadQueue;
+    const uint32_t total = queue.count();
+    for (uint32_t i = 0; i < total; ++i) {
+        if (holders.count(queue.at(i)->texture)) continue;
+        const std::string message =
+            "invalid target (" + std::to_string(i + 1) + "/" + std::to_string(total) + ")";
+        throw new CException(__FILE__, "TForm7::Button1Click", __LINE__, message.c_str());
+    }
+    for (uint32_t i = 0; i < queue.count();) {
+        CTexture* texture = queue.at(i)->texture;
+        const auto held = holders.find(texture);
+        if (held != holders.end() && IsPicked(*texture, *held->second)) {
+            ++i;
+            continue;
+        }
+        if (held != holders.end()) {  // a second entry of a texture already dropped has none
+            held->second->textures.remove(texture);
+            holders.erase(held);
+        }
+        queue.removeAt(i);
+    }
+    root.pruneEmpty();
+    // A folder the check list showed may be gone now.
+    importState.importCurrent = &root;
+}
+
+CTexFolder* ImportTarget(CTexFolder& root, const std::string& mainFolder) {
+    std::string name;
+    for (char c : mainFolder)
+        if (c != '\\') name += c;
+    if (name.size() < MinTargetNameLength) return &root;
+    return root.findOrCreate(CutName(name));
+}
+
+SMergeResult MergeImport(CTexFolder& root, const std::string& mainFolder) {
+    SMergeResult result;
+    CTexFolder& from = importState.importRoot;
+    result.target = ImportTarget(root, mainFolder);
+    MoveAll<CTexFolder::SubfolderVector>(from, *result.target, result.unplaced);
+    MoveAll(from.textures, result.target->textures, result.unplaced);
+    // Textures carry the folder they were read into; they now belong to the open archive.
+    WalkFolders(*result.target, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) folder.textures.at(i)->parent = &folder;
+        return WalkStep::Continue;
+    });
+    importState.importCurrent = &from;
+    return result;
+}

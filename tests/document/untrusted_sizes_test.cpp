@@ -19,13 +19,24 @@
 
 using namespace testsupport;
 
+// ThreadSanitizer's runtime brings its own operator new, which cannot be replaced; that build
+// runs the tests without the allocation check.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELMORA_NO_NEW_REPLACEMENT 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define PELMORA_NO_NEW_REPLACEMENT 1
+#endif
+
 namespace {
 // The largest single allocation while `watching` is set, through every operator new of this
 // program (replaced below).
 std::atomic<bool> watching{false};
 std::atomic<size_t> largest{0};
 
-void* Allocate(size_t n) {
+[[maybe_unused]] void* Allocate(size_t n) {
     if (watching.load(std::memory_order_relaxed)) {
         size_t seen = largest.load(std::memory_order_relaxed);
         while (n > seen && !largest.compare_exchange_weak(seen, n)) {
@@ -36,12 +47,17 @@ void* Allocate(size_t n) {
 }
 }  // namespace
 
+#ifndef PELMORA_NO_NEW_REPLACEMENT
 void* operator new(size_t n) { return Allocate(n); }
 void* operator new[](size_t n) { return Allocate(n); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+constexpr bool AllocationsWatched = true;
+#else
+constexpr bool AllocationsWatched = false;
+#endif
 
 namespace {
 
@@ -144,7 +160,7 @@ TEST_F(UntrustedSizesTest, SizeFieldsBeyondTheFileAllocateNothingThatLarge) {
         // The root itself claims the most a size field can say.
         WriteBytes(path, Claiming("RIFF", 0xFFFFFFFFu, Concat({Version(c.version), c.chunks})));
         const size_t peak = OpenAndLoad(path);
-        EXPECT_LT(peak, size_t(1) << 20) << c.name;
+        if (AllocationsWatched) EXPECT_LT(peak, size_t(1) << 20) << c.name;
     }
     // The whole record before the claiming one still loads; the claiming one is dropped.
     OpenAndLoad(dir.file("current face.plq"));
@@ -166,7 +182,7 @@ TEST_F(UntrustedSizesTest, OlderFaceBeyondTheRecordIsRefusedBeforeAnyCopy) {
     WriteBytes(path, Riff(Concat({Version(258), Chunk("CONT", std::string()), Chunk("ID  ", Name("t")),
                                   Chunk("FACE", big), Chunk("FACE", small)})));
     const size_t peak = OpenAndLoad(path);
-    EXPECT_LT(peak, size_t(PayloadCapacity)) << "the oversized payload was copied";
+    if (AllocationsWatched) EXPECT_LT(peak, size_t(PayloadCapacity)) << "the oversized payload was copied";
     const CTexture* t = rootFolder.textures.find("t");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->faceCount, 1);

@@ -160,7 +160,9 @@ TEST_F(UntrustedSizesTest, SizeFieldsBeyondTheFileAllocateNothingThatLarge) {
         // The root itself claims the most a size field can say.
         WriteBytes(path, Claiming("RIFF", 0xFFFFFFFFu, Concat({Version(c.version), c.chunks})));
         const size_t peak = OpenAndLoad(path);
-        if (AllocationsWatched) EXPECT_LT(peak, size_t(1) << 20) << c.name;
+        if (AllocationsWatched) {
+            EXPECT_LT(peak, size_t(1) << 20) << c.name;
+        }
     }
     // The whole record before the claiming one still loads; the claiming one is dropped.
     OpenAndLoad(dir.file("current face.plq"));
@@ -182,7 +184,9 @@ TEST_F(UntrustedSizesTest, OlderFaceBeyondTheRecordIsRefusedBeforeAnyCopy) {
     WriteBytes(path, Riff(Concat({Version(258), Chunk("CONT", std::string()), Chunk("ID  ", Name("t")),
                                   Chunk("FACE", big), Chunk("FACE", small)})));
     const size_t peak = OpenAndLoad(path);
-    if (AllocationsWatched) EXPECT_LT(peak, size_t(PayloadCapacity)) << "the oversized payload was copied";
+    if (AllocationsWatched) {
+        EXPECT_LT(peak, size_t(PayloadCapacity)) << "the oversized payload was copied";
+    }
     const CTexture* t = rootFolder.textures.find("t");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->faceCount, 1);

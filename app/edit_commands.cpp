@@ -107,6 +107,7 @@ void TForm1::DeleteTexture1Click() {
         break;
     }
     document.archiveModified = true;
+    ViewerTexturesChanged();
     RefreshTree();
     SelectFromTree();
 }
@@ -129,6 +130,7 @@ bool TForm1::ListView1KeyDown(int key) {
         ++deleted;
     }
     if (deleted) {
+        ViewerTexturesChanged();  // the viewer must not keep faces of a texture that is gone
         RefreshTree();
         RefreshList();
         document.archiveModified = true;

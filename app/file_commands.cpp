@@ -68,6 +68,7 @@ void TForm1::NewArchiveClick() {
     if (!chosen) return;
     if (!ConfirmDiscard(false)) return;
     ForgetListContent();
+    ViewerTexturesChanged(true);
     ::NewArchive(PathBytes(*chosen));
     UpdateArchiveControls();
     RefreshTree();
@@ -91,6 +92,7 @@ void TForm1::StartReopen() {
         unpack.reset();
     }
     ForgetListContent();
+    ViewerTexturesChanged(true);
     ReleaseTreeInBackground();
     const ReopenResult result = Reopen();
     UpdateCaption();

@@ -10,20 +10,9 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
 };
 
-class TForm6 : public QDialog {  // texture viewer
-    Q_OBJECT
-public:
-    explicit TForm6(QWidget* parent = nullptr);
-};
-
 class TForm7 : public QDialog {  // archive import window
     Q_OBJECT
 public:
     explicit TForm7(QWidget* parent = nullptr);
 };
 
-class TForm8 : public QDialog {  // resize window
-    Q_OBJECT
-public:
-    explicit TForm8(QWidget* parent = nullptr);
-};

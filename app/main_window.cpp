@@ -14,6 +14,8 @@
 #include "app/later_windows.h"
 #include "app/node_icons.h"
 #include "app/progress_window.h"
+#include "app/texture_viewer.h"
+#include "app/resize_window.h"
 #include "app/ui_services.h"
 #include "app/views.h"
 #include "document/document.h"
@@ -29,7 +31,10 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     createControls();
     createMainMenu();
     createContextMenus();
+    ConnectTextureCommands();
+    ConnectPictureCommands();
     connectViews();
+    connectDragDrop();
     // The secondary windows, created once, hidden, in their order.
     Form2 = new TForm2(this);
     Form3 = new TForm3(this);
@@ -38,6 +43,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     Form6 = new TForm6(this);
     Form7 = new TForm7(this);
     Form8 = new TForm8(this);
+    connectViewer();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1);
@@ -69,7 +75,7 @@ void TForm1::createControls() {
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeView1->setAllColumnsShowFocus(true);
     TreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    // Dragging starts once the views accept drops; a drag with nowhere to go could only lose rows.
+    // Dragging is switched on with the drop handling (connectDragDrop).
     TreeView1->setDragEnabled(false);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeView1->setEnabled(false);
@@ -145,8 +151,10 @@ void TForm1::createMainMenu() {
     Export1->addSeparator();
     ExportAlltoexported1 = pending(Export1->addAction("Export All to .\\exported\\"));
     Texture1->addSeparator();
-    ViewTexture1 = pending(Texture1->addAction("View Texture"));
-    PickNormalLight1 = pending(Texture1->addAction("Move Normal-Light"));
+    ViewTexture1 = Texture1->addAction("View Texture", this, &TForm1::ViewTexture1Click);
+    ViewTexture1->setCheckable(true);
+    PickNormalLight1 = Texture1->addAction("Move Normal-Light", this, &TForm1::PickNormalLight1Click);
+    PickNormalLight1->setCheckable(true);
 
     Archive1 = bar->addMenu("Archive");
     Import1 = Archive1->addMenu("Import");
@@ -206,7 +214,8 @@ void TForm1::createContextMenus() {
     PopupMenu1->addSeparator();
     Erasetexture1 = PopupMenu1->addAction("Erase Texture (Del)", this, &TForm1::Erasetexture1Click);
     PopupMenu1->addSeparator();
-    ViewTexture2 = pending(PopupMenu1->addAction("View Texture"));
+    ViewTexture2 = PopupMenu1->addAction("View Texture", this, &TForm1::ViewTexture2Click);
+    ViewTexture2->setCheckable(true);
     Recompress1 = PopupMenu1->addAction("Recompress", this, &TForm1::Recompress1Click);
 
     PopupMenu2 = new QMenu(this);
@@ -225,7 +234,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormActivate() {
-    // The viewer's ForgetTexture belongs to the viewer window; it holds nothing yet.
+    Form6->ForgetTexture();
     QString filter = "All Image-Types|*." + QString(ImageLoaders[0].extension);
     for (size_t i = 1; i < ImageLoaderCount; ++i) filter += ";*." + QString(ImageLoaders[i].extension);
     for (size_t i = 0; i < ImageLoaderCount; ++i) {

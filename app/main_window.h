@@ -9,16 +9,21 @@
 #include <thread>
 #include <vector>
 
+#include "app/drop_actions.h"
 #include "app/view_state.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QMimeData;
 class QStatusBar;
 class QTimer;
 class QTreeWidgetItem;
 class CViewWidget;
 class CParallelUnpack;
+struct SFace;
+class CTexture;
+class CTexFolder;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -147,6 +152,60 @@ public:
     void RecompressSelected1Click();
     void Recompress1Click() { RecompressSelected1Click(); }
 
+    // Texture viewer.
+    void ViewTexture1Click();
+    void ViewTexture2Click() { ViewTexture1Click(); }
+    void ListView1DblClick();
+    void TreeView1DblClick() { ListView1DblClick(); }
+    void PickNormalLight1Click();
+    // After a command that destroyed textures or moved faces: the viewer lets go of what is gone.
+    void ViewerTexturesChanged(bool treeReplaced = false);
+
+    // Drag and drop. `target` is the node under the mouse (null: none).
+    bool TreeView1DragOver(DragSource source, QTreeWidgetItem* target);
+    void TreeView1DragDrop(DragSource source, QTreeWidgetItem* target);
+    bool ListView1DragOver(DragSource source);
+    void ListView1DragDrop(DragSource source);
+    // Drags from outside the program: local picture and texture files, taken while an archive is
+    // open and not loading, imported into the folder `folderPath` names once the drop has returned.
+    bool OutsideDragOver(const QMimeData* data);
+    void OutsideDrop(const QMimeData* data, const std::string& folderPath);
+    // Pixel commands, exports and the texture-file import (app/texture_commands.cpp).
+    void SwapChannelsCommand(uint32_t a, uint32_t b);
+    void SwapRedBlueClick() { SwapChannelsCommand(0, 2); }
+    void SwapRedGreenClick() { SwapChannelsCommand(0, 1); }
+    void SwapBlueGreenClick() { SwapChannelsCommand(1, 2); }
+    void RotateCommand(bool clockwise);
+    void RotateClockwiseClick() { RotateCommand(true); }
+    void RotateAClockwiseClick() { RotateCommand(false); }
+    void EmulateBlend1Click();
+    // The export body of the selection: every face of a texture, or the one face, each with its
+    // own save dialog; bitmaps (or PNG) or .TEX files.
+    void ExportSelection(bool bitmaps);
+    void ExportSelectedtoBitmaps1Click() { ExportSelection(true); }
+    void ExportSelectedtoTexture1Click() { ExportSelection(false); }
+    // The folder context menu's exports: for a folder, every face of its textures into one chosen
+    // directory, named as "Export All" names them; otherwise the export of the selection.
+    void ExportFolderOrSelection(bool bitmaps);
+    void ExporttoBitmaps2Click() { ExportFolderOrSelection(true); }
+    void ExporttoTextureFiles1Click() { ExportFolderOrSelection(false); }
+    void ExportFaceToPicture(const SFace& face);
+    void ExportFaceToTex(const SFace& face);
+    void ExportAlltoexported1Click();
+    void LoadFromFile1Click();
+
+    // Commands through the resize window (app/picture_commands.cpp).
+    void Rotate1Click();
+    void Resize1Click() { Rotate1Click(); }
+    void LoadFromBitmaps1Click();
+    // "Image(s)..." for one file, without packing: load, the resize window when the sides are not
+    // powers of two of at least 64, the name prompt while the name is taken, the alpha companion.
+    // The new texture's face is left for the caller to pack; null when refused or cancelled.
+    CTexture* ImportPictureFile(const std::string& path, CTexFolder& folder);
+    // Files dropped from outside (app/file_drop.cpp): pictures as "Image(s)..." imports them,
+    // texture files as "Texture..." does, into `folder`. Returns the textures added.
+    int ImportDroppedFiles(const QStringList& paths, CTexFolder& folder);
+
     // Content and about windows.
     // `fromMenu` false: the load asks for it, and an empty content shows nothing.
     void ViewArchiveCaption1Click(bool fromMenu = true);
@@ -164,7 +223,14 @@ private:
     void createControls();
     void createMainMenu();
     void createContextMenus();
+    void ConnectTextureCommands();
+    void ConnectPictureCommands();
     void connectViews();
+    void connectViewer();
+    void connectDragDrop();
+    bool DropTreeNode(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    bool DropListRows(QTreeWidgetItem* target);
+    std::vector<uint32_t> SelectedRows() const;
     QAction* pending(QAction* action);
     void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);
     void ForgetListContent();

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/node_icons.h"
 #include "app/text_codec.h"
+#include "app/texture_viewer.h"
 #include "app/views.h"
 #include "document/document.h"
 
@@ -166,7 +167,7 @@ void TForm1::SelectFromTree() {
     }
     RefreshList();
     treePopup = s.kind == TSelectionKind::Folder ? PopupMenu2 : PopupMenu1;
-    // The texture viewer shows the selection once it exists; nothing holds it yet.
+    if (Form6 && s.texture) Form6->ShowTexture(s.texture, CScreen::AllFaces);
 }
 
 void TForm1::TreeView1MouseDown(Qt::MouseButton button, QTreeWidgetItem* underMouse) {
@@ -179,7 +180,9 @@ void TForm1::ListView1MouseDown() { viewState.editingLabel = false; }
 
 void TForm1::ListView1Click() {
     viewState.listSelection.fromTree = false;
-    // Shown in the texture viewer once it exists.
+    const TSelection s = GetSelection();
+    if (s.valid && s.texture)
+        Form6->ShowTexture(s.texture, s.kind == TSelectionKind::Face ? int(s.index) : CScreen::AllFaces);
 }
 
 bool TForm1::TreeView1KeyDown(int key) {

@@ -32,6 +32,11 @@ public:
         return answer;
     }
     int modal(QDialog& window) override { return window.exec(); }
+    std::optional<QString> chooseDirectory(const QString& title) override {
+        const QString chosen = QFileDialog::getExistingDirectory(nullptr, title);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
+    }
 
 private:
     static std::optional<QString> run(const SFileDialog& d, QFileDialog::AcceptMode mode) {
@@ -39,10 +44,12 @@ private:
         dialog.setAcceptMode(mode);
         dialog.setNameFilters(QtNameFilters(d.filter));
         dialog.setDefaultSuffix(d.defaultSuffix);
-        dialog.setFileMode(mode == QFileDialog::AcceptOpen && d.mustExist ? QFileDialog::ExistingFile
-                                                                          : QFileDialog::AnyFile);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen && d.multiple    ? QFileDialog::ExistingFiles
+                           : mode == QFileDialog::AcceptOpen && d.mustExist ? QFileDialog::ExistingFile
+                                                                            : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.confirmOverwrite);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        if (d.multiple) return dialog.selectedFiles().join('\n');
         return dialog.selectedFiles().first();
     }
 };

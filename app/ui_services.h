@@ -15,6 +15,7 @@ struct SFileDialog {
     QString defaultSuffix;  // without the dot
     bool mustExist = false;        // open dialogs: the chosen file must exist
     bool confirmOverwrite = false; // save dialogs: ask before replacing a file
+    bool multiple = false;  // open dialogs: several files, returned one per line
 };
 
 class UiServices {
@@ -27,6 +28,11 @@ public:
     virtual UiAnswer ask(const QString& caption, const QString& text, UiButtons buttons) = 0;
     virtual std::optional<QString> openFile(const SFileDialog& dialog) = 0;
     virtual std::optional<QString> saveFile(const SFileDialog& dialog) = 0;
+    // An existing directory to write into; nullopt when cancelled.
+    virtual std::optional<QString> chooseDirectory(const QString& title) {
+        (void)title;
+        return std::nullopt;
+    }
     // A modal text prompt; nullopt when cancelled.
     virtual std::optional<QString> prompt(const QString& caption, const QString& label, const QString& text) = 0;
     // Shows a window modally and returns its result.

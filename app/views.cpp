@@ -1,5 +1,7 @@
 #include "app/views.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +18,42 @@ void CViewWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+// Drops are answered as copies: a move would let the dragging view remove its own rows
+// afterwards, while the window rebuilds both views from the archive itself.
+void CViewWidget::dragEnterEvent(QDragEnterEvent* event) {
+    const bool ours = event->source() != nullptr || (dragOver && dragOver(event));
+    if (!ours) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CViewWidget::dragMoveEvent(QDragMoveEvent* event) {
+    QTreeWidget::dragMoveEvent(event);  // scrolls and opens nodes near the mouse
+    if (dragOver && dragOver(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CViewWidget::dropEvent(QDropEvent* event) {
+    // The view's own drop would have ended its drag state; it is skipped, so end it here.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (!dragOver || !dragOver(event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (dropped) dropped(event);
 }
 
 QWidget* CLabelEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

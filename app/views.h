@@ -16,10 +16,16 @@ public:
     std::function<void(QMouseEvent*)> afterMousePress;
     // Called before the view handles a key; true swallows the key.
     std::function<bool(QKeyEvent*)> keyDown;
+    // Drags over and drops on the view: the window decides; the view's own model never changes.
+    std::function<bool(QDropEvent*)> dragOver;
+    std::function<void(QDropEvent*)> dropped;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 class CLabelEditDelegate : public QStyledItemDelegate {

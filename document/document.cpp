@@ -13,6 +13,7 @@
 
 #include "codec/face_pack.h"
 #include "io/load_queue.h"
+#include "document/parallel_unpack.h"
 #include "document/texture_unpack.h"
 #include "imaging/normal_map.h"
 #include "io/archive_format.h"
@@ -150,6 +151,18 @@ SLoadStep LoadStep() {
 }
 
 std::vector<std::string> FinishLoad() {
+    // A load that has not begun unpacks on every usable core; the textures are still installed
+    // in queue order, so the tree and the counted failures are those of the one-step load.
+    if (loadState.loadingFaces && loadState.loadIndex == 0 && loadState.loadQueue.count() > 1) {
+        const uint32_t total = loadState.loadQueue.count();
+        CParallelUnpack unpack(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
+        for (uint32_t i = 0; i < total; ++i) {
+            unpack.wait(i);
+            unpack.install(i);
+        }
+        unpack.stop();  // joins the workers before LoadStep reads what they counted
+        loadState.loadIndex = total;
+    }
     for (;;) {
         SLoadStep step = LoadStep();
         if (step.finished) return step.messages;

@@ -53,7 +53,8 @@ struct SLoadStep {
 // Starts a load of the filled queue from the open `faceFile`; nothing when the queue is empty.
 void StartLoad(bool importPending);
 SLoadStep LoadStep();
-// Runs the whole load at once (for `plq` and tests). Returns the summary messages.
+// Runs the whole load at once (for `plq` and tests), unpacking on every usable core. Returns the
+// summary messages.
 std::vector<std::string> FinishLoad();
 
 struct SSaveResult {

@@ -32,14 +32,22 @@ void CParallelUnpack::stop() {
     stopping = true;
     for (std::thread& t : pool)
         if (t.joinable()) t.join();
+    // Entries no worker will reach any more: wake whoever waits for them.
+    for (uint32_t i = 0; i < total; ++i) done[i].notify_all();
 }
 
 bool CParallelUnpack::ready(uint32_t i) const { return i < total && done[i].load(std::memory_order_acquire); }
+
+void CParallelUnpack::wait(uint32_t i) const {
+    if (i >= total) return;
+    while (!done[i].load(std::memory_order_acquire) && !stopping.load()) done[i].wait(false, std::memory_order_acquire);
+}
 
 void CParallelUnpack::work() {
     for (uint32_t i; !stopping && (i = next++) < total;) {
         decode(i);
         done[i].store(true, std::memory_order_release);
+        done[i].notify_all();
     }
 }
 

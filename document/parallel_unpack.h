@@ -32,6 +32,8 @@ public:
     uint32_t workerCount() const { return uint32_t(pool.size()); }
     // True when entry i has been decoded and may be installed. Never blocks.
     bool ready(uint32_t i) const;
+    // Blocks until entry i has been decoded (or the workers were stopped before reaching it).
+    void wait(uint32_t i) const;
     // Moves entry i's decoded faces into its texture (replacing what it held) and counts its
     // failures into `loadState`. Only once ready(i) is true; each entry once.
     void install(uint32_t i);

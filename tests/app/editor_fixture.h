@@ -87,6 +87,11 @@ public:
     }
     std::optional<QString> openFile(const SFileDialog& d) override { return nextFile(d); }
     std::optional<QString> saveFile(const SFileDialog& d) override { return nextFile(d); }
+    std::optional<QString> chooseDirectory(const QString& title) override {
+        SFileDialog d;
+        d.title = title;
+        return nextFile(d);
+    }
     std::optional<QString> prompt(const QString&, const QString&, const QString& text) override {
         prompts.push_back(text);
         if (promptAnswers.empty() || prompts.size() > 50) {

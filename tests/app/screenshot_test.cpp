@@ -1,9 +1,16 @@
 // Renders the main window with a small archive loaded (tree expanded, a folder listed) into
-// build/screenshots/main_window.png, for a person to look at.
+// build/screenshots/main_window.png, and the texture viewer showing a cube map into
+// build/screenshots/viewer.png, and the resize window into build/screenshots/resize_window.png,
+// for a person to look at.
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/resize_window.h"
+#include "app/texture_viewer.h"
 #include "editor_fixture.h"
 
 using namespace editortest;
@@ -29,4 +36,102 @@ TEST_F(EditorTest, MainWindowScreenshot) {
     const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/main_window.png"));
+}
+
+namespace {
+
+// A cube-map face of 64 x 64: a colour gradient, a normal-map dome, or colour with a round alpha
+// hole.
+enum class FaceLook { Gradient, Dome, Alpha };
+
+CImage* CubeFace(FaceLook look, uint8_t tint) {
+    const uint8_t channels = look == FaceLook::Alpha ? 4 : 3;
+    auto* image = new CImage(64, 64, channels);
+    image->normalMap = look == FaceLook::Dome;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint8_t* p = image->pixel(x, y);
+            const float dx = (float(x) - 31.5f) / 32.0f, dy = (float(y) - 31.5f) / 32.0f;
+            if (look == FaceLook::Dome) {
+                const float r2 = dx * dx + dy * dy;
+                SFloat3 n{0, 0, 1};
+                if (r2 < 0.8f) n = SFloat3{dx, dy, std::sqrt(1.0f - r2)};
+                n.normalizeSafe();
+                image->setNormal(x, y, n);
+                continue;
+            }
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = tint;
+            if (look == FaceLook::Alpha) p[3] = uint8_t(std::min(255.0f, (dx * dx + dy * dy) * 300.0f));
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, ViewerScreenshotOfACubeMap) {
+    const std::string path = dir.file("cube.plq");
+    {
+        CTexFolder root;
+        CTexture* cube = root.textures.findOrCreate("cube");
+        const FaceLook looks[6] = {FaceLook::Alpha, FaceLook::Gradient, FaceLook::Gradient,
+                                   FaceLook::Gradient, FaceLook::Dome, FaceLook::Gradient};
+        for (int f = 0; f < 6; ++f) {
+            SFace& face = *cube->appendFace(CubeFace(looks[f], uint8_t(40 * f)));
+            ASSERT_TRUE(PackFace(face, CompressionMode::None));
+        }
+        WriteArchive(path, root);
+    }
+    ResetEditorState();
+    TForm1& f = Start();
+    f.show();
+    Open(path);
+    SelectNode(Node({"cube"}));
+    f.ViewTexture1Click();
+    TForm6& viewer = *f.Form6;
+    // A light to the upper left of the dome (face 4, the middle of the cross) shades it visibly.
+    f.PickNormalLight1Click();
+    viewer.TexViewMouseDown(70, 70);
+    viewer.TexViewMouseUp(70, 70);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.TexView->size(), QSize(256, 192));
+    EXPECT_EQ(viewer.windowTitle(), "cube");
+    const QImage shot = viewer.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The middle of the cross shows the lit dome in grey; the corner cells show the checkerboard.
+    const QRgb middle = shot.pixel(64 + 32, 64 + 32);
+    EXPECT_EQ(qRed(middle), qGreen(middle));
+    EXPECT_EQ(qGreen(middle), qBlue(middle));
+    // The bottom row of the picture is the canvas's row 0, where the checkerboard starts light.
+    EXPECT_EQ(shot.pixel(2, 191), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(20, 191), qRgb(191, 191, 191));
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/viewer.png"));
+}
+
+// The resize window proposing 256 x 128 for a 200 x 120 picture, into
+// build/screenshots/resize_window.png.
+TEST_F(EditorTest, ResizeWindowScreenshot) {
+    TForm1& f = Start();
+    CImage picture(200, 120, 3);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint8_t px[3] = {uint8_t(x), uint8_t(y * 2), uint8_t((x / 25 + y / 15) % 2 ? 200 : 40)};
+            picture.setPixel(x, y, px);
+        }
+    f.Form8->resizeSource = &picture;
+    f.Form8->targetWidth = 256;
+    f.Form8->targetHeight = 128;
+    f.Form8->show();  // activation builds the preview
+    QApplication::processEvents();
+    EXPECT_EQ(f.Form8->resizePreview.width, 256u);
+    const QImage shot = f.Form8->grab().toImage();
+    f.Form8->hide();
+    f.Form8->resizeSource = nullptr;
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/resize_window.png"));
 }

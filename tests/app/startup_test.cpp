@@ -112,10 +112,12 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndLaterCommandsAreDisabled) {
     f.NewArchiveClick();
     ASSERT_TRUE(document.archiveOpen);
     EXPECT_TRUE(f.Texture1->menuAction()->isEnabled());
-    ASSERT_EQ(f.pendingActions.size(), 31u);
+    // Still to come: the normal-map editor's four items and the archive import.
+    ASSERT_EQ(f.pendingActions.size(), 5u);
     for (QAction* a : f.pendingActions) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (QAction* a : {f.DeleteTexture1, f.RecompressSelected1, f.AddemptyTexture1, f.ViewArchiveCaption1,
-                       f.EditArchiveCaption1, f.Erasetexture1, f.Recompress1, f.CreateFolder1, f.DeleteFolder1})
+                       f.EditArchiveCaption1, f.Erasetexture1, f.Recompress1, f.CreateFolder1, f.DeleteFolder1,
+                       f.ViewTexture1, f.ViewTexture2, f.PickNormalLight1})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 

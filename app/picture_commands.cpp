@@ -1,0 +1,108 @@
+// The main window's commands that go through the resize window: "Resize" of one face and the
+// "Image(s)..." picture import with its name prompt.
+#include <QAction>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/resize_window.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
+#include "document/document.h"
+#include "model/names.h"
+#include "pictures/picture_import.h"
+
+namespace {
+
+// A typed name: without "\" (the node path separator), cut to 8 bytes.
+std::string PromptedName(const QString& text) {
+    QString clean = text;
+    clean.remove('\\');
+    return CutName(NameBytes(clean));
+}
+
+void Message(const QString& text) { Ui().message("message", text); }
+
+}  // namespace
+
+void TForm1::ConnectPictureCommands() {
+    auto bind = [this](QAction* action, void (TForm1::*handler)()) {
+        std::erase(pendingActions, action);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    bind(Rotate1, &TForm1::Rotate1Click);
+    bind(Resize1, &TForm1::Resize1Click);
+    bind(LoadFromBitmaps1, &TForm1::LoadFromBitmaps1Click);
+}
+
+void TForm1::Rotate1Click() {
+    const TSelection s = GetSelection();
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture) return;
+    uint32_t index = s.index;
+    if (s.kind == TSelectionKind::Texture) {
+        // A whole texture is resized only when it is a single face.
+        if (s.texture->faceCount != 1) return;
+        index = 0;
+    }
+    if (index >= s.texture->faceCount || !s.texture->faces[index].image) return;
+    SFace& face = s.texture->faces[index];
+    Form8->resizeSource = face.image;
+    Form8->targetWidth = face.image->width;
+    Form8->targetHeight = face.image->height;
+    const int result = Ui().modal(*Form8);
+    Form8->resizeSource = nullptr;
+    if (result != 1) return;
+    face.image->assign(Form8->resizePreview);
+    PackFaces({&face});
+    document.archiveModified = true;
+    RefreshList();
+    RefreshTree();
+}
+
+CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder) {
+    std::unique_ptr<CImage> picture(LoadPrimaryPicture(path));
+    if (!picture) return nullptr;
+    if (picture->width == 0 || picture->height == 0) {
+        Message("The picture has no pixels:\n" + PathText(path));
+        return nullptr;
+    }
+    uint32_t width, height;
+    ProposedTextureSize(picture->width, picture->height, width, height);
+    if (width != picture->width || height != picture->height) {
+        Form8->resizeSource = picture.get();
+        Form8->targetWidth = width;
+        Form8->targetHeight = height;
+        const int result = Ui().modal(*Form8);
+        Form8->resizeSource = nullptr;
+        if (result != 1) return nullptr;
+        width = Form8->targetWidth;
+        height = Form8->targetHeight;
+    }
+    std::string name = TextureNameFromPath(path);
+    // Asked again as long as the name is taken (or empty), also when the prompt is cancelled.
+    while (name.empty() || folder.textures.find(name)) {
+        const auto answer = Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
+        if (answer) name = PromptedName(*answer);
+    }
+    return ImportPictureUnpacked(picture.release(), path, width, height, name, folder);
+}
+
+void TForm1::LoadFromBitmaps1Click() {
+    SFileDialog d;
+    d.title = "Load Bitmap for inclusion";
+    if (loadBitmapFilter.isEmpty()) FormActivate();  // built on activation; the window may not have been active yet
+    d.filter = loadBitmapFilter;
+    d.defaultSuffix = "bmp";
+    d.mustExist = true;
+    const std::optional<QString> chosen = Ui().openFile(d);
+    if (!chosen) return;
+    if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
+    CTexture* texture = ImportPictureFile(PathBytes(*chosen), *viewState.listSelection.folder);
+    if (!texture) return;
+    // Packed on the worker threads: Auto's trials run side by side.
+    PackFaces({&texture->faces[0]});
+    RefreshTree();
+    document.archiveModified = true;
+}

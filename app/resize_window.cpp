@@ -1,0 +1,197 @@
+#include "app/resize_window.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+
+#include "imaging/bitmap_handler.h"
+#include "imaging/resample.h"
+
+namespace {
+
+constexpr int MinExponent = 6;
+constexpr int MaxExponent = 10;
+// Room right of and below the picture, so its edge lines can be dragged outwards.
+constexpr int Margin = 50;
+
+// ceil(log2 side), for side >= 1.
+int CeilLog2(uint32_t side) {
+    int e = 0;
+    while (e < 31 && (uint32_t(1) << e) < side) ++e;
+    return e;
+}
+
+int ShownExponent(uint32_t side) { return std::clamp(CeilLog2(side), MinExponent, MaxExponent); }
+
+// The size a spin box makes of a side: the power of two it shows. Any side the window is given
+// or dragged to ends as one of 64 ... 1024.
+uint32_t InRange(uint32_t side) { return uint32_t(1) << ShownExponent(side); }
+
+QImage ToScreen(const CImage& image) {
+    CIntStream stream;
+    QImage shown;
+    if (buildBitmapImage(stream, image)) shown.loadFromData(stream.bytes(), int(stream.bufferLength()), "BMP");
+    return shown.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+uint32_t SnapToPowerOfTwo(int64_t a) {
+    int64_t best = a;
+    int64_t c = 64;
+    while (std::llabs(c - a) < best) {
+        best = std::llabs(c - a);
+        c *= 2;
+    }
+    return uint32_t(c / 2);
+}
+
+void CSizeView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, canvas);
+}
+
+void CSizeView::mousePressEvent(QMouseEvent* e) {
+    if (mouseDown) mouseDown(int(e->position().x()), int(e->position().y()));
+}
+void CSizeView::mouseMoveEvent(QMouseEvent* e) {
+    if (mouseMove) mouseMove(int(e->position().x()), int(e->position().y()));
+}
+void CSizeView::mouseReleaseEvent(QMouseEvent* e) {
+    if (mouseUp) mouseUp(int(e->position().x()), int(e->position().y()));
+}
+
+TForm8::TForm8(QWidget* parent) : QDialog(parent) {
+    setObjectName("Form8");
+    setWindowTitle("Resize Resource");
+    resize(600, 520);
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setBackgroundRole(QPalette::Base);
+    SizeView = new CSizeView;
+    SizeView->setObjectName("SizeView");
+    SizeView->mouseDown = [this](int x, int y) { SizeViewMouseDown(x, y); };
+    SizeView->mouseMove = [this](int x, int y) { SizeViewMouseMove(x, y); };
+    SizeView->mouseUp = [this](int x, int y) { SizeViewMouseUp(x, y); };
+    ScrollBox1->setWidget(SizeView);
+
+    auto spin = [this](const char* name) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(name);
+        box->setRange(MinExponent, MaxExponent);
+        // Changed by the arrows only: typing could pass through values the window must not take.
+        if (auto* line = box->findChild<QLineEdit*>()) line->setReadOnly(true);
+        return box;
+    };
+    CSpinEdit1 = spin("CSpinEdit1");
+    CSpinEdit2 = spin("CSpinEdit2");
+    connect(CSpinEdit1, &QSpinBox::valueChanged, this, &TForm8::CSpinEdit1Change);
+    connect(CSpinEdit2, &QSpinBox::valueChanged, this, &TForm8::CSpinEdit2Change);
+    Button1 = new QPushButton("OK", this);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
+
+    auto* panel = new QHBoxLayout;
+    panel->addWidget(new QLabel("Width:", this));
+    panel->addWidget(CSpinEdit1);
+    panel->addSpacing(16);
+    panel->addWidget(new QLabel("Height:", this));
+    panel->addWidget(CSpinEdit2);
+    panel->addStretch(1);
+    panel->addWidget(Button1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollBox1, 1);
+    layout->addLayout(panel);
+}
+
+void TForm8::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TForm8::FormActivate() {
+    dragging = false;
+    shownWidth = shownHeight = 0;
+    UpdatePreview();
+}
+
+void TForm8::UpdatePreview() {
+    if (!resizeSource) return;
+    // The spin boxes hold only 6 to 10, and the target follows what they show.
+    targetWidth = InRange(targetWidth);
+    targetHeight = InRange(targetHeight);
+    resizePreview.assign(*resizeSource);
+    if (!stepTowards(resizePreview, targetWidth, targetHeight)) resample(resizePreview, targetWidth, targetHeight);
+    resizeBitmap = ToScreen(resizePreview);
+    shownWidth = targetWidth;
+    shownHeight = targetHeight;
+    updating = true;  // setting the boxes to the targets' exponents changes no target
+    CSpinEdit1->setValue(ShownExponent(targetWidth));
+    CSpinEdit2->setValue(ShownExponent(targetHeight));
+    updating = false;
+    SizeViewPaint();
+}
+
+void TForm8::SizeViewPaint() {
+    const int w = resizeBitmap.width() + Margin, h = resizeBitmap.height() + Margin;
+    QImage canvas(w, h, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.drawImage(0, 0, resizeBitmap);
+    }
+    // The edge lines in exclusive-or with white: visible on any picture and on the white around it.
+    auto invert = [&canvas](int x, int y) {
+        QRgb* px = reinterpret_cast<QRgb*>(canvas.scanLine(y)) + x;
+        *px = (*px ^ 0x00FFFFFFu) | 0xFF000000u;
+    };
+    if (int(targetHeight) < h)
+        for (int x = 0; x < w; ++x) invert(x, int(targetHeight));
+    if (int(targetWidth) < w)
+        for (int y = 0; y < h; ++y) invert(int(targetWidth), y);
+    SizeView->canvas = canvas;
+    SizeView->setFixedSize(w, h);
+    SizeView->update();
+}
+
+void TForm8::SizeViewMouseDown(int x, int y) {
+    // The nearer line is taken; the height line on a tie.
+    draggingWidth = std::llabs(int64_t(x) - targetWidth) < std::llabs(int64_t(y) - targetHeight);
+    dragging = true;
+}
+
+void TForm8::DragTo(int x, int y) {
+    if (draggingWidth)
+        targetWidth = InRange(SnapToPowerOfTwo(x));
+    else
+        targetHeight = InRange(SnapToPowerOfTwo(y));
+    if (targetWidth != shownWidth || targetHeight != shownHeight) UpdatePreview();
+}
+
+void TForm8::SizeViewMouseMove(int x, int y) {
+    if (dragging) DragTo(x, y);
+}
+
+void TForm8::SizeViewMouseUp(int x, int y) {
+    if (dragging) DragTo(x, y);
+    dragging = false;
+}
+
+void TForm8::SpinChanged(QSpinBox* box, uint32_t& target) {
+    if (updating) return;
+    const int v = std::clamp(box->value(), MinExponent, MaxExponent);
+    if ((uint32_t(1) << v) == target) return;
+    target = uint32_t(1) << v;
+    UpdatePreview();
+}
+
+void TForm8::CSpinEdit1Change() { SpinChanged(CSpinEdit1, targetWidth); }
+void TForm8::CSpinEdit2Change() { SpinChanged(CSpinEdit2, targetHeight); }

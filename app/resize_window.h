@@ -1,0 +1,79 @@
+#pragma once
+// TForm8, the resize window: a live preview of a picture at a chosen power-of-two size, with two
+// lines at its right and bottom edges that can be dragged, and spin boxes holding the base-2
+// exponents (6 to 10) of width and height. "OK" closes it with result 1; the caller then takes
+// resizePreview.
+#include <QDialog>
+#include <QImage>
+#include <cstdint>
+#include <functional>
+
+#include "model/image.h"
+
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+// The power of two a dragged line snaps to: walking 64, 128, ... while each comes closer to the
+// coordinate than the last (the first compared with the coordinate itself), the last power
+// before the walk stops, halved: up to 32 -> 32, 33 to 96 -> 64, 97 to 192 -> 128, and so on
+// (the smaller power on a tie).
+uint32_t SnapToPowerOfTwo(int64_t a);
+
+// The paint box of the preview: shows the picture the window renders into `canvas`, and passes
+// its mouse events to the window.
+class CSizeView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    QImage canvas;
+    std::function<void(int, int)> mouseDown, mouseMove, mouseUp;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TForm8 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm8(QWidget* parent = nullptr);
+
+    // Set by the caller before the window is shown.
+    const CImage* resizeSource = nullptr;
+    uint32_t targetWidth = 0, targetHeight = 0;
+    // The source at the chosen size: the result on "OK".
+    CImage resizePreview;
+    // resizePreview as shown, and the size it was made for.
+    QImage resizeBitmap;
+    uint32_t shownWidth = 0, shownHeight = 0;
+    bool dragging = false;
+    bool draggingWidth = false;
+
+    QSpinBox* CSpinEdit1 = nullptr;  // width exponent
+    QSpinBox* CSpinEdit2 = nullptr;  // height exponent
+    QPushButton* Button1 = nullptr;  // "OK"
+    QScrollArea* ScrollBox1 = nullptr;
+    CSizeView* SizeView = nullptr;
+
+    void FormActivate();
+    void SizeViewPaint();
+    void SizeViewMouseDown(int x, int y);
+    void SizeViewMouseMove(int x, int y);
+    void SizeViewMouseUp(int x, int y);
+    void CSpinEdit1Change();
+    void CSpinEdit2Change();
+    void Button1Click() { done(1); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void UpdatePreview();
+    void DragTo(int x, int y);
+    // Limits a spin box's value to 6..10 and makes it the target of its axis when it differs.
+    void SpinChanged(QSpinBox* box, uint32_t& target);
+    bool updating = false;
+};

@@ -1,0 +1,187 @@
+// The main window's commands that change or write pixels of the selection: channel swaps,
+// quarter-turn rotations, "Emulate Blend", the exports of faces to bitmaps, PNG and .TEX files,
+// "Export All" and the texture-file import.
+#include <QAction>
+#include <QStringList>
+
+#include "app/main_window.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "codec/face_pack.h"
+#include "document/document.h"
+#include "imaging/blend.h"
+#include "imaging/channel_swap.h"
+#include "imaging/face_transforms.h"
+#include "io/tex_file.h"
+#include "pictures/picture_import.h"
+#include "pictures/png_writer.h"
+
+namespace {
+
+// The selection the pixel commands act on: a face, or a texture with at least one face.
+bool HasFaces(const TSelection& s) {
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) return false;
+    return s.kind == TSelectionKind::Texture || s.index < s.texture->faceCount;
+}
+
+bool EndsWithPng(const QString& path) { return path.endsWith(".png", Qt::CaseInsensitive); }
+
+}  // namespace
+
+void TForm1::ConnectTextureCommands() {
+    auto bind = [this](QAction* action, void (TForm1::*handler)()) {
+        std::erase(pendingActions, action);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    bind(SwapRedBlue, &TForm1::SwapRedBlueClick);
+    bind(SwapRedGreen, &TForm1::SwapRedGreenClick);
+    bind(SwapBlueGreen, &TForm1::SwapBlueGreenClick);
+    bind(SwapRedBlue2, &TForm1::SwapRedBlueClick);
+    bind(SwapRedGreen3, &TForm1::SwapRedGreenClick);
+    bind(SwapBlueGreen2, &TForm1::SwapBlueGreenClick);
+    bind(RotateClockwise, &TForm1::RotateClockwiseClick);
+    bind(RotateClockwise2, &TForm1::RotateClockwiseClick);
+    bind(RotateAClockwise, &TForm1::RotateAClockwiseClick);
+    bind(RotateAntiClockwise2, &TForm1::RotateAClockwiseClick);
+    bind(EmulateBlend1, &TForm1::EmulateBlend1Click);
+    bind(EmulateBlend2, &TForm1::EmulateBlend1Click);
+    bind(ExportSelectedtoBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
+    bind(ExportToBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
+    bind(ExportSelectedtoTexture1, &TForm1::ExportSelectedtoTexture1Click);
+    bind(ExportToTexFile1, &TForm1::ExportSelectedtoTexture1Click);
+    bind(ExporttoBitmaps2, &TForm1::ExporttoBitmaps2Click);
+    bind(ExporttoTextureFiles1, &TForm1::ExporttoTextureFiles1Click);
+    bind(ExportAlltoexported1, &TForm1::ExportAlltoexported1Click);
+    bind(LoadFromFile1, &TForm1::LoadFromFile1Click);
+}
+
+void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
+    const TSelection s = GetSelection();
+    if (!HasFaces(s)) return;
+    if (s.kind == TSelectionKind::Texture)
+        swapTextureChannels(*s.texture, a, b);
+    else
+        swapFaceChannels(*s.texture, s.index, a, b);
+    document.archiveModified = true;
+    RefreshTree();
+    RefreshList();
+}
+
+void TForm1::RotateCommand(bool clockwise) {
+    const TSelection s = GetSelection();
+    if (!HasFaces(s)) return;
+    // The turned faces are packed anew; a whole texture's faces together, on every core.
+    if (s.kind == TSelectionKind::Texture)
+        rotateTextureFaces(*s.texture, clockwise);
+    else
+        rotateFace(*s.texture, s.index, clockwise);
+    document.archiveModified = true;
+    RefreshTree();
+    RefreshList();
+}
+
+void TForm1::EmulateBlend1Click() {
+    const TSelection s = GetSelection();
+    if (!HasFaces(s)) return;
+    if (s.kind == TSelectionKind::Texture)
+        blendAllFaces(*s.texture);
+    else
+        blendFace(*s.texture, s.index);
+    document.archiveModified = true;
+    RefreshTree();
+    RefreshList();
+}
+
+void TForm1::ExportSelection(bool bitmaps) {
+    const TSelection s = GetSelection();
+    if (!HasFaces(s)) return;
+    const uint32_t first = s.kind == TSelectionKind::Texture ? 0 : s.index;
+    const uint32_t end = s.kind == TSelectionKind::Texture ? s.texture->faceCount : s.index + 1;
+    for (uint32_t f = first; f < end; ++f) {
+        if (bitmaps)
+            ExportFaceToPicture(s.texture->faces[f]);
+        else
+            ExportFaceToTex(s.texture->faces[f]);
+    }
+}
+
+void TForm1::ExportFolderOrSelection(bool bitmaps) {
+    const TSelection s = GetSelection();
+    if (!s.valid) return;
+    if (s.kind != TSelectionKind::Folder) {
+        ExportSelection(bitmaps);
+        return;
+    }
+    CTexFolder* folder = s.subfolder ? s.subfolder : s.folder;
+    if (!folder || folder->textures.count() == 0) return;
+    const std::optional<QString> chosen =
+        Ui().chooseDirectory(bitmaps ? "Export Folder to Bitmaps" : "Export Folder to Texture-Files");
+    if (!chosen) return;
+    const std::string directory = PathBytes(*chosen) + "/";
+    for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+        const CTexture& texture = *folder->textures.at(t);
+        for (uint32_t f = 0; f < texture.faceCount; ++f) {
+            const SFace& face = texture.faces[f];
+            const std::string path = directory + ExportFileName(texture, f);
+            if (bitmaps && face.image)
+                ExportFaceToBitmaps(*face.image, path + ".bmp");
+            else if (!bitmaps && face.packed)
+                ExportFaceToTexFile(face, path + ".tex");
+        }
+    }
+}
+
+void TForm1::ExportFaceToPicture(const SFace& face) {
+    if (!face.image) return;
+    SFileDialog d;
+    d.title = "Save Texture to Bitmaps ([name].bmp + [name].alpha.bmp for alpha-channel)";
+    d.filter = "Bitmaps (*.bmp)|*.bmp|PNG (*.png)|*.png";
+    d.defaultSuffix = "BMP";
+    d.confirmOverwrite = true;
+    const std::optional<QString> chosen = Ui().saveFile(d);
+    if (!chosen) return;
+    const std::string path = PathBytes(*chosen);
+    if (!EndsWithPng(*chosen)) {
+        ExportFaceToBitmaps(*face.image, path);
+        return;
+    }
+    // PNG keeps colour and alpha in one file.
+    std::string error;
+    if (!SavePng(*face.image, path, error))
+        Ui().message("message", "Unable to save PNG (" + QString::fromStdString(error) + "): " + *chosen);
+}
+
+void TForm1::ExportFaceToTex(const SFace& face) {
+    if (!face.packed) return;
+    SFileDialog d;
+    d.title = "Save Texture to .tex-File";
+    d.filter = "Textures|*.TEX";
+    d.defaultSuffix = "tex";
+    d.confirmOverwrite = true;
+    const std::optional<QString> chosen = Ui().saveFile(d);
+    if (!chosen) return;
+    ExportFaceToTexFile(face, PathBytes(*chosen));
+}
+
+void TForm1::ExportAlltoexported1Click() { ExportAll(rootFolder, "./exported"); }
+
+void TForm1::LoadFromFile1Click() {
+    if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
+    CTexFolder& folder = *viewState.listSelection.folder;
+    SFileDialog d;
+    d.title = "Open";
+    d.filter = "Textures (*.TEX)|*.TEX";
+    d.defaultSuffix = "TEX";
+    d.mustExist = true;
+    d.multiple = true;
+    const std::optional<QString> chosen = Ui().openFile(d);
+    if (!chosen) return;
+    // Several files come as one text, separated by newlines.
+    for (const QString& path : chosen->split('\n', Qt::SkipEmptyParts))
+        if (ReadTexFile(PathBytes(path), folder)) document.archiveModified = true;
+    if (document.archiveModified) {
+        RefreshTree();
+        RefreshList();
+    }
+}

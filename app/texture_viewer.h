@@ -1,0 +1,78 @@
+#pragma once
+// TForm6 ("ImageView"): the texture viewer, a small tool window that stays on top. It shows the
+// picture CScreen composes, moves the normal-map light with the mouse in light mode, and swaps
+// two faces of the shown texture when one is dragged onto the other.
+#include <QDialog>
+#include <QImage>
+#include <functional>
+
+#include "app/viewer_screen.h"
+#include "imaging/bitmap_handler.h"
+
+class QLabel;
+class CTexFolder;
+
+// The picture area. It keeps its own copy of the picture, into which the drag marks are drawn
+// with exclusive-or, so drawing the same marks again removes them without a repaint of the faces.
+class CTexViewBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    QImage backing;
+    std::function<void(int, int)> mouseDown, mouseMove, mouseUp;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TForm6 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm6(QWidget* parent = nullptr);
+
+    CTexViewBox* TexView = nullptr;
+    QLabel* Output = nullptr;  // hidden, unused
+    CScreen screen;
+    CIntStream stream;
+    QImage bitmap;
+
+    bool lightMode = false;
+    bool lightHeld = false;
+    bool faceDrag = false;
+    uint8_t pressedFace = 0;
+    uint8_t hoverFace = 0;
+
+    // Told by the main window: a face swap changed the archive (set the modified flag, refresh
+    // the list), and the user closed the window (uncheck the menu items).
+    std::function<void()> facesSwapped;
+    std::function<void()> closed;
+
+    void ShowTexture(CTexture* texture, int face);
+    void InvalidateView() { screen.invalidate(); }
+    void ForgetTexture() { screen.forget(); }
+    void RenderScreens(bool onlyNormalMaps);
+    // After a command that may have destroyed textures or changed their faces: when the pictured
+    // texture is no longer in `root`, the viewer empties itself; otherwise it shows it afresh.
+    // `treeReplaced` (new or reopened archive): it empties itself in any case.
+    void TexturesChanged(CTexFolder& root, bool treeReplaced = false);
+    // Light mode on or off; off puts the light back and re-renders the normal maps.
+    void SetLightMode(bool on);
+
+    void FormClose();
+    void TexViewPaint();
+    void TexViewMouseDown(int x, int y);
+    void TexViewMouseMove(int x, int y);
+    void TexViewMouseUp(int x, int y);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Present();
+    void Empty();
+    void DrawDragMarks();
+    void MoveLight(int x, int y);
+};

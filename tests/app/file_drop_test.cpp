@@ -1,0 +1,144 @@
+// Files dropped from the desktop's file manager: which files are taken, the folder under the drop
+// point, and the import of pictures and texture files.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/file_drop.h"
+#include "app/resize_window.h"
+#include "editor_fixture.h"
+#include "io/tex_file.h"
+#include "pictures/bmp_writer.h"
+
+using namespace editortest;
+
+namespace {
+
+class FileDropTest : public SmallArchiveTest {
+protected:
+    std::string Picture(const std::string& name, uint32_t w, uint32_t h) {
+        std::unique_ptr<CImage> image(PatternImage(w, h, 3, 7));
+        const std::string file = dir.file(name);
+        EXPECT_TRUE(SaveBmp(*image, file));
+        return file;
+    }
+    CTexFolder& stone() { return *rootFolder.find("stone"); }
+};
+
+TEST_F(FileDropTest, OnlyLocalPicturesAndTextureFilesAreTaken) {
+    const std::string png = dir.file("a.PNG"), tex = dir.file("b.tex"), txt = dir.file("c.txt"),
+                      jpeg = dir.file("d.jpeg"), missing = dir.file("gone.bmp");
+    for (const std::string& f : {png, tex, txt, jpeg}) std::ofstream(f) << "x";
+    std::filesystem::create_directories(dir.file("folder.tga"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(png)), QUrl("https://example.org/e.png"),
+                  QUrl::fromLocalFile(QString::fromStdString(txt)), QUrl::fromLocalFile(QString::fromStdString(tex)),
+                  QUrl::fromLocalFile(QString::fromStdString(missing)),
+                  QUrl::fromLocalFile(QString::fromStdString(dir.file("folder.tga"))),
+                  QUrl::fromLocalFile(QString::fromStdString(jpeg))});
+    EXPECT_EQ(DroppedFiles(&data), (QStringList{QString::fromStdString(png), QString::fromStdString(tex),
+                                                QString::fromStdString(jpeg)}));
+    QMimeData text;
+    text.setText("a.png");
+    EXPECT_TRUE(DroppedFiles(&text).isEmpty());
+}
+
+TEST_F(FileDropTest, TheFolderUnderTheDropPoint) {
+    EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"stone"})), &stone());
+    EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"stone", "mixed"})), &stone());
+    EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"top"})), &rootFolder);
+    EXPECT_EQ(DropFolderOfTreeNode(*form, form->rootNode()), &rootFolder);
+    EXPECT_EQ(DropFolderOfTreeNode(*form, nullptr), &rootFolder);
+    SelectNode(Node({"stone", "mixed"}));  // the list shows mixed's faces
+    EXPECT_EQ(DropFolderOfList(), &stone());
+    SelectNode(Node({"wood"}));
+    EXPECT_EQ(DropFolderOfList(), rootFolder.find("wood"));
+    EXPECT_EQ(DropFolderPathOfList(), "root\\wood");
+}
+
+TEST_F(FileDropTest, ADropImportsOnceTheDropEventHasReturned) {
+    const std::string rock = dir.file("rock.tex");
+    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    ImportDroppedFilesLater(*form, {QString::fromStdString(rock)}, DropFolderPathOfTreeNode(*form, Node({"wood"})));
+    EXPECT_EQ(rootFolder.find("wood")->textures.find("rock"), nullptr);
+    QApplication::processEvents();
+    EXPECT_NE(rootFolder.find("wood")->textures.find("rock"), nullptr);
+    EXPECT_TRUE(document.archiveModified);
+}
+
+TEST_F(FileDropTest, AFileDraggedOntoTheListImportsIntoTheFolderItShows) {
+    const std::string rock = dir.file("rock.tex");
+    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    SelectNode(Node({"wood"}));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(rock))});
+    QWidget* viewport = form->ListView1->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QApplication::processEvents();
+    EXPECT_NE(rootFolder.find("wood")->textures.find("rock"), nullptr);
+    EXPECT_TRUE(document.archiveModified);
+
+    // Without an open archive nothing is taken.
+    document.archiveOpen = false;
+    QDragEnterEvent closed(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &closed);
+    EXPECT_FALSE(closed.isAccepted());
+}
+
+TEST_F(FileDropTest, DroppedPicturesAndTextureFilesBecomeTexturesOfTheFolder) {
+    const std::string wall = Picture("wall.bmp", 256, 256);
+    const std::string companion = Picture("wall.alpha.bmp", 256, 256);
+    const std::string wide = Picture("wide.bmp", 100, 50);
+    // A texture file of the archive's own top, written as "Export" writes it.
+    const std::string rock = dir.file("rock.TEX");
+    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    const std::string note = dir.file("note.txt");
+    std::ofstream(note) << "ignored";
+    ui.modalResults.push_back([](QDialog& w) {
+        auto& f = static_cast<TForm8&>(w);
+        EXPECT_EQ(f.targetWidth, 128u);
+        EXPECT_EQ(f.targetHeight, 64u);
+        f.FormActivate();
+        return 1;
+    });
+    const QStringList paths = {QString::fromStdString(wall), QString::fromStdString(companion),
+                               QString::fromStdString(wide), QString::fromStdString(rock),
+                               QString::fromStdString(note)};
+    EXPECT_EQ(form->ImportDroppedFiles(paths, stone()), 3);
+
+    EXPECT_EQ(ui.modalWindows, QStringList{"Form8"});
+    EXPECT_EQ(stone().textures.find("wall.alp"), nullptr);  // the companion is wall's alpha
+    CTexture* w = stone().textures.find("wall");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->faces[0].image->channels, 4);
+    CTexture* wd = stone().textures.find("wide");
+    ASSERT_NE(wd, nullptr);
+    EXPECT_EQ(wd->faces[0].image->width, 128u);
+    for (CTexture* t : {w, wd}) {
+        ASSERT_NE(t->faces[0].packed, nullptr);
+        EXPECT_TRUE(RecordCrcMatches(t->faces[0].packed, t->faces[0].packedSize));
+    }
+    CTexture* r = stone().textures.find("rock");
+    ASSERT_NE(r, nullptr);
+    const SFace& top = rootFolder.textures.find("top")->faces[0];
+    EXPECT_EQ(std::vector<uint8_t>(r->faces[0].packed, r->faces[0].packed + r->faces[0].packedSize),
+              std::vector<uint8_t>(top.packed, top.packed + top.packedSize));
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_NE(Node({"stone", "wall"}), nullptr);
+    EXPECT_NE(Node({"stone", "rock"}), nullptr);
+}
+
+TEST_F(FileDropTest, NothingTakenLeavesTheArchiveUnmodified) {
+    const std::string note = dir.file("note.bmp");
+    std::ofstream(note) << "not a bitmap";
+    EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(note)}, stone()), 0);
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(RecordedMessages().size(), 1u);
+}
+
+}  // namespace

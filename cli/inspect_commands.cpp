@@ -21,6 +21,7 @@
 #include "io/archive_format.h"
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
+#include "list/messages.h"
 
 namespace fs = std::filesystem;
 
@@ -193,7 +194,12 @@ std::vector<std::vector<SFaceReport>> VerifyCurrentFormat() {
             const SResource& entry = *loadState.loadQueue.at(job.texture);
             SFaceReport& report = reports[job.texture][job.face];
             report.chunkIndex = job.face;
+            // The decoder's own words about this face (Sector faults) belong to its report line,
+            // not to whichever face another worker is checking at the time.
+            const CMessageCapture capture;
             report.failure = checkers[w].check(faceFile, entry.chunkOffset[job.face], job.size, report.detail);
+            for (const SMessage& m : capture.messages())
+                report.detail += (report.detail.empty() ? "" : "; ") + m.text;
         }
     });
     return reports;

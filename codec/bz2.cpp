@@ -26,10 +26,16 @@ uint32_t Bz2Compress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint3
 }
 
 bool Bz2Decompress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t& dstLength) {
+    int result = BZ_OK;
+    return Bz2Decompress(src, srcLength, dst, dstLength, result);
+}
+
+bool Bz2Decompress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t& dstLength, int& result) {
     unsigned int written = dstLength;
     const int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(dst), &written,
                                               const_cast<char*>(reinterpret_cast<const char*>(src)),
                                               srcLength, 0, 0);
+    result = rc;
     if (rc != BZ_OK) {
         lastResult = rc;
         dstLength = Failed;

@@ -1,7 +1,9 @@
 #pragma once
 // Adapter around libbz2's one-call buffer functions, used for method 2 of packed face records.
 // Compression: block size 9 (900 k), verbosity 0, work factor 30. Decompression: small mode off,
-// verbosity 0. The code of the last failing call is kept for Bz2ErrorText().
+// verbosity 0. The code of the last failing call is kept for Bz2ErrorText(); that code is shared
+// by every thread, so code that decompresses on several threads at once takes each call's own
+// code from the overload that returns it.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,8 @@ uint32_t Bz2Compress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint3
 // written on return (0xFFFFFFFF after a failure). True on success. A stream that ends before
 // filling dst still succeeds: callers that need an exact size compare dstLength with it.
 bool Bz2Decompress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t& dstLength);
+// The same, giving this call's result code in `result` (BZ_OK, 0, on success).
+bool Bz2Decompress(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint32_t& dstLength, int& result);
 
 // "bz2_error: 'BZ_...'" for the code of the last failing call, "bz2_error: unknown error" for a
 // code the library does not define.

@@ -78,8 +78,10 @@ FaceFailure DecodePayload(const SFaceHeader& h, const uint8_t* payload, uint32_t
         return DecompressSector(decoded, payload, length) ? FaceFailure::None : FaceFailure::SectorFault;
     case MethodBz2: {
         uint32_t produced = uint32_t(raw);
-        if (!Bz2Decompress(payload, length, decoded.data, produced)) {
-            detail = Bz2ErrorText();
+        int result = 0;
+        // This call's own code: another thread's failure may change the shared last code.
+        if (!Bz2Decompress(payload, length, decoded.data, produced, result)) {
+            detail = Bz2ErrorTextFor(result);
             return FaceFailure::Decompression;
         }
         if (produced != raw) {
@@ -101,6 +103,9 @@ FaceFailure DecodeRecord(const uint8_t* record, uint32_t size, std::unique_ptr<C
     if (const FaceFailure f = CheckHeader(record, size, h, detail); f != FaceFailure::None) return f;
     auto decoded = std::make_unique<CImage>(h.width(), h.height(), h.bytesPerPixel);
     decoded->normalMap = h.normal();
+    // A faulty Sector stream leaves some pixels unpainted, and the face is kept: they must show
+    // black rather than whatever the allocator's memory held before.
+    if (h.method() == MethodSector) std::memset(decoded->data, 0, size_t(decoded->byteSize()));
     const FaceFailure f = DecodePayload(h, record + FaceHeaderSize, size - FaceHeaderSize, *decoded, detail);
     if (Kept(f)) image = std::move(decoded);
     return f;

@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,16 +213,54 @@ mode_t NewFileMode() {
     return 0666 & ~mask & 07777;
 }
 
-// A fresh, unique file in `dir` for the new archive; its path, or empty with `error` set.
-std::string CreateTemporaryBeside(const fs::path& dir, std::string& error) {
-    std::string pattern = (dir / ".plq-save-XXXXXX").string();
-    int fd = ::mkstemp(pattern.data());
+constexpr const char* TemporaryPrefix = ".plq-save-";
+
+// The temporary file of a save, held locked for as long as the save runs: a lock that can be
+// taken tells a later save that the file's writer is gone (killed, or its machine went down)
+// and that the file may be removed.
+struct STemporary {
+    std::string path;
+    int lockFd = -1;
+    STemporary() = default;
+    STemporary(const STemporary&) = delete;
+    STemporary& operator=(const STemporary&) = delete;
+    ~STemporary() {
+        if (lockFd >= 0) ::close(lockFd);
+    }
+};
+
+// Removes the temporary files of saves into `dir` that ended without finishing. A file that a
+// running save holds stays; so does every file when its lock cannot be asked for.
+void RemoveAbandonedTemporaries(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(TemporaryPrefix, 0) != 0 || name.size() != std::strlen(TemporaryPrefix) + 6) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+// A fresh, unique file in `dir` for the new archive, locked until `temporary` goes; false with
+// `error` set when none can be made.
+bool CreateTemporaryBeside(const fs::path& dir, STemporary& temporary, std::string& error) {
+    RemoveAbandonedTemporaries(dir);
+    std::string pattern = (dir / (std::string(TemporaryPrefix) + "XXXXXX")).string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "cannot create a temporary file in " + dir.string() + ": " + ErrnoText();
-        return {};
+        return false;
     }
-    ::close(fd);
-    return pattern;
+    // Without the lock a later save could take the file for abandoned; a file system that has no
+    // locks leaves such files to the user, as before.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    temporary.path = pattern;
+    temporary.lockFd = fd;
+    return true;
 }
 
 }  // namespace
@@ -262,8 +301,9 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
         result.error = "cannot save: the directory " + dir.string() + " is read-only";
         return result;
     }
-    const std::string temporary = CreateTemporaryBeside(dir, result.error);
-    if (temporary.empty()) return result;
+    STemporary held;
+    if (!CreateTemporaryBeside(dir, held, result.error)) return result;
+    const std::string& temporary = held.path;
 
     bool ok = chunkFile.create(temporary);
     if (ok) {

@@ -52,14 +52,20 @@ void CParallelUnpack::work() {
 }
 
 void CParallelUnpack::decode(uint32_t i) {
+    const CMessageCapture capture;
+    decodeFaces(i);
+    decoded[i].messages = capture.messages();
+}
+
+void CParallelUnpack::decodeFaces(uint32_t i) {
     SResource& entry = *queue.at(i);
+    SDecoded& out = decoded[i];
     if (version <= LastOlderFaceFormatVersion) {
         // Converted in place by the one worker; the counters it touches are read only after
         // the load, once the worker has been joined.
         UnpackTexture(entry, file, version);
         return;
     }
-    SDecoded& out = decoded[i];
     out.faces.resize(entry.faceCount);
     for (uint32_t f = 0; f < entry.faceCount; ++f) {
         SDecodedFace& d = out.faces[f];
@@ -68,7 +74,10 @@ void CParallelUnpack::decode(uint32_t i) {
 }
 
 void CParallelUnpack::install(uint32_t i) {
-    if (!ready(i) || version <= LastOlderFaceFormatVersion) return;
+    if (!ready(i)) return;
+    for (const SMessage& m : decoded[i].messages) ShowMessage(m.caption, m.text);
+    decoded[i].messages.clear();
+    if (version <= LastOlderFaceFormatVersion) return;
     CTexture& t = *queue.at(i)->texture;
     while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
     for (SDecodedFace& d : decoded[i].faces) {

@@ -3,7 +3,9 @@
 // order into staging areas of their own; one consumer (the editor's user-interface thread) asks
 // whether the next texture is ready and, when it is, installs its faces, so it never waits for a
 // codec. Installing counts the failures into `loadState` exactly as UnpackTexture does, so the
-// end of the load reports what the one-texture-per-step load would have reported.
+// end of the load reports what the one-texture-per-step load would have reported. The decoders'
+// messages (Sector faults) are held with their texture and shown by install(), on the
+// consumer's thread and in queue order, never from a worker.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "codec/worker_pool.h"  // UsableCores, which callers size the pool by
 #include "document/texture_unpack.h"
+#include "list/messages.h"
 
 class CParallelUnpack {
 public:
@@ -46,10 +49,13 @@ private:
     };
     struct SDecoded {
         std::vector<SDecodedFace> faces;
+        // What the decoders said while this entry was decoded, shown when it is installed.
+        std::vector<SMessage> messages;
     };
 
     void work();
     void decode(uint32_t i);
+    void decodeFaces(uint32_t i);
 
     CVector<SResource>& queue;
     const CFile& file;

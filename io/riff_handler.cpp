@@ -78,8 +78,13 @@ bool CRiffFile::start() {
 }
 
 uint64_t CRiffFile::listEnd() const {
-    const SChunk& list = path[depth - 1];
-    return std::min<uint64_t>(uint64_t(list.dataPosition) + list.dataSize, size());
+    // A list ends where the first of the lists around it ends: a nested list whose size field
+    // reaches past its parent's end would otherwise walk its parent's later chunks too, and
+    // nested lists that each did so would walk the same chunks over and over, exponentially often.
+    uint64_t end = size();
+    for (uint32_t level = 0; level < depth; ++level)
+        end = std::min<uint64_t>(end, uint64_t(path[level].dataPosition) + path[level].dataSize);
+    return end;
 }
 
 bool CRiffFile::first() {

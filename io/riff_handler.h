@@ -13,8 +13,9 @@
 //
 // Reading: `first`/`nextChunk` walk the entered list, `enter` descends into the current list
 // and `dropBack` climbs out, leaving that list current. A walk never steps beyond the declared
-// size of the entered list nor beyond the end of the file, so it always ends and never reads
-// outside the file, whatever the size fields say.
+// size of the entered list, nor of any list around it, nor beyond the end of the file, so it
+// always ends, sees each chunk of the file at most once and never reads outside the file,
+// whatever the size fields say.
 // Writing: `addChunk` appends at the end of the entered list and rewrites the size of that list
 // and of every list around it, so the file is complete after each chunk. A nested list takes
 // addChunk("LIST", nullptr, 0), enter(), its chunks, dropBack().
@@ -84,7 +85,7 @@ private:
     // Reads the 8-byte header at position into id and dataSize when the file holds it there;
     // otherwise leaves them as they were.
     bool readHeader(uint64_t position, SChunk& into) const;
-    // End of the entered list's data, cut at the end of the file.
+    // End of the entered list's data, cut at the end of every list around it and of the file.
     uint64_t listEnd() const;
     bool writeListHeader(uint32_t level);
 

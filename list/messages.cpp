@@ -16,10 +16,18 @@ MessageSink& sink() {
     static MessageSink current;
     return current;
 }
+thread_local CMessageCapture* activeCapture = nullptr;
 }  // namespace
+
+CMessageCapture::CMessageCapture() : outer(activeCapture) { activeCapture = this; }
+CMessageCapture::~CMessageCapture() { activeCapture = outer; }
 
 void ShowMessage(const std::string& caption, const std::string& text) {
     SMessage m{caption, text};
+    if (activeCapture) {
+        activeCapture->captured.push_back(std::move(m));
+        return;
+    }
     std::lock_guard<std::mutex> guard(lock());
     if (sink())
         sink()(m);
@@ -32,4 +40,7 @@ void SetMessageSink(MessageSink s) {
     sink() = std::move(s);
 }
 const std::vector<SMessage>& RecordedMessages() { return recorded(); }
-void ClearRecordedMessages() { recorded().clear(); }
+void ClearRecordedMessages() {
+    std::lock_guard<std::mutex> guard(lock());
+    recorded().clear();
+}

@@ -9,8 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "cli/plq.h"
 #include "support/faulty_disk.h"
@@ -188,5 +192,124 @@ TEST_P(NewArchiveModeTest, NewArchivesFollowTheUmaskExistingOnesKeepTheirMode) {
 INSTANTIATE_TEST_SUITE_P(Umasks, NewArchiveModeTest,
                          ::testing::Values(SUmaskCase{"Umask022", 022, 0644}, SUmaskCase{"Umask077", 077, 0600}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// A directory the user may not write to: plq refuses before it writes anything. The refusal
+// rests on the directory's permission bits, so it holds for root too, whom the kernel would let
+// write there.
+TEST(SaveIntoReadOnlyDirectory, PlqRefusesAndKeepsTheOldArchive) {
+    TempDir dir;
+    const fs::path sub = dir.path() / "ro";
+    fs::create_directories(sub);
+    const SArchive archive(dir, "ro/a.plq");
+    ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
+    const SRun run = Plq({"content", archive.path, "--set", "changed"});
+    ::chmod(sub.c_str(), 0755);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the directory " + sub.string() + " is read-only"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(archive.path), archive.bytes);
+    EXPECT_FALSE(HasTemporaryFiles(sub));
+}
+
+// Saves that die halfway: the old archive stays as it was, and the next save, by any process,
+// clears what the dead one left behind.
+struct SKillPoint {
+    static inline uint64_t budget = 0;
+    static inline bool atFlush = false;
+    static int fault(uint64_t, size_t& count) {
+        if (count == 0) {
+            if (atFlush) ::kill(::getpid(), SIGKILL);
+            return 0;
+        }
+        if (count >= budget) ::kill(::getpid(), SIGKILL);
+        budget -= count;
+        return 0;
+    }
+};
+
+// Runs `plq args` in a child process that kills itself once `budget` bytes of the save are
+// written (or when it flushes); true when the child died by SIGKILL.
+bool KilledDuringSave(const std::vector<std::string>& args, uint64_t budget, bool atFlush) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SKillPoint::budget = budget;
+        SKillPoint::atFlush = atFlush;
+        CFile::setWriteFault(&SKillPoint::fault);
+        std::ostringstream out, err;
+        RunPlq(args, out, err);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(SaveKilled, AtAnyByteOfTheWriteTheOldArchiveStays) {
+    TempDir dir;
+    const SArchive archive(dir, "a.plq");
+    const std::string picture = TexFile(dir.file("big.tex"), 128, 128);
+    const std::vector<std::string> add = {"add", archive.path, picture, "--mode", "none"};
+    // How large the new archive is, from a save that is left to finish on a copy.
+    const std::string copy = dir.file("copy.plq");
+    fs::copy_file(archive.path, copy);
+    ASSERT_EQ(Plq({"add", copy, picture, "--mode", "none"}).status, 0);
+    const uint64_t newSize = fs::file_size(copy);
+
+    std::mt19937_64 draw(4242);
+    std::vector<uint64_t> budgets = {0, 1, 8, newSize - 1};
+    for (int i = 0; i < 8; ++i) budgets.push_back(draw() % newSize);
+    for (uint64_t budget : budgets) {
+        ASSERT_TRUE(KilledDuringSave(add, budget, false)) << "budget " << budget;
+        EXPECT_EQ(ReadBytes(archive.path), archive.bytes) << "budget " << budget;
+        EXPECT_TRUE(HasTemporaryFiles(dir.path())) << "a killed save leaves its temporary file";
+    }
+    ASSERT_TRUE(KilledDuringSave(add, newSize + 1, true)) << "kill while flushing";
+    EXPECT_EQ(ReadBytes(archive.path), archive.bytes);
+
+    // The next save takes every abandoned file away and leaves a sound archive.
+    const SRun next = Plq({"content", archive.path, "--set", "after"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(HasTemporaryFiles(dir.path()));
+    EXPECT_EQ(Plq({"verify", archive.path}).status, 0);
+}
+
+// The real program, killed from outside at moments spread over its run: before the rename the
+// old archive is there byte for byte, after it the whole new one.
+TEST(SaveKilled, TheRealProgramKilledAtRandomMomentsLeavesOneWholeArchive) {
+    TempDir dir;
+    const SArchive archive(dir, "a.plq");
+    const std::string picture = TexFile(dir.file("big.tex"), 512, 512);
+    const std::string plq = std::string(PELMORA_BINARY_DIR) + "/cli/plq";
+    ASSERT_TRUE(fs::exists(plq)) << plq;
+    const std::string copy = dir.file("copy.plq");
+    fs::copy_file(archive.path, copy);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Plq({"add", copy, picture, "--mode", "bz2"}).status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const Bytes finished = ReadBytes(copy);
+
+    std::mt19937_64 draw(77);
+    for (int i = 0; i < 6; ++i) {
+        const std::chrono::microseconds delay(draw() % (uint64_t(took.count()) + 1));
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            ::execl(plq.c_str(), "plq", "add", archive.path.c_str(), picture.c_str(), "--mode", "bz2",
+                    nullptr);
+            ::_exit(101);
+        }
+        std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const Bytes now = ReadBytes(archive.path);
+        EXPECT_TRUE(now == archive.bytes || now == finished) << "after " << delay.count() << " us";
+        if (now == finished) WriteBytes(archive.path, archive.bytes);  // it finished first: start again
+    }
+    const SRun next = Plq({"content", archive.path, "--set", "after"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(HasTemporaryFiles(dir.path()));
+}
 
 }  // namespace

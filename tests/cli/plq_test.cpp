@@ -212,3 +212,44 @@ TEST_F(PlqTest, EveryCommandHasHelp) {
 }
 
 }  // namespace
+
+namespace {
+// A version-0 texture file of noise, which bzip2 only makes longer, or of four flat colours,
+// which Sector codes in a few bytes.
+std::string PictureFile(const TempDir& dir, const std::string& name, bool noise) {
+    Bytes b = {0};
+    AppendU32(b, 64);
+    AppendU32(b, 64);
+    uint32_t state = 12345;
+    for (uint32_t i = 0; i < 64 * 64 * 3; ++i) {
+        state = state * 1103515245u + 12345u;
+        b.push_back(noise ? uint8_t(state >> 24) : uint8_t((i / 3 / 64 / 32 * 2 + i / 3 % 64 / 32) * 60));
+    }
+    const std::string path = dir.file(name);
+    WriteBytes(path, b);
+    return path;
+}
+}  // namespace
+
+// Without --mode, add packs with bzip2, not with Auto: on faces where Auto keeps another method
+// the two give different records.
+TEST_F(PlqTest, DefaultModeIsBzip2NotAuto) {
+    const struct {
+        const char* picture;
+        bool noise;
+        const char* autoMethod;
+    } cases[] = {{"noise.tex", true, "raw"}, {"flat.tex", false, "sector"}};
+    for (const auto& c : cases) {
+        const std::string path = PictureFile(dir, c.picture, c.noise);
+        const std::string byDefault = dir.file(std::string("default_") + c.picture + ".plq");
+        const std::string byAuto = dir.file(std::string("auto_") + c.picture + ".plq");
+        ASSERT_EQ(plq({"new", byDefault}).status, 0);
+        ASSERT_EQ(plq({"new", byAuto}).status, 0);
+        ASSERT_EQ(plq({"add", byDefault, path}).status, 0);
+        ASSERT_EQ(plq({"add", byAuto, path, "--mode", "auto"}).status, 0);
+        const auto d = nlohmann::json::parse(plq({"ls", byDefault, "--json"}).out);
+        const auto a = nlohmann::json::parse(plq({"ls", byAuto, "--json"}).out);
+        EXPECT_EQ(d["root"]["textures"][0]["faces"][0]["method"], "bzip2") << c.picture;
+        EXPECT_EQ(a["root"]["textures"][0]["faces"][0]["method"], c.autoMethod) << c.picture;
+    }
+}

@@ -257,3 +257,52 @@ TEST(SectorDecoder, RandomPayloadsPaintEverythingOrReport) {
     }
     EXPECT_GT(silent, 0);
 }
+
+// An id equal to the palette size names no colour, whichever way the stream reaches it: a
+// one-colour block above the sector size, a one-colour sector, the listed ids of a whole sector
+// (checked as a run), and listed ids read one at a time when the stream is cut short.
+TEST(SectorDecoder, IdEqualToThePaletteSizeIsAFaultOnEveryPath) {
+    struct SCase {
+        const char* path;
+        uint32_t colours;
+        uint32_t level;
+        bool oneColour;
+        uint32_t listedIds;  // ids written when not one colour: 4096 for the whole sector
+    };
+    const SCase cases[] = {
+        {"one colour above the sector size", 1, 0, true, 0},
+        {"one colour sector", 2, 7, true, 0},
+        {"one colour sector, wide ids", 256, 7, true, 0},
+        {"listed ids of a whole sector", 2, 5, false, 4096},
+        {"listed wide ids of a whole sector", 256, 5, false, 4096},
+        {"listed ids, stream cut short", 2, 5, false, 40},
+    };
+    for (const SCase& c : cases) {
+        const uint8_t e = SectorIdWidth(c.colours);
+        std::vector<uint8_t> stream(4096 * 2 + 16);
+        CBitWriter bits(stream.data(), stream.size());
+        bits.putBits(c.level, 3);
+        bits.putBit(c.oneColour ? 1 : 0);
+        if (c.oneColour) {
+            bits.putId(c.colours, e);
+        } else {
+            // Column by column; the bad id at (3, 9), every other id valid.
+            for (uint32_t k = 0; k < c.listedIds; ++k) bits.putId(k == 3 * 64 + 9 ? c.colours : k % c.colours, e);
+        }
+        bits.flush();
+        stream.resize(size_t(bits.byteCount()));
+        std::vector<uint8_t> palette(c.colours);
+        for (uint32_t i = 0; i < c.colours; ++i) palette[i] = uint8_t(i + 1);
+        CImage back(64, 64, 1);
+        const auto texts = Decode(Payload(c.colours, palette, stream), back);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), AboveLimit), texts.end()) << c.path;
+        EXPECT_FALSE(DecompressSector(back, Payload(c.colours, palette, stream).data(),
+                                      uint32_t(Payload(c.colours, palette, stream).size())))
+            << c.path;
+        // The pixel that got the bad id keeps what it had.
+        const uint32_t x = c.oneColour ? 0 : 3, y = c.oneColour ? 0 : 9;
+        Decode(Payload(c.colours, palette, stream), back);
+        EXPECT_EQ(*back.pixel(x, y), 0xEE) << c.path;
+    }
+    ClearRecordedMessages();
+}

@@ -139,3 +139,45 @@ TEST_P(ArchivePropertyTest, RandomTreesRoundTripExactly) {
 INSTANTIATE_TEST_SUITE_P(Seeds, ArchivePropertyTest, ::testing::Range(1u, 41u));
 
 }  // namespace
+
+namespace {
+
+// Every mode gives back the exact pixels, on every shape a record can hold up to 256 a side
+// (square or not, below and above the Sector codec's 64-pixel minimum) and every channel count,
+// through save, reopen and the load.
+TEST(ArchiveModes, EveryModeRoundTripsPixelsExactly) {
+    ResetProgramState();
+    CDraw draw(99);
+    CTexFolder tree;
+    const char* const modeNames[] = {"none", "sector", "bz2", "auto"};
+    for (uint32_t m = 0; m < 4; ++m) {
+        CTexture* texture = tree.textures.findOrCreate(modeNames[m]);
+        for (uint32_t w = 1; w <= 256; w *= 4)
+            for (uint32_t h : {w, w * 2 > 256 ? 1u : w * 2})
+                for (uint8_t channels = 1; channels <= 4; ++channels) {
+                    auto* image = new CImage(w, h, channels);
+                    // Half flat, half noise of four levels, so that every method has something to gain.
+                    for (uint64_t i = 0; i < image->byteSize(); ++i)
+                        image->data[i] = i < image->byteSize() / 2 ? uint8_t(i / 512) : uint8_t(draw.below(4) * 60);
+                    image->normalMap = channels == 3 && w == h;
+                    SFace* face = texture->appendFace(image);
+                    ASSERT_TRUE(PackFace(*face, Modes[m]));
+                }
+    }
+    TempDir dir;
+    const std::string path = dir.file("modes.plq");
+    ASSERT_TRUE(WriteArchiveFile(path, tree, "").saved);
+    document.archiveFileName = path;
+    ASSERT_EQ(Reopen(), ReopenResult::Loading);
+    EXPECT_TRUE(FinishLoad().empty());
+    ExpectSameFolder(tree, rootFolder, "");
+    // The Sector mode really used the Sector codec where it applies, so its decoder was tried.
+    const CTexture* sector = rootFolder.textures.find("sector");
+    ASSERT_NE(sector, nullptr);
+    uint32_t sectorFaces = 0;
+    for (uint32_t f = 0; f < sector->faceCount; ++f) sectorFaces += (sector->faces[f].packed[7] & MethodMask) == MethodSector;
+    EXPECT_GT(sectorFaces, 0u);
+    ResetProgramState();
+}
+
+}  // namespace

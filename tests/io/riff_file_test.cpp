@@ -298,3 +298,45 @@ TEST_F(RiffFileTest, AddChunkRefusesAListThatClaimsMoreThanTheFile) {
     EXPECT_FALSE(riff.addChunk("CONT", "x", 1));
     EXPECT_EQ(FileBytes().size(), 20u);
 }
+
+namespace {
+// Every chunk header the walk meets, at every level, entering each list once it is met.
+uint64_t CountChunks(CRiffFile& riff) {
+    uint64_t seen = 0;
+    if (!riff.first()) return 0;
+    do {
+        ++seen;
+        if (riff.enter()) {
+            seen += CountChunks(riff);
+            EXPECT_TRUE(riff.dropBack());
+        }
+    } while (riff.nextChunk());
+    return seen;
+}
+}  // namespace
+
+// A list whose size field reaches past the end of the list around it ends with that list: its
+// walk never meets its parent's later chunks, which the parent's own walk meets again.
+TEST_F(RiffFileTest, ListsReachingPastTheirParentEndWithIt) {
+    // Found by fuzzing: the innermost of three lists claims 268 bytes inside a list of 20.
+    const std::string found = std::string(PELMORA_TEST_SOURCE) +
+                              "/../fuzz/corpus/regressions/chunk_walker/nested_list_past_its_parent.riff";
+    std::ifstream in(found, std::ios::binary);
+    ASSERT_TRUE(in) << found;
+    WriteBytes({std::istreambuf_iterator<char>(in), {}});
+    ASSERT_TRUE(riff.open(path));
+    EXPECT_EQ(Walk(riff), "LIST[LIST[LIST[DATA]]]ODD LIST[LIST[LIST[DATA]]]");
+    riff.close();
+
+    // 200 lists in a row, each claiming just the header of the next: every list's walk would
+    // run on into its parent's later lists, and the root's walk over them all again.
+    std::vector<uint8_t> chain;
+    for (int i = 0; i < 200; ++i) {
+        const std::vector<uint8_t> header = {'L', 'I', 'S', 'T', 8, 0, 0, 0};
+        chain.insert(chain.end(), header.begin(), header.end());
+    }
+    WriteBytes(Root(chain));
+    ASSERT_TRUE(riff.open(path));
+    EXPECT_LE(CountChunks(riff), 200u);
+    riff.close();
+}

@@ -133,7 +133,9 @@ TEST(IncludeOrder, TestsBenchmarksAndFuzzersMirrorTheLayers) {
     for (const char* mirror : {"tests", "bench", "fuzz"}) {
         for (const auto& entry : fs::directory_iterator(SourceRoot / mirror)) {
             const std::string name = entry.path().filename().string();
-            if (!entry.is_directory() || name == "support" || name == "data" || name == "layout") continue;
+            // Helpers, data and fuzz seed corpora hold no layer's sources.
+            if (!entry.is_directory() || name == "support" || name == "data" || name == "layout" || name == "corpus")
+                continue;
             EXPECT_TRUE(Rank(name).has_value()) << mirror << "/" << name << " is named after no layer";
         }
     }

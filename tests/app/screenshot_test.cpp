@@ -1,9 +1,9 @@
 // Renders the editor's windows for a person to look at, into build/screenshots/: the main window
 // with a small archive loaded (tree expanded, a folder listed), the texture viewer showing a cube
 // map, the resize window, the normal-map editor and the import window.
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
-#include <QCheckBox>
 #include <QListWidget>
 #include <QPixmap>
 #include <QSet>

@@ -118,8 +118,10 @@ TEST_F(PlqTest, VerifyNamesEveryBadFace) {
     WriteBytes(dir.file("cut.plq"), Riff(Concat({Version(259), Chunk("ID  ", "cut"), Chunk("FACE", record)})));
     r = plq({"verify", dir.file("cut.plq")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("cut:0: sector stream fault"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("stream range mismatch"), std::string::npos) << r.err;
+    // The decoder's words go with the face's line, not loose onto stderr.
+    EXPECT_NE(r.out.find("cut:0: sector stream fault ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("stream range mismatch"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("stream range mismatch"), std::string::npos) << r.err;
 }
 
 TEST_F(PlqTest, EditingCommandsFollowTheEditorsRules) {

@@ -34,4 +34,5 @@ void TForm1::CreateDerivedMaps(bool normalMode) {
     document.archiveModified = true;
     RefreshTree();
     RefreshList();
+    ViewerTexturesChanged();
 }

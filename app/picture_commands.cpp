@@ -59,6 +59,7 @@ void TForm1::Rotate1Click() {
     document.archiveModified = true;
     RefreshList();
     RefreshTree();
+    ViewerTexturesChanged();
 }
 
 CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder) {

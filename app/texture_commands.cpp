@@ -66,6 +66,7 @@ void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
     document.archiveModified = true;
     RefreshTree();
     RefreshList();
+    ViewerTexturesChanged();
 }
 
 void TForm1::RotateCommand(bool clockwise) {
@@ -79,6 +80,7 @@ void TForm1::RotateCommand(bool clockwise) {
     document.archiveModified = true;
     RefreshTree();
     RefreshList();
+    ViewerTexturesChanged();
 }
 
 void TForm1::EmulateBlend1Click() {
@@ -91,6 +93,7 @@ void TForm1::EmulateBlend1Click() {
     document.archiveModified = true;
     RefreshTree();
     RefreshList();
+    ViewerTexturesChanged();
 }
 
 void TForm1::ExportSelection(bool bitmaps) {

@@ -244,3 +244,16 @@ TEST_F(ViewerTest, DropMergingTheShownTextureLetsGoOfIt) {
     EXPECT_TRUE(shown == nullptr || rootFolder.findFolderOf(shown) != nullptr);
     DragFace({3, 4}, {18, 6});
 }
+
+TEST_F(ViewerTest, AlteringTheShownTextureRefreshesThePicture) {
+    SelectNode(Node({"stone", "mixed"}));
+    ASSERT_EQ(viewer().screen.screens.size(), 3u);
+    const QImage before = viewer().TexView->backing.copy();
+    form->SwapRedBlueClick();
+    const QImage refreshed = viewer().TexView->backing.copy();
+    EXPECT_NE(refreshed, before);
+    // The picture is the one a fresh look at the altered texture gives.
+    SelectNode(Node({"top"}));
+    SelectNode(Node({"stone", "mixed"}));
+    EXPECT_EQ(viewer().TexView->backing, refreshed);
+}

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,21 +53,6 @@ uint32_t SnapToPowerOfTwo(int64_t a) {
     return uint32_t(c / 2);
 }
 
-void CSizeView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.drawImage(0, 0, canvas);
-}
-
-void CSizeView::mousePressEvent(QMouseEvent* e) {
-    if (mouseDown) mouseDown(int(e->position().x()), int(e->position().y()));
-}
-void CSizeView::mouseMoveEvent(QMouseEvent* e) {
-    if (mouseMove) mouseMove(int(e->position().x()), int(e->position().y()));
-}
-void CSizeView::mouseReleaseEvent(QMouseEvent* e) {
-    if (mouseUp) mouseUp(int(e->position().x()), int(e->position().y()));
-}
-
 TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     setObjectName("Form8");
     setWindowTitle("Resize Resource");
@@ -76,7 +60,7 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setBackgroundRole(QPalette::Base);
-    SizeView = new CSizeView;
+    SizeView = new CPictureBox;
     SizeView->setObjectName("SizeView");
     SizeView->mouseDown = [this](int x, int y) { SizeViewMouseDown(x, y); };
     SizeView->mouseMove = [this](int x, int y) { SizeViewMouseMove(x, y); };
@@ -157,7 +141,7 @@ void TForm8::SizeViewPaint() {
         for (int x = 0; x < w; ++x) invert(x, int(targetHeight));
     if (int(targetWidth) < w)
         for (int y = 0; y < h; ++y) invert(int(targetWidth), y);
-    SizeView->canvas = canvas;
+    SizeView->picture = canvas;
     SizeView->setFixedSize(w, h);
     SizeView->update();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/picture_box.h"
 #include "model/image.h"
 
 class QPushButton;
@@ -19,22 +20,6 @@ class QSpinBox;
 // before the walk stops, halved: up to 32 -> 32, 33 to 96 -> 64, 97 to 192 -> 128, and so on
 // (the smaller power on a tie).
 uint32_t SnapToPowerOfTwo(int64_t a);
-
-// The paint box of the preview: shows the picture the window renders into `canvas`, and passes
-// its mouse events to the window.
-class CSizeView : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    QImage canvas;
-    std::function<void(int, int)> mouseDown, mouseMove, mouseUp;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 class TForm8 : public QDialog {
     Q_OBJECT
@@ -56,7 +41,7 @@ public:
     QSpinBox* CSpinEdit2 = nullptr;  // height exponent
     QPushButton* Button1 = nullptr;  // "OK"
     QScrollArea* ScrollBox1 = nullptr;
-    CSizeView* SizeView = nullptr;
+    CPictureBox* SizeView = nullptr;
 
     void FormActivate();
     void SizeViewPaint();

@@ -2,35 +2,17 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "app/text_codec.h"
 #include "document/document.h"
 #include "model/folder.h"
 
-void CTexViewBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.drawImage(0, 0, backing);
-}
-
-void CTexViewBox::mousePressEvent(QMouseEvent* e) {
-    if (mouseDown) mouseDown(e->position().toPoint().x(), e->position().toPoint().y());
-}
-
-void CTexViewBox::mouseMoveEvent(QMouseEvent* e) {
-    if (mouseMove) mouseMove(e->position().toPoint().x(), e->position().toPoint().y());
-}
-
-void CTexViewBox::mouseReleaseEvent(QMouseEvent* e) {
-    if (mouseUp) mouseUp(e->position().toPoint().x(), e->position().toPoint().y());
-}
-
 TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     setObjectName("Form6");
     setWindowTitle("ImageView");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    TexView = new CTexViewBox(this);
+    TexView = new CPictureBox(this);
     TexView->setObjectName("TexView");
     TexView->move(0, 0);
     TexView->setVisible(false);
@@ -69,7 +51,7 @@ void TForm6::Present() {
 
 void TForm6::TexViewPaint() {
     TexView->setVisible(!screen.screens.empty());
-    TexView->backing = bitmap;
+    TexView->picture = bitmap;
     if (faceDrag) DrawDragMarks();
     TexView->update();
 }
@@ -103,8 +85,8 @@ void TForm6::TexturesChanged(CTexFolder& root, bool treeReplaced) {
 }
 
 void TForm6::DrawDragMarks() {
-    if (TexView->backing.isNull()) return;
-    QPainter p(&TexView->backing);
+    if (TexView->picture.isNull()) return;
+    QPainter p(&TexView->picture);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     auto mark = [&](int face) {
         if (face < 1 || size_t(face) > screen.screens.size()) return;

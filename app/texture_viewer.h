@@ -6,34 +6,19 @@
 #include <QImage>
 #include <functional>
 
+#include "app/picture_box.h"
 #include "app/viewer_screen.h"
 #include "imaging/bitmap_handler.h"
 
 class QLabel;
 class CTexFolder;
 
-// The picture area. It keeps its own copy of the picture, into which the drag marks are drawn
-// with exclusive-or, so drawing the same marks again removes them without a repaint of the faces.
-class CTexViewBox : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    QImage backing;
-    std::function<void(int, int)> mouseDown, mouseMove, mouseUp;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
 class TForm6 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm6(QWidget* parent = nullptr);
 
-    CTexViewBox* TexView = nullptr;
+    CPictureBox* TexView = nullptr;
     QLabel* Output = nullptr;  // hidden, unused
     CScreen screen;
     CIntStream stream;

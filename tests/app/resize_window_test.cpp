@@ -39,7 +39,7 @@ TEST_F(ResizeWindowTest, OpensWithTheFaceUnchangedAndItsEdgesMarked) {
     ASSERT_EQ(window->resizePreview.width, 128u);
     ASSERT_EQ(window->resizePreview.height, 128u);
     EXPECT_EQ(0, std::memcmp(window->resizePreview.data, source->data, source->byteSize()));
-    const QImage& c = window->SizeView->canvas;
+    const QImage& c = window->SizeView->picture;
     ASSERT_EQ(c.size(), QSize(178, 178));
     // Lines in exclusive-or: black over the white margin, the picture's inverse over the picture,
     // and where they cross the two inversions cancel.
@@ -57,7 +57,7 @@ TEST_F(ResizeWindowTest, RaisingTheWidthBoxWidensThePreview) {
     EXPECT_EQ(window->targetWidth, 512u);
     EXPECT_EQ(window->resizePreview.width, 512u);
     EXPECT_EQ(window->resizePreview.height, 128u);
-    EXPECT_EQ(window->SizeView->canvas.size(), QSize(562, 178));
+    EXPECT_EQ(window->SizeView->picture.size(), QSize(562, 178));
 }
 
 TEST_F(ResizeWindowTest, DraggingTheNearerLineSnapsAndStaysWithin64To1024) {

@@ -111,17 +111,17 @@ TEST_F(ViewerTest, DraggingAFaceOntoAnotherSwapsThem) {
 
 TEST_F(ViewerTest, DragMarksAreDrawnAndRemovedWithExclusiveOr) {
     SelectNode(Node({"stone", "mixed"}));
-    const QImage clean = viewer().TexView->backing;
+    const QImage clean = viewer().TexView->picture;
     viewer().TexViewMouseDown(3, 4);
     ASSERT_TRUE(viewer().faceDrag);
-    EXPECT_EQ(viewer().TexView->backing.pixel(2, 2), clean.pixel(2, 2) ^ 0x00FFFFFF);
-    EXPECT_EQ(viewer().TexView->backing.pixel(12, 2), clean.pixel(12, 2));
+    EXPECT_EQ(viewer().TexView->picture.pixel(2, 2), clean.pixel(2, 2) ^ 0x00FFFFFF);
+    EXPECT_EQ(viewer().TexView->picture.pixel(12, 2), clean.pixel(12, 2));
     viewer().TexViewMouseMove(12, 4);  // over face 2: both marked
-    EXPECT_EQ(viewer().TexView->backing.pixel(12, 2), clean.pixel(12, 2) ^ 0x00FFFFFF);
+    EXPECT_EQ(viewer().TexView->picture.pixel(12, 2), clean.pixel(12, 2) ^ 0x00FFFFFF);
     viewer().TexViewMouseMove(3, 4);  // back over face 1: face 2's mark goes
-    EXPECT_EQ(viewer().TexView->backing.pixel(12, 2), clean.pixel(12, 2));
+    EXPECT_EQ(viewer().TexView->picture.pixel(12, 2), clean.pixel(12, 2));
     viewer().TexViewMouseUp(3, 4);
-    EXPECT_EQ(viewer().TexView->backing, clean);
+    EXPECT_EQ(viewer().TexView->picture, clean);
 }
 
 TEST_F(ViewerTest, LightModeMovesTheLight) {
@@ -248,12 +248,12 @@ TEST_F(ViewerTest, DropMergingTheShownTextureLetsGoOfIt) {
 TEST_F(ViewerTest, AlteringTheShownTextureRefreshesThePicture) {
     SelectNode(Node({"stone", "mixed"}));
     ASSERT_EQ(viewer().screen.screens.size(), 3u);
-    const QImage before = viewer().TexView->backing.copy();
+    const QImage before = viewer().TexView->picture.copy();
     form->SwapRedBlueClick();
-    const QImage refreshed = viewer().TexView->backing.copy();
+    const QImage refreshed = viewer().TexView->picture.copy();
     EXPECT_NE(refreshed, before);
     // The picture is the one a fresh look at the altered texture gives.
     SelectNode(Node({"top"}));
     SelectNode(Node({"stone", "mixed"}));
-    EXPECT_EQ(viewer().TexView->backing, refreshed);
+    EXPECT_EQ(viewer().TexView->picture, refreshed);
 }

@@ -117,6 +117,12 @@ QAction* TForm1::pending(QAction* action) {
     return action;
 }
 
+void TForm1::enableCommand(QAction* action, void (TForm1::*handler)()) {
+    std::erase(pendingActions, action);
+    action->setEnabled(true);
+    connect(action, &QAction::triggered, this, handler);
+}
+
 void TForm1::createMainMenu() {
     QMenuBar* bar = menuBar();
     File1 = bar->addMenu("File");

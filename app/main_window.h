@@ -241,6 +241,8 @@ private:
     bool DropListRows(QTreeWidgetItem* target);
     std::vector<uint32_t> SelectedRows() const;
     QAction* pending(QAction* action);
+    // Gives a pending item its command: enabled, and connected to `handler`.
+    void enableCommand(QAction* action, void (TForm1::*handler)());
     void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);
     void ForgetListContent();
     void StartReopen();

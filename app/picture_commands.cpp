@@ -27,14 +27,9 @@ void Message(const QString& text) { Ui().message("message", text); }
 }  // namespace
 
 void TForm1::ConnectPictureCommands() {
-    auto bind = [this](QAction* action, void (TForm1::*handler)()) {
-        std::erase(pendingActions, action);
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    bind(Rotate1, &TForm1::Rotate1Click);
-    bind(Resize1, &TForm1::Resize1Click);
-    bind(LoadFromBitmaps1, &TForm1::LoadFromBitmaps1Click);
+    enableCommand(Rotate1, &TForm1::Rotate1Click);
+    enableCommand(Resize1, &TForm1::Resize1Click);
+    enableCommand(LoadFromBitmaps1, &TForm1::LoadFromBitmaps1Click);
 }
 
 void TForm1::Rotate1Click() {

@@ -29,31 +29,26 @@ bool EndsWithPng(const QString& path) { return path.endsWith(".png", Qt::CaseIns
 }  // namespace
 
 void TForm1::ConnectTextureCommands() {
-    auto bind = [this](QAction* action, void (TForm1::*handler)()) {
-        std::erase(pendingActions, action);
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    bind(SwapRedBlue, &TForm1::SwapRedBlueClick);
-    bind(SwapRedGreen, &TForm1::SwapRedGreenClick);
-    bind(SwapBlueGreen, &TForm1::SwapBlueGreenClick);
-    bind(SwapRedBlue2, &TForm1::SwapRedBlueClick);
-    bind(SwapRedGreen3, &TForm1::SwapRedGreenClick);
-    bind(SwapBlueGreen2, &TForm1::SwapBlueGreenClick);
-    bind(RotateClockwise, &TForm1::RotateClockwiseClick);
-    bind(RotateClockwise2, &TForm1::RotateClockwiseClick);
-    bind(RotateAClockwise, &TForm1::RotateAClockwiseClick);
-    bind(RotateAntiClockwise2, &TForm1::RotateAClockwiseClick);
-    bind(EmulateBlend1, &TForm1::EmulateBlend1Click);
-    bind(EmulateBlend2, &TForm1::EmulateBlend1Click);
-    bind(ExportSelectedtoBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
-    bind(ExportToBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
-    bind(ExportSelectedtoTexture1, &TForm1::ExportSelectedtoTexture1Click);
-    bind(ExportToTexFile1, &TForm1::ExportSelectedtoTexture1Click);
-    bind(ExporttoBitmaps2, &TForm1::ExporttoBitmaps2Click);
-    bind(ExporttoTextureFiles1, &TForm1::ExporttoTextureFiles1Click);
-    bind(ExportAlltoexported1, &TForm1::ExportAlltoexported1Click);
-    bind(LoadFromFile1, &TForm1::LoadFromFile1Click);
+    enableCommand(SwapRedBlue, &TForm1::SwapRedBlueClick);
+    enableCommand(SwapRedGreen, &TForm1::SwapRedGreenClick);
+    enableCommand(SwapBlueGreen, &TForm1::SwapBlueGreenClick);
+    enableCommand(SwapRedBlue2, &TForm1::SwapRedBlueClick);
+    enableCommand(SwapRedGreen3, &TForm1::SwapRedGreenClick);
+    enableCommand(SwapBlueGreen2, &TForm1::SwapBlueGreenClick);
+    enableCommand(RotateClockwise, &TForm1::RotateClockwiseClick);
+    enableCommand(RotateClockwise2, &TForm1::RotateClockwiseClick);
+    enableCommand(RotateAClockwise, &TForm1::RotateAClockwiseClick);
+    enableCommand(RotateAntiClockwise2, &TForm1::RotateAClockwiseClick);
+    enableCommand(EmulateBlend1, &TForm1::EmulateBlend1Click);
+    enableCommand(EmulateBlend2, &TForm1::EmulateBlend1Click);
+    enableCommand(ExportSelectedtoBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
+    enableCommand(ExportToBitmaps1, &TForm1::ExportSelectedtoBitmaps1Click);
+    enableCommand(ExportSelectedtoTexture1, &TForm1::ExportSelectedtoTexture1Click);
+    enableCommand(ExportToTexFile1, &TForm1::ExportSelectedtoTexture1Click);
+    enableCommand(ExporttoBitmaps2, &TForm1::ExporttoBitmaps2Click);
+    enableCommand(ExporttoTextureFiles1, &TForm1::ExporttoTextureFiles1Click);
+    enableCommand(ExportAlltoexported1, &TForm1::ExportAlltoexported1Click);
+    enableCommand(LoadFromFile1, &TForm1::LoadFromFile1Click);
 }
 
 void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {

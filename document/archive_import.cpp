@@ -16,21 +16,6 @@ namespace {
 
 constexpr uint32_t MinTargetNameLength = 3;
 
-void EmptyLoadQueue() {
-    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
-    loadState.loadQueue.clear();
-}
-
-uint32_t ReadVersionChunk() {
-    uint32_t version = 0;
-    if (chunkFile.findChunk("VERS") && chunkFile.currentChunk().dataSize == 4) {
-        uint8_t b[4] = {};
-        chunkFile.get(b, 4);
-        version = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    }
-    return version;
-}
-
 // Every texture of the second tree with the folder that holds it, found in one walk rather than
 // one search of the whole tree per queue entry.
 std::unordered_map<const CTexture*, CTexFolder*> TextureHolders(CTexFolder& start) {

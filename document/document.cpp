@@ -26,13 +26,10 @@ CFile faceFile;
 
 namespace fs = std::filesystem;
 
-namespace {
-// Destroys the queued entries (the queue owns them) and returns the slot array to two slots.
 void EmptyLoadQueue() {
     while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
     loadState.loadQueue.clear();
 }
-}  // namespace
 
 void ResetProgramState() {
     chunkFile.close();
@@ -61,9 +58,7 @@ void NewArchive(const std::string& fileName) {
     document.archiveModified = false;
 }
 
-namespace {
-
-uint32_t ReadVersion() {
+uint32_t ReadVersionChunk() {
     uint32_t version = 0;
     if (chunkFile.findChunk("VERS") && chunkFile.currentChunk().dataSize == 4) {
         uint8_t b[4] = {};
@@ -72,6 +67,8 @@ uint32_t ReadVersion() {
     }
     return version;
 }
+
+namespace {
 
 std::string ReadContent() {
     if (!chunkFile.findChunk("CONT")) return {};
@@ -92,7 +89,7 @@ ReopenResult Reopen() {
     document.contentText.clear();
     if (!document.archiveOpen) return ReopenResult::NoArchive;
 
-    document.archiveVersion = ReadVersion();
+    document.archiveVersion = ReadVersionChunk();
     if (document.archiveVersion >= FirstUnsupportedArchiveVersion) {
         document.archiveOpen = false;
         chunkFile.close();

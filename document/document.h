@@ -51,6 +51,10 @@ struct SLoadStep {
     bool mergeImport = false;           // the load belonged to an import: merge it now
 };
 // Starts a load of the filled queue from the open `faceFile`; nothing when the queue is empty.
+// Destroys the queued entries (the queue owns them) and returns the slot array to two slots.
+void EmptyLoadQueue();
+// The archive version of the "VERS" chunk of the open chunk file; 0 when it has none of 4 bytes.
+uint32_t ReadVersionChunk();
 void StartLoad(bool importPending);
 SLoadStep LoadStep();
 // Runs the whole load at once (for `plq` and tests), unpacking on every usable core. Returns the

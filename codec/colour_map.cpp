@@ -36,12 +36,17 @@ void KeysOf(const CImage& image, uint32_t* keys, uint64_t* present) {
     }
 }
 
-// Replaces each key by its rank: the running count of its bitmap word plus the set bits below
-// it in that word. Compiled twice, with and without the processor's popcount instruction, and
-// picked at load time, since this loop runs once per pixel.
+// The loops that count bits once per pixel are compiled twice, with and without the
+// processor's popcount instruction, and picked at load time; without it, every count is a call.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
+#define WITH_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define WITH_POPCOUNT_CLONES
 #endif
+
+// Replaces each key by its rank: the running count of its bitmap word plus the set bits below
+// it in that word.
+WITH_POPCOUNT_CLONES
 void KeysToRanks(uint32_t* ids, size_t count, const uint64_t* present, const uint32_t* rank) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t k = ids[i];
@@ -50,17 +55,71 @@ void KeysToRanks(uint32_t* ids, size_t count, const uint64_t* present, const uin
     }
 }
 
+// Three-byte keys are split into a 12-bit bucket and a 12-bit low part.
+constexpr unsigned BucketLowBits = 12;
+constexpr size_t BucketLowSpace = size_t(1) << BucketLowBits;
+constexpr size_t BucketCount = size_t(1) << (24 - BucketLowBits);
+
+// Ranks the low parts of each bucket's entries (see CColorMap::buildFromBuckets): writes the
+// distinct keys in ascending order to keys and each pixel's id to ids; returns the number of
+// distinct keys.
+WITH_POPCOUNT_CLONES
+uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, unsigned indexBits, uint32_t* keys, uint32_t* ids) {
+    const uint32_t indexMask = uint32_t((uint64_t(1) << indexBits) - 1);
+    uint32_t distinct = 0;
+    constexpr size_t words = BucketLowSpace / 64;
+    uint64_t present[words];
+    uint32_t rank[words];
+    for (size_t b = 0; b < BucketCount; ++b) {
+        uint32_t* first = entries + start[b];
+        uint32_t* last = entries + start[b + 1];
+        const uint32_t top = uint32_t(b) << BucketLowBits;
+        if (last - first <= 16) {
+            std::sort(first, last);
+            for (uint32_t* e = first; e != last; ++e) {
+                const uint32_t low = *e >> indexBits;
+                if (e == first || low != (e[-1] >> indexBits)) keys[distinct++] = top | low;
+                ids[*e & indexMask] = distinct - 1;
+            }
+            continue;
+        }
+        std::fill(present, present + words, 0);
+        for (uint32_t* e = first; e != last; ++e) {
+            const uint32_t low = *e >> indexBits;
+            present[low >> 6] |= uint64_t(1) << (low & 63);
+        }
+        for (size_t w = 0; w < words; ++w) {
+            rank[w] = distinct;
+            for (uint64_t bits = present[w]; bits; bits &= bits - 1)
+                keys[distinct++] = top | uint32_t(w * 64 + unsigned(std::countr_zero(bits)));
+        }
+        for (uint32_t* e = first; e != last; ++e) {
+            const uint32_t low = *e >> indexBits;
+            const uint64_t below = present[low >> 6] & ((uint64_t(1) << (low & 63)) - 1);
+            ids[*e & indexMask] = rank[low >> 6] + unsigned(std::popcount(below));
+        }
+    }
+    return distinct;
+}
+
+// Faces of three bytes below 512 x 512 are ranked in buckets: a pixel index then takes at most
+// 17 bits, which leaves room in a 32-bit bucket entry for a 12-bit low part. From 512 x 512 on,
+// the whole-space bitmap is faster (measured with the codec benchmark).
+constexpr size_t WholeBitmapFromPixels = size_t(1) << 18;
+
 }  // namespace
 
 void CColorMap::build(const CImage& image, uint32_t* ids) {
     bpp_ = image.channels;
-    keys_.clear();
-    // The bitmap costs time in proportion to the key space (2^24 bits for three bytes), the
-    // sort in proportion to the pixels: small faces of three bytes and all faces of four are
-    // sorted.
+    count_ = 0;
+    // The whole-space bitmap costs time in proportion to the key space, which for three bytes
+    // (2^24 bits) only the largest faces repay; the buckets and the sort cost time in proportion
+    // to the pixels.
     const size_t pixels = size_t(image.width) * image.height;
-    if (bpp_ <= 2 || (bpp_ == 3 && pixels >= (size_t(1) << 24) / 64))
+    if (bpp_ <= 2 || (bpp_ == 3 && pixels >= WholeBitmapFromPixels))
         buildFromBitmap(image, ids);
+    else if (bpp_ == 3)
+        buildFromBuckets(image, ids);
     else
         buildFromRadixSort(image, ids);
 }
@@ -79,11 +138,38 @@ void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
         rank[w] = running;
         running += unsigned(std::popcount(present[w]));
     }
-    keys_.resize(running);
-    uint32_t* key = keys_.data();
+    keys_.allocate(std::max<uint32_t>(running, 1));
+    count_ = running;
+    uint32_t* key = keys_.get();
     for (size_t w = 0; w < words; ++w)
         for (uint64_t bits = present[w]; bits; bits &= bits - 1) *key++ = uint32_t(w * 64 + unsigned(std::countr_zero(bits)));
     KeysToRanks(ids, count, present.data(), rank.data());
+}
+
+// Three-byte keys split into a top part, the bucket, and a low part (BucketLowBits). One
+// counting pass and one stable scatter put each pixel's (low part, pixel index) entry, packed
+// into 32 bits, in its bucket, in bucket order; each bucket then ranks its low parts through a
+// bitmap of 4096 bits, which stays in the first-level cache. Against a radix sort of
+// 64-bit pairs this is one scatter of half the bytes instead of three, and the scatter of a
+// smooth face writes into few buckets at a time. Buckets of a few entries skip the bitmap:
+// their entries are sorted in place, the low part being on top.
+void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
+    const size_t count = size_t(image.width) * image.height;
+    KeysOf(image, ids, nullptr);
+
+    const unsigned indexBits = std::max(1u, unsigned(std::bit_width(count - 1)));
+    std::vector<uint32_t> start(BucketCount + 1, 0);
+    for (size_t i = 0; i < count; ++i) ++start[(ids[i] >> BucketLowBits) + 1];
+    for (size_t b = 0; b < BucketCount; ++b) start[b + 1] += start[b];
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    CScratchArray<uint32_t> entries(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t key = ids[i];
+        entries[next[key >> BucketLowBits]++] = (key & (BucketLowSpace - 1)) << indexBits | uint32_t(i);
+    }
+
+    keys_.allocate(count);  // the pixel count bounds the distinct keys
+    count_ = RankBuckets(entries.get(), start.data(), indexBits, keys_.get(), ids);
 }
 
 // (key << 32 | pixel) pairs sorted by key with a stable least-significant-digit radix sort; a
@@ -121,15 +207,16 @@ void CColorMap::buildFromRadixSort(const CImage& image, uint32_t* ids) {
         a.swap(b);
     }
 
+    // The pixel count bounds the distinct keys.
+    keys_.allocate(count);
+    uint32_t* keys = keys_.get();
     uint32_t rank = 0;
     for (size_t j = 0; j < count; ++j) {
         const uint32_t key = uint32_t(a[j] >> 32);
-        if (j == 0 || key != keys_.back()) {
-            if (j != 0) ++rank;
-            keys_.push_back(key);
-        }
-        ids[uint32_t(a[j])] = rank;
+        if (j == 0 || key != keys[rank - 1]) keys[rank++] = key;
+        ids[uint32_t(a[j])] = rank - 1;
     }
+    count_ = rank;
 }
 
 namespace {
@@ -143,12 +230,12 @@ void WriteColours(const uint32_t* keys, uint32_t n, uint8_t* out) {
 uint32_t CColorMap::writePalette(uint8_t* buffer, uint64_t capacity) const {
     // Colours whose end stays below the capacity: (id + 1) x bpp < capacity.
     const uint64_t fit = capacity == 0 ? 0 : (capacity - 1) / bpp_;
-    const uint32_t n = uint32_t(std::min<uint64_t>(keys_.size(), fit));
+    const uint32_t n = uint32_t(std::min<uint64_t>(count_, fit));
     switch (bpp_) {
-        case 1: WriteColours<1>(keys_.data(), n, buffer); break;
-        case 2: WriteColours<2>(keys_.data(), n, buffer); break;
-        case 3: WriteColours<3>(keys_.data(), n, buffer); break;
-        default: WriteColours<4>(keys_.data(), n, buffer); break;
+        case 1: WriteColours<1>(keys_.get(), n, buffer); break;
+        case 2: WriteColours<2>(keys_.get(), n, buffer); break;
+        case 3: WriteColours<3>(keys_.get(), n, buffer); break;
+        default: WriteColours<4>(keys_.get(), n, buffer); break;
     }
     return n;
 }

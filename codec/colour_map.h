@@ -4,13 +4,13 @@
 //
 // A colour of up to four bytes is packed into one 32-bit key with its first byte on top, so
 // that numeric order is byte order. Ranks come from a presence bitmap over the whole key space
-// (one or two bytes per pixel, and three on faces of 512 x 512 and more) or from a radix sort
-// of (key, pixel) pairs (four bytes, and small faces of three). Both take time linear in the
-// pixel count whatever order the colours arrive in (a gradient of 4 194 304 colours in sorted
-// order included) and use no recursion.
+// (one or two bytes per pixel, and three on faces of 512 x 512 and more), from buckets of the
+// key's top bits each ranked through a small bitmap (smaller faces of three bytes), or from a radix sort of
+// (key, pixel) pairs (four bytes). All take time linear in the pixel count whatever order the
+// colours arrive in (a gradient of 4 194 304 colours in sorted order included) and use no
+// recursion.
 #include <cstdint>
-#include <vector>
-
+#include "codec/scratch_array.h"
 #include "model/image.h"
 
 class CColorMap {
@@ -19,7 +19,7 @@ public:
     // ids[y * width + x]; ids must hold width x height entries.
     void build(const CImage& image, uint32_t* ids);
 
-    uint32_t count() const { return uint32_t(keys_.size()); }
+    uint32_t count() const { return count_; }
     uint8_t bytesPerColour() const { return bpp_; }
 
     // Writes colour `id` at offset id x bpp, in ascending order, for as long as
@@ -28,8 +28,12 @@ public:
 
 private:
     void buildFromBitmap(const CImage& image, uint32_t* ids);
+    void buildFromBuckets(const CImage& image, uint32_t* ids);
     void buildFromRadixSort(const CImage& image, uint32_t* ids);
 
-    std::vector<uint32_t> keys_;  // distinct keys, ascending: keys_[id]
+    // Distinct keys, ascending: keys_[id]. Sized once from the thread's scratch blocks rather
+    // than grown, since growing a fresh vector pays new pages on every face.
+    CScratchArray<uint32_t> keys_;
+    uint32_t count_ = 0;
     uint8_t bpp_ = 0;
 };

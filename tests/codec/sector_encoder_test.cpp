@@ -151,6 +151,15 @@ TEST(SectorEncoder, MatchesThePlainEncoderBitForBit) {
         EXPECT_EQ(payload, EncodeReference(*image))
             << row.side << " side, " << int(row.channels) << " channels, " << row.colours << " colours, patch " << row.patch;
     }
+    // Three-byte colours spread evenly (about 16 pixels in each group of colours sharing their
+    // top 12 bits) and packed densely (4096 distinct colours in each such group).
+    const auto noise = NoiseImage(256, 256, 3, 7);
+    EXPECT_EQ(Encode(*noise), EncodeReference(*noise)) << "noise";
+    const auto dense = MakeImage(256, 256, 3, [](uint32_t x, uint32_t y, uint32_t c) {
+        const uint32_t i = (y * 256 + x) * 40503u % 65536u;  // every colour once, out of order
+        return uint8_t(i >> (16 - 8 * c));
+    });
+    EXPECT_EQ(Encode(*dense), EncodeReference(*dense)) << "dense";
 }
 
 // All 2^22 colours of a 2048 x 2048 face in ascending order: the colour map handles it without

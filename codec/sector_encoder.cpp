@@ -100,14 +100,19 @@ private:
             writeBlock(out, s, k - 1, 2 * bx, 2 * by + 1);
             return;
         }
-        // The ids go out column by column. They are gathered row by row into a transposed copy
-        // first, so that the id image is read along its rows rather than one row apart.
+        // The ids go out column by column. They are gathered into a transposed copy first, in
+        // tiles of 16 x 16 so that both the id image and the copy are visited a cache line at a
+        // time (a sector's columns lie a power of two apart, so writing them one pixel row at a
+        // time would keep evicting the same few cache sets).
         const uint32_t d = 1u << k, x0 = bx << k, y0 = by << k;
         uint32_t* columns = sectorIds_.get();
-        for (uint32_t y = 0; y < d; ++y) {
-            const uint32_t* row = level_[0] + size_t(y0 + y) * side_ + x0;
-            for (uint32_t x = 0; x < d; ++x) columns[size_t(x) * d + y] = row[x];
-        }
+        const uint32_t tile = std::min<uint32_t>(d, 16);
+        for (uint32_t ty = 0; ty < d; ty += tile)
+            for (uint32_t tx = 0; tx < d; tx += tile)
+                for (uint32_t y = ty; y < ty + tile; ++y) {
+                    const uint32_t* row = level_[0] + size_t(y0 + y) * side_ + x0;
+                    for (uint32_t x = tx; x < tx + tile; ++x) columns[size_t(x) * d + y] = row[x];
+                }
         out.putIds(columns, size_t(d) * d, idBits_);
     }
 

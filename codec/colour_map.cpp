@@ -60,17 +60,18 @@ constexpr unsigned BucketLowBits = 12;
 constexpr size_t BucketLowSpace = size_t(1) << BucketLowBits;
 constexpr size_t BucketCount = size_t(1) << (24 - BucketLowBits);
 
-// Ranks the low parts of each bucket's entries (see CColorMap::buildFromBuckets): writes the
+// Ranks the low parts of the entries of each bucket in use (see CColorMap::buildFromBuckets): writes the
 // distinct keys in ascending order to keys and each pixel's id to ids; returns the number of
 // distinct keys.
 WITH_POPCOUNT_CLONES
-uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, unsigned indexBits, uint32_t* keys, uint32_t* ids) {
+uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, const std::vector<uint16_t>& used, unsigned indexBits,
+                     uint32_t* keys, uint32_t* ids) {
     const uint32_t indexMask = uint32_t((uint64_t(1) << indexBits) - 1);
     uint32_t distinct = 0;
     constexpr size_t words = BucketLowSpace / 64;
     uint64_t present[words];
     uint32_t rank[words];
-    for (size_t b = 0; b < BucketCount; ++b) {
+    for (const uint16_t b : used) {
         uint32_t* first = entries + start[b];
         uint32_t* last = entries + start[b + 1];
         const uint32_t top = uint32_t(b) << BucketLowBits;
@@ -160,7 +161,16 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
     const unsigned indexBits = std::max(1u, unsigned(std::bit_width(count - 1)));
     std::vector<uint32_t> start(BucketCount + 1, 0);
     for (size_t i = 0; i < count; ++i) ++start[(ids[i] >> BucketLowBits) + 1];
-    for (size_t b = 0; b < BucketCount; ++b) start[b + 1] += start[b];
+    // The buckets in use, listed without a branch: on small faces most buckets are empty, and
+    // testing each one in the ranking loop would cost a mispredicted branch per pixel.
+    std::vector<uint16_t> used(BucketCount);
+    size_t inUse = 0;
+    for (size_t b = 0; b < BucketCount; ++b) {
+        used[inUse] = uint16_t(b);
+        inUse += start[b + 1] != 0;
+        start[b + 1] += start[b];
+    }
+    used.resize(inUse);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     CScratchArray<uint32_t> entries(count);
     for (size_t i = 0; i < count; ++i) {
@@ -169,7 +179,7 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
     }
 
     keys_.allocate(count);  // the pixel count bounds the distinct keys
-    count_ = RankBuckets(entries.get(), start.data(), indexBits, keys_.get(), ids);
+    count_ = RankBuckets(entries.get(), start.data(), used, indexBits, keys_.get(), ids);
 }
 
 // (key << 32 | pixel) pairs sorted by key with a stable least-significant-digit radix sort; a

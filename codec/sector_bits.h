@@ -16,6 +16,11 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
     return w;
 }
 
+inline void StoreBigEndian32(uint8_t* p, uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    std::memcpy(p, &word, 4);
+}
+
 // The e bits of id v in the order they appear in the stream, as one e-bit number whose top bit
 // comes first: the f = e / 8 full bytes of v, lowest first, then the low r = e % 8 bits of the
 // next byte.
@@ -52,17 +57,40 @@ public:
     }
     void putBit(unsigned b) { putBits(b & 1, 1); }
     void putId(uint32_t id, uint8_t e) { putBits(SectorIdToStreamOrder(id, e), e); }
+    // Appends count ids of e bits. When the whole run fits, the loop keeps the writer's state
+    // in locals and stores words without a capacity check; a sector of up to 65536 ids repays it.
     void putIds(const uint32_t* ids, size_t count, uint8_t e) {
-        if (e < 8) {
-            for (size_t i = 0; i < count; ++i) putBits(ids[i], e);
+        const uint64_t words = (pending_ + uint64_t(count) * e) / 32;
+        if (words > (capacity_ - written_) / 4) {
+            for (size_t i = 0; i < count; ++i) putId(ids[i], e);
             return;
         }
-        const unsigned f = e / 8, r = e % 8, fullShift = 32 - 8 * f;
-        const uint32_t restMask = (1u << r) - 1;
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t v = ids[i];
-            putBits(((__builtin_bswap32(v) >> fullShift) << r) | (uint32_t(uint64_t(v) >> (8 * f)) & restMask), e);
+        uint64_t acc = acc_;
+        unsigned pending = pending_;
+        uint8_t* out = data_ + written_;
+        auto put = [&](uint32_t bits) {
+            acc = (acc << e) | bits;
+            pending += e;
+            if (pending >= 32) {
+                pending -= 32;
+                StoreBigEndian32(out, uint32_t(acc >> pending));
+                out += 4;
+            }
+        };
+        if (e < 8) {
+            for (size_t i = 0; i < count; ++i) put(ids[i]);
+        } else {
+            const unsigned f = e / 8, r = e % 8, fullShift = 32 - 8 * f;
+            const uint32_t restMask = (1u << r) - 1;
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t v = ids[i];
+                put(((__builtin_bswap32(v) >> fullShift) << r) | (uint32_t(uint64_t(v) >> (8 * f)) & restMask));
+            }
         }
+        acc_ = acc;
+        pending_ = pending;
+        written_ = size_t(out - data_);
+        bitCount_ += uint64_t(count) * e;
     }
     // Writes the pending bits, the last partial byte's unused low bits zero.
     void flush() {
@@ -80,8 +108,7 @@ public:
 private:
     void emit32(uint32_t word) {
         if (capacity_ - written_ >= 4) {
-            const uint32_t bigEndian = std::endian::native == std::endian::little ? __builtin_bswap32(word) : word;
-            std::memcpy(data_ + written_, &bigEndian, 4);
+            StoreBigEndian32(data_ + written_, word);
             written_ += 4;
         } else {
             for (int shift = 24; shift >= 0; shift -= 8) emit(uint8_t(word >> shift));

@@ -117,5 +117,16 @@ TEST(SectorBits, BulkIdsMatchSingleIds) {
         EXPECT_EQ(back, ids) << int(e);
         EXPECT_FALSE(in.overflow());
         EXPECT_EQ(in.byteCount(), bytes);
+
+        // A buffer too short for the run: the same bytes are kept and the rest is dropped.
+        std::vector<uint8_t> singleShort(9, 0xA5), bulkShort(9, 0xA5);
+        CBitWriter oneShort(singleShort.data(), 8), manyShort(bulkShort.data(), 8);
+        for (uint32_t v : ids) oneShort.putId(v, e);
+        manyShort.putIds(ids.data(), ids.size(), e);
+        oneShort.flush();
+        manyShort.flush();
+        EXPECT_EQ(singleShort, bulkShort) << int(e);
+        EXPECT_EQ(manyShort.overflow(), uint64_t(ids.size()) * e > 64) << int(e);
+        EXPECT_EQ(bulkShort[8], 0xA5);
     }
 }

@@ -153,31 +153,51 @@ public:
     }
     unsigned getBit() { return getBits(1); }
     uint32_t getId(uint8_t e) { return SectorIdFromStreamOrder(getBits(e), e); }
-    // True when n more bits lie within the buffer.
+    // True when n more bits lie within the buffer, from the reader's position or from p.
     bool has(uint64_t n) const { return n <= bits_ - position_; }
+    bool hasFrom(uint64_t p, uint64_t n) const { return p <= bits_ && n <= bits_ - p; }
 
     // Reads count ids of e bits and returns the largest; the caller has checked
-    // has(count * e). The loop keeps its state in locals, which a sector of up to 65536 ids
-    // repays.
+    // has(count * e). The loop keeps its state in locals and is compiled for each count of full
+    // bytes in an id, which a sector of up to 65536 ids repays.
     uint32_t getIds(uint32_t* out, size_t count, uint8_t e) {
+        switch (e / 8) {
+            case 0: return getIdsOf<0>(out, count, e);
+            case 1: return getIdsOf<1>(out, count, e);
+            case 2: return getIdsOf<2>(out, count, e);
+            case 3: return getIdsOf<3>(out, count, e);
+            default: return getIdsOf<4>(out, count, e);
+        }
+    }
+
+    uint64_t position() const { return position_; }
+    uint64_t byteCount() const { return (position_ + 7) / 8; }
+
+    // For loops that keep the bit position in a local: peek(p) gives the 64 bits from position
+    // p on, first bit on top, with at least 57 of them read from the buffer, for any p below
+    // peekEnd(); seek(p) hands a position back to the reader (p <= the buffer's bit count).
+    uint64_t peekEnd() const { return bytes_ >= 8 ? (uint64_t(bytes_) - 8) * 8 + 1 : 0; }
+    uint64_t peek(uint64_t p) const { return LoadBigEndian64(data_ + (p >> 3)) << (p & 7); }
+    void seek(uint64_t p) { position_ = std::min(p, bits_); }
+    bool overflow() const { return overflow_; }
+
+private:
+    template <unsigned FullBytes>
+    uint32_t getIdsOf(uint32_t* out, size_t count, uint8_t e) {
+        const uint8_t* const data = data_;
+        const uint64_t fastEnd = peekEnd();
+        const unsigned r = e % 8;
+        const uint32_t restMask = (1u << r) - 1;
         uint64_t position = position_;
         uint32_t largest = 0;
         size_t i = 0;
-        if (e >= 8) {
-            const unsigned f = e / 8, r = e % 8, fullShift = 32 - 8 * f;
-            const uint32_t restMask = (1u << r) - 1;
-            for (; i < count && (position >> 3) + 8 <= bytes_; ++i, position += e) {
-                const uint32_t w = uint32_t((LoadBigEndian64(data_ + (position >> 3)) << (position & 7)) >> (64 - e));
-                const uint32_t v = (__builtin_bswap32(w >> r) >> fullShift) | uint32_t(uint64_t(w & restMask) << (8 * f));
-                out[i] = v;
-                largest = std::max(largest, v);
-            }
-        } else {
-            for (; i < count && (position >> 3) + 8 <= bytes_; ++i, position += e) {
-                const uint32_t v = uint32_t((LoadBigEndian64(data_ + (position >> 3)) << (position & 7)) >> (64 - e));
-                out[i] = v;
-                largest = std::max(largest, v);
-            }
+        for (; i < count && position < fastEnd; ++i, position += e) {
+            const uint32_t w = uint32_t((LoadBigEndian64(data + (position >> 3)) << (position & 7)) >> (64 - e));
+            uint32_t v = w;
+            if constexpr (FullBytes > 0)
+                v = (__builtin_bswap32(w >> r) >> (32 - 8 * FullBytes)) | uint32_t(uint64_t(w & restMask) << (8 * FullBytes));
+            out[i] = v;
+            largest = std::max(largest, v);
         }
         position_ = position;
         for (; i < count; ++i) {  // the last bytes of the buffer
@@ -187,11 +207,6 @@ public:
         return largest;
     }
 
-    uint64_t position() const { return position_; }
-    uint64_t byteCount() const { return (position_ + 7) / 8; }
-    bool overflow() const { return overflow_; }
-
-private:
     uint32_t readPastEnd(unsigned n) {
         uint32_t v = 0;
         for (unsigned i = 0; i < n; ++i) {

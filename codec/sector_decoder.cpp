@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -16,8 +17,75 @@
 //
 // Nothing here trusts the payload: the palette must lie within it, the bit reader stops at its
 // end (and decoding stops with it), and every block is clipped to the pixel buffer.
+//
+// Speed: the blocks are taken from an explicit stack in one loop whose bit position, counters
+// and image pointers live in locals. Pixel stores go through byte pointers, which may alias
+// anything, so state kept in members would be reloaded after every pixel. Away from the
+// stream's last 8 bytes a flag and its id come from one 64-bit load; near the end the checked
+// reader takes over. Blocks that lie inside the buffer are painted with stores of a fixed size.
 
 namespace {
+
+struct SBlock {
+    uint64_t x, y, d;
+};
+
+// Blocks still to decode. The fields live in three arrays, so that each is stored and loaded
+// as one word: a block pushed and popped at once is then forwarded from the store buffer
+// rather than waiting for a wider load to find its pieces.
+class CBlockStack {
+public:
+    bool empty() const { return top_ == 0; }
+    void push(uint64_t x, uint64_t y, uint64_t d) {
+        x_[top_] = x;
+        y_[top_] = y;
+        d_[top_] = d;
+        ++top_;
+    }
+    SBlock pop() {
+        --top_;
+        return {x_[top_], y_[top_], d_[top_]};
+    }
+
+private:
+    // Deep enough for any side: each split pops one block and pushes four, and a side of
+    // 32 bits splits at most 32 times.
+    static constexpr size_t Depth = 3 * 64 + 1;
+    uint64_t x_[Depth], y_[Depth], d_[Depth];
+    size_t top_ = 0;
+};
+
+// One colour repeated along a row, as the three 64-bit words of its 24-byte period (3 pixels
+// of 8 bytes, or 8 pixels of 3): rows of fixed length are then stored from registers.
+template <unsigned Bpp>
+struct SColourRun {
+    uint64_t word[3];
+    explicit SColourRun(const uint8_t* c) {
+        uint64_t v = 0;
+        std::memcpy(&v, c, Bpp);
+        if constexpr (Bpp == 3) {
+            word[0] = v | v << 24 | v << 48;
+            word[1] = v >> 16 | v << 8 | v << 32 | v << 56;
+            word[2] = v >> 8 | v << 16 | v << 40;
+        } else {
+            for (unsigned shift = 8 * Bpp; shift < 64; shift *= 2) v |= v << shift;
+            word[0] = word[1] = word[2] = v;
+        }
+    }
+};
+
+// Stores the run's first RowBytes bytes at p and at each of the following rows.
+template <size_t RowBytes, unsigned Bpp>
+void PaintRows(uint8_t* p, size_t stride, const SColourRun<Bpp>& run, uint64_t rows) {
+    for (uint64_t y = 0; y < rows; ++y, p += stride) {
+        for (size_t k = 0; k < RowBytes / 8; ++k) std::memcpy(p + 8 * k, &run.word[k % 3], 8);
+        if constexpr (RowBytes % 8 != 0) {
+            // Little-endian word: its first bytes are the low ones.
+            static_assert(std::endian::native == std::endian::little);
+            std::memcpy(p + RowBytes / 8 * 8, &run.word[RowBytes / 8 % 3], RowBytes % 8);
+        }
+    }
+}
 
 // Bpp is the bytes per pixel when it is 1 to 4 (so pixel copies compile to plain moves), or 0
 // for any other count, taken from the image at run time.
@@ -28,16 +96,14 @@ public:
         : image_(image), palette_(palette), colours_(colours), bpp_(Bpp ? Bpp : image.channels), in_(in),
           idBits_(SectorIdWidth(colours)) {}
 
-    void run() {
-        const unsigned level = in_.getBits(3);
-        sector_ = 2u << level;
-        decodeBlock(0, 0, image_.height);
-    }
+    void run();
 
     uint64_t painted() const { return painted_; }
     bool badId() const { return badId_; }
 
 private:
+    size_t bytesPerPixel() const { return Bpp ? Bpp : bpp_; }
+    const uint8_t* colour(uint32_t id) const { return palette_ + size_t(id) * bytesPerPixel(); }
     void copyPixel(uint8_t* to, const uint8_t* from) const {
         if constexpr (Bpp != 0)
             std::memcpy(to, from, Bpp);
@@ -45,119 +111,12 @@ private:
             std::memcpy(to, from, bpp_);
     }
 
-    // False once the stream is exhausted: the rest of the image stays as it is.
-    bool decodeBlock(uint64_t x0, uint64_t y0, uint64_t d) {
-        const unsigned flag = in_.getBit();
-        if (in_.overflow()) return false;
-        if (flag) {
-            const uint32_t id = in_.getId(idBits_);
-            if (in_.overflow()) return false;
-            fill(x0, y0, d, id);
-            return true;
-        }
-        if (d > sector_) {
-            const uint64_t h = d / 2;
-            return decodeBlock(x0, y0, h) && decodeBlock(x0 + h, y0, h) && decodeBlock(x0 + h, y0 + h, h) &&
-                   decodeBlock(x0, y0 + h, h);
-        }
-        if (x0 + d <= image_.width && y0 + d <= image_.height && in_.has(d * d * idBits_)) return decodeSector(x0, y0, d);
-        for (uint64_t x = x0; x < x0 + d; ++x)
-            for (uint64_t y = y0; y < y0 + d; ++y) {
-                const uint32_t id = in_.getId(idBits_);
-                if (in_.overflow()) return false;
-                paint(x, y, id);
-            }
-        return true;
-    }
-
-    // A sector inside the buffer whose ids all lie within the stream. The ids arrive column by
-    // column; they are gathered first and painted row by row, so that pixel rows (and, for
-    // smooth faces, palette entries) are visited in order rather than one buffer row apart.
-    bool decodeSector(uint64_t x0, uint64_t y0, uint64_t d) {
-        const size_t count = size_t(d * d);
-        if (ids_.size() < count) ids_.resize(count);
-        uint32_t* ids = ids_.data();
-        if (in_.getIds(ids, count, idBits_) < colours_)
-            paintSector(x0, y0, d, ids);
-        else
-            paintSectorChecked(x0, y0, d, ids);
-        return true;
-    }
-
-    // Every id is below the palette size.
-    void paintSector(uint64_t x0, uint64_t y0, uint64_t d, const uint32_t* ids) {
-        for (uint64_t y = 0; y < d; ++y) {
-            uint8_t* p = image_.pixel(uint32_t(x0), uint32_t(y0 + y));
-            const uint32_t* column = ids + y;
-            uint64_t x = 0;
-            if constexpr (Bpp == 3) {
-                // Four-byte stores whose fourth byte the next pixel of the row overwrites (the
-                // loop stops before the row's last pixel); the palette entry is read as three
-                // bytes, so nothing past the palette is touched.
-                for (; x + 1 < d; ++x, p += 3, column += d) {
-                    const uint8_t* c = palette_ + size_t(*column) * 3;
-                    const uint32_t v = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
-                    std::memcpy(p, &v, 4);
-                }
-            }
-            for (; x < d; ++x, p += bpp_, column += d) copyPixel(p, palette_ + size_t(*column) * bpp_);
-        }
-        painted_ += d * d;
-    }
-
-    // Some id is not: those pixels keep their bytes.
-    void paintSectorChecked(uint64_t x0, uint64_t y0, uint64_t d, const uint32_t* ids) {
-        badId_ = true;
-        for (uint64_t y = 0; y < d; ++y) {
-            uint8_t* p = image_.pixel(uint32_t(x0), uint32_t(y0 + y));
-            const uint32_t* column = ids + y;
-            for (uint64_t x = 0; x < d; ++x, p += bpp_, column += d) {
-                if (*column >= colours_) continue;
-                copyPixel(p, palette_ + size_t(*column) * bpp_);
-                ++painted_;
-            }
-        }
-    }
-
-    void paint(uint64_t x, uint64_t y, uint32_t id) {
-        if (x >= image_.width || y >= image_.height) return;
-        if (id >= colours_) {
-            badId_ = true;
-            return;
-        }
-        copyPixel(image_.pixel(uint32_t(x), uint32_t(y)), palette_ + size_t(id) * bpp_);
-        ++painted_;
-    }
-
-    void fill(uint64_t x0, uint64_t y0, uint64_t d, uint32_t id) {
-        if (x0 >= image_.width || y0 >= image_.height) return;
-        if (id >= colours_) {
-            badId_ = true;
-            return;
-        }
-        const uint32_t x1 = uint32_t(std::min<uint64_t>(x0 + d, image_.width));
-        const uint32_t y1 = uint32_t(std::min<uint64_t>(y0 + d, image_.height));
-        // Painted from a local copy of the colour (the palette lies in the payload, which the
-        // compiler must assume may alias the pixels). Narrow blocks, the common case, pixel by
-        // pixel; wide ones paint their first row and copy it to the others.
-        uint8_t colour[256];
-        std::memcpy(colour, palette_ + size_t(id) * bpp_, bpp_);
-        const size_t rowLength = size_t(x1 - x0) * bpp_;
-        if (bpp_ == 1) {
-            for (uint32_t y = uint32_t(y0); y < y1; ++y) std::memset(image_.pixel(uint32_t(x0), y), colour[0], rowLength);
-        } else if (rowLength <= 64) {
-            for (uint32_t y = uint32_t(y0); y < y1; ++y) {
-                uint8_t* p = image_.pixel(uint32_t(x0), y);
-                for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
-            }
-        } else {
-            uint8_t* first = image_.pixel(uint32_t(x0), uint32_t(y0));
-            uint8_t* p = first;
-            for (uint32_t x = uint32_t(x0); x < x1; ++x, p += bpp_) copyPixel(p, colour);
-            for (uint32_t y = uint32_t(y0) + 1; y < y1; ++y) std::memcpy(image_.pixel(uint32_t(x0), y), first, rowLength);
-        }
-        painted_ += uint64_t(x1 - x0) * (y1 - y0);
-    }
+    bool inside(const SBlock& b) const { return b.x + b.d <= image_.width && b.y + b.d <= image_.height; }
+    uint64_t fill(const SBlock& b, uint32_t id);
+    uint64_t fillInside(uint8_t* p, size_t stride, uint64_t d, const uint8_t* c);
+    uint64_t sectorColumns(const SBlock& b, uint64_t& pos);
+    uint64_t sectorRows(const SBlock& b);
+    bool sectorClipped(const SBlock& b, uint64_t& painted);
 
     CImage& image_;
     const uint8_t* palette_;
@@ -165,11 +124,198 @@ private:
     uint32_t bpp_;
     CBitReader& in_;
     uint8_t idBits_;
-    uint64_t sector_ = 2;
     uint64_t painted_ = 0;
     bool badId_ = false;
     std::vector<uint32_t> ids_;  // one sector's ids in stream order
 };
+
+template <unsigned Bpp>
+void CSectorDecoder<Bpp>::run() {
+    const uint64_t sector = 2u << in_.getBits(3);
+    const uint8_t e = idBits_;
+    const uint64_t peekEnd = in_.peekEnd();
+    uint64_t pos = in_.position();
+    uint64_t painted = 0;
+
+    CBlockStack stack;
+    stack.push(0, 0, image_.height);
+    while (!stack.empty()) {
+        const SBlock b = stack.pop();
+        unsigned flag;
+        uint32_t id = 0;
+        if (pos < peekEnd) {
+            const uint64_t window = in_.peek(pos);
+            flag = unsigned(window >> 63);
+            if (flag) {
+                id = SectorIdFromStreamOrder(uint32_t((window << 1) >> (64 - e)), e);
+                pos += 1 + e;
+            } else {
+                pos += 1;
+            }
+        } else {
+            in_.seek(pos);
+            flag = in_.getBit();
+            if (flag && !in_.overflow()) id = in_.getId(e);
+            pos = in_.position();
+            if (in_.overflow()) break;
+        }
+        if (flag) {
+            painted += fill(b, id);
+        } else if (b.d > sector) {
+            const uint64_t h = b.d / 2;
+            // Popped in the stream's order: (x0,y0) (x0+h,y0) (x0+h,y0+h) (x0,y0+h).
+            stack.push(b.x, b.y + h, h);
+            stack.push(b.x + h, b.y + h, h);
+            stack.push(b.x + h, b.y, h);
+            stack.push(b.x, b.y, h);
+        } else if (inside(b) && in_.hasFrom(pos, b.d * b.d * e)) {
+            if (b.d <= 8) {
+                painted += sectorColumns(b, pos);
+            } else {
+                in_.seek(pos);
+                painted += sectorRows(b);
+                pos = in_.position();
+            }
+        } else {
+            in_.seek(pos);
+            const bool more = sectorClipped(b, painted);
+            pos = in_.position();
+            if (!more) break;
+        }
+    }
+    in_.seek(pos);
+    painted_ = painted;
+}
+
+// A one-colour block; returns the pixels painted.
+template <unsigned Bpp>
+uint64_t CSectorDecoder<Bpp>::fill(const SBlock& b, uint32_t id) {
+    if (b.x >= image_.width || b.y >= image_.height) return 0;
+    if (id >= colours_) {
+        badId_ = true;
+        return 0;
+    }
+    const size_t stride = size_t(image_.width) * bytesPerPixel();
+    uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y));
+    if (b.d == 1) {
+        copyPixel(p, colour(id));
+        return 1;
+    }
+    if (inside(b)) return fillInside(p, stride, b.d, colour(id));
+    const uint32_t w = uint32_t(std::min<uint64_t>(b.x + b.d, image_.width) - b.x);
+    const uint32_t h = uint32_t(std::min<uint64_t>(b.y + b.d, image_.height) - b.y);
+    for (uint32_t y = 0; y < h; ++y, p += stride)
+        for (uint32_t x = 0; x < w; ++x) copyPixel(p + size_t(x) * bytesPerPixel(), colour(id));
+    return uint64_t(w) * h;
+}
+
+// A one-colour block of side d >= 2 inside the buffer. Its first row is laid out once; the
+// common small sides copy it with stores of a fixed size, larger ones row by row.
+template <unsigned Bpp>
+uint64_t CSectorDecoder<Bpp>::fillInside(uint8_t* p, size_t stride, uint64_t d, const uint8_t* c) {
+    const size_t bpp = bytesPerPixel();
+    if constexpr (Bpp != 0) {
+        const SColourRun<Bpp> run(c);
+        switch (d) {
+            case 2: PaintRows<2 * Bpp>(p, stride, run, 2); return 4;
+            case 4: PaintRows<4 * Bpp>(p, stride, run, 4); return 16;
+            case 8: PaintRows<8 * Bpp>(p, stride, run, 8); return 64;
+            case 16: PaintRows<16 * Bpp>(p, stride, run, 16); return 256;
+            default: break;
+        }
+    }
+    uint8_t* first = p;
+    for (uint64_t x = 0; x < d; ++x) copyPixel(first + x * bpp, c);
+    for (uint64_t y = 1; y < d; ++y) std::memcpy(first + y * stride, first, size_t(d) * bpp);
+    return d * d;
+}
+
+// A small sector inside the buffer whose ids all lie within the stream, painted as the ids
+// arrive, column by column.
+template <unsigned Bpp>
+uint64_t CSectorDecoder<Bpp>::sectorColumns(const SBlock& b, uint64_t& pos) {
+    const uint8_t e = idBits_;
+    const uint64_t peekEnd = in_.peekEnd();
+    const size_t stride = size_t(image_.width) * bytesPerPixel();
+    uint64_t painted = 0;
+    for (uint64_t x = 0; x < b.d; ++x) {
+        uint8_t* p = image_.pixel(uint32_t(b.x + x), uint32_t(b.y));
+        for (uint64_t y = 0; y < b.d; ++y, p += stride) {
+            uint32_t id;
+            if (pos < peekEnd) {
+                id = SectorIdFromStreamOrder(uint32_t(in_.peek(pos) >> (64 - e)), e);
+                pos += e;
+            } else {
+                in_.seek(pos);
+                id = in_.getId(e);
+                pos = in_.position();
+            }
+            if (id < colours_) {
+                copyPixel(p, colour(id));
+                ++painted;
+            } else {
+                badId_ = true;
+            }
+        }
+    }
+    return painted;
+}
+
+// A larger sector inside the buffer whose ids all lie within the stream. The ids arrive column
+// by column; they are gathered first and painted row by row, so that pixel rows (and, for
+// smooth faces, palette entries) are visited in order rather than one buffer row apart.
+template <unsigned Bpp>
+uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b) {
+    const uint64_t d = b.d;
+    const size_t count = size_t(d * d);
+    if (ids_.size() < count) ids_.resize(count);
+    const uint32_t* ids = ids_.data();
+    const bool allValid = in_.getIds(ids_.data(), count, idBits_) < colours_;
+    if (!allValid) badId_ = true;
+    uint64_t painted = 0;
+    for (uint64_t y = 0; y < d; ++y) {
+        uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y + y));
+        const uint32_t* column = ids + y;
+        uint64_t x = 0;
+        if (allValid) {
+            if constexpr (Bpp == 3) {
+                // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
+                // loop stops before the row's last pixel). Reading four bytes of a palette
+                // entry stays inside the payload: the stream, which holds at least this
+                // sector's ids, follows the palette.
+                for (; x + 1 < d; ++x, p += 3, column += d) std::memcpy(p, palette_ + size_t(*column) * 3, 4);
+            }
+            for (; x < d; ++x, p += bytesPerPixel(), column += d) copyPixel(p, colour(*column));
+            painted += d;
+        } else {
+            for (; x < d; ++x, p += bytesPerPixel(), column += d) {
+                if (*column >= colours_) continue;
+                copyPixel(p, colour(*column));
+                ++painted;
+            }
+        }
+    }
+    return painted;
+}
+
+// A sector partly outside the buffer, or cut short by the stream's end: ids are read one by
+// one and painted where they land inside. False once the stream is exhausted.
+template <unsigned Bpp>
+bool CSectorDecoder<Bpp>::sectorClipped(const SBlock& b, uint64_t& painted) {
+    for (uint64_t x = b.x; x < b.x + b.d; ++x)
+        for (uint64_t y = b.y; y < b.y + b.d; ++y) {
+            const uint32_t id = in_.getId(idBits_);
+            if (in_.overflow()) return false;
+            if (x >= image_.width || y >= image_.height) continue;
+            if (id >= colours_) {
+                badId_ = true;
+                continue;
+            }
+            copyPixel(image_.pixel(uint32_t(x), uint32_t(y)), colour(id));
+            ++painted;
+        }
+    return true;
+}
 
 template <unsigned Bpp>
 void Decode(CImage& image, const uint8_t* palette, uint32_t colours, CBitReader& in, uint64_t& painted, bool& badId) {

@@ -8,6 +8,7 @@
 #include "codec/sector_bits.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
+#include "sector_reference.h"
 #include "test_images.h"
 
 using namespace codec_test;
@@ -69,6 +70,69 @@ TEST(SectorDecoder, RoundTripsOverShapesAndChannels) {
         EXPECT_TRUE(Decode(payload, back).empty());
         EXPECT_EQ(Bytes(back), Bytes(*image)) << row.side << " " << int(row.channels) << " " << row.colours;
     }
+}
+
+// Whole payloads at every level, then the same with bits flipped or the end cut off, decoded
+// into buffers of their own shape and of others: the pixels and the faults are those of the
+// plain decoder. The streams are long enough for every path: one-colour blocks of each size,
+// sectors read as they arrive and gathered first, and the last bytes of the stream.
+TEST(SectorDecoder, MatchesThePlainDecoderOnWholeAndDamagedPayloads) {
+    std::mt19937 rng(5);
+    const struct {
+        uint32_t side;
+        uint8_t channels;
+        uint32_t colours, patch;
+    } faces[] = {{64, 3, 6, 4}, {128, 1, 3, 8}, {64, 4, 300, 2}, {128, 2, 20, 1}, {256, 3, 40, 16}};
+    const struct {
+        uint32_t w, h;
+    } shapes[] = {{0, 0}, {32, 64}, {128, 64}, {40, 24}};
+    for (const auto& face : faces) {
+        const auto image = PatchImage(face.side, face.channels, face.colours, face.patch, uint32_t(rng()));
+        for (uint8_t level = 0; level <= 7; ++level) {
+            std::vector<uint8_t> whole(1 << 20);
+            const uint32_t n = CompressSector(*image, whole.data(), uint32_t(whole.size()), false, level);
+            ASSERT_NE(n, SectorNotApplicable);
+            whole.resize(n);
+            for (int damage = 0; damage < 6; ++damage) {
+                std::vector<uint8_t> payload = whole;
+                const size_t streamStart = 4 + GetU32le(whole.data()) * size_t(face.channels);
+                if (damage == 1 || damage == 2) payload.resize(streamStart + rng() % (payload.size() - streamStart));
+                if (damage >= 3)
+                    for (int flips = 0; flips < damage - 2; ++flips)
+                        payload[streamStart + rng() % (payload.size() - streamStart)] ^= uint8_t(1 << (rng() % 8));
+                for (const auto& shape : shapes) {
+                    const uint32_t w = shape.w ? shape.w : face.side, h = shape.h ? shape.h : face.side;
+                    CImage ours(w, h, face.channels), plain(w, h, face.channels);
+                    const auto texts = Decode(payload, ours);
+                    std::memset(plain.data, 0xEE, size_t(plain.byteSize()));
+                    const SRefDecodeResult expected = ReferenceDecompressSector(plain, payload.data(), uint32_t(payload.size()));
+                    std::vector<std::string> expectedTexts;
+                    if (expected.mismatch) expectedTexts.push_back(Mismatch);
+                    if (expected.unpainted) expectedTexts.push_back(AboveLimit);
+                    ASSERT_EQ(texts, expectedTexts) << face.side << "/" << int(face.channels) << " level " << int(level)
+                                                    << " damage " << damage << " into " << w << "x" << h;
+                    ASSERT_EQ(Bytes(ours), Bytes(plain)) << face.side << "/" << int(face.channels) << " level "
+                                                         << int(level) << " damage " << damage << " into " << w << "x" << h;
+                }
+            }
+        }
+    }
+    // Pixels of five bytes (a count the decoder does not specialise): the stream of a one-byte
+    // face with its palette widened.
+    const auto grey = PatchImage(64, 1, 9, 2, 3);
+    const auto greyPayload = Encode(*grey);
+    const uint32_t n = GetU32le(greyPayload.data());
+    std::vector<uint8_t> palette;
+    for (uint32_t id = 0; id < n; ++id)
+        for (int c = 0; c < 5; ++c) palette.push_back(uint8_t(greyPayload[4 + id] + c));
+    const auto wide = Payload(n, palette, std::vector<uint8_t>(greyPayload.begin() + 4 + n, greyPayload.end()));
+    CImage ours(64, 64, 5), plain(64, 64, 5);
+    EXPECT_TRUE(Decode(wide, ours).empty());
+    std::memset(plain.data, 0xEE, size_t(plain.byteSize()));
+    const SRefDecodeResult expected = ReferenceDecompressSector(plain, wide.data(), uint32_t(wide.size()));
+    EXPECT_FALSE(expected.mismatch || expected.unpainted);
+    EXPECT_EQ(Bytes(ours), Bytes(plain));
+    EXPECT_EQ(ours.pixel(10, 20)[4], uint8_t(*grey->pixel(10, 20) + 4));
 }
 
 TEST(SectorDecoder, TrailingByteIsAMismatchButStillDecodes) {

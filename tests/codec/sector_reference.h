@@ -3,6 +3,8 @@
 // ordered map as colour map, an id image, a bit stream with a mark stack whose rewinds take
 // bits back, bottom-up merging, and one full trial pass per level for the level search. The
 // production encoder computes the same stream by other means; the tests compare the two.
+// Likewise a plain decoder: recursive, one bit at a time, one pixel at a time.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -160,6 +162,105 @@ inline uint32_t ReferenceCompressSector(const CImage& image, uint8_t* dst, uint3
     out.flush();
     if (out.overflow() || encoder.dropBackErrors) return SectorNotApplicable;
     return out.byteCount() + n * bpp + 4;
+}
+
+// --- decoding ---
+
+class RefBitReader {
+public:
+    RefBitReader(const uint8_t* data, uint64_t bytes) : data_(data), bits_(bytes * 8) {}
+    // One bit, or 0 with the overflow mark once the stream is used up.
+    unsigned getBit() {
+        if (position_ >= bits_) {
+            overflow_ = true;
+            return 0;
+        }
+        const unsigned b = (data_[position_ / 8] >> (7 - position_ % 8)) & 1;
+        ++position_;
+        return b;
+    }
+    // An id of e bits: its bytes lowest first, each from its top bit down.
+    uint32_t getId(unsigned e) {
+        uint64_t v = 0;
+        for (unsigned k = 0; e > 0; ++k) {
+            const unsigned n = e >= 8 ? 8 : e;
+            uint32_t byte = 0;
+            for (unsigned i = 0; i < n; ++i) byte = (byte << 1) | getBit();
+            v |= uint64_t(byte) << (8 * k);
+            e -= n;
+        }
+        return uint32_t(v);
+    }
+    uint64_t position() const { return position_; }
+    bool overflow() const { return overflow_; }
+
+private:
+    const uint8_t* data_;
+    uint64_t bits_;
+    uint64_t position_ = 0;
+    bool overflow_ = false;
+};
+
+struct SRefDecodeResult {
+    bool mismatch = true;
+    bool unpainted = true;
+};
+
+// Decodes as DecompressSector does, without reporting: each pixel that gets a valid id is
+// painted; a stream that runs out stops decoding.
+inline SRefDecodeResult ReferenceDecompressSector(CImage& image, const uint8_t* payload, uint32_t length) {
+    SRefDecodeResult result;
+    if (length < 4 || image.data == nullptr || image.channels == 0) return result;
+    const uint32_t n = uint32_t(payload[0]) | uint32_t(payload[1]) << 8 | uint32_t(payload[2]) << 16 |
+                       uint32_t(payload[3]) << 24;
+    const uint64_t paletteEnd = 4 + uint64_t(n) * image.channels;
+    if (n == 0 || paletteEnd > length) return result;
+    RefBitReader in(payload + paletteEnd, length - paletteEnd);
+    const unsigned e = SectorIdWidth(n);
+    std::vector<bool> painted(size_t(image.width) * image.height, false);
+    bool badId = false;
+    auto paint = [&](uint64_t x, uint64_t y, uint32_t id) {
+        if (x >= image.width || y >= image.height) return;
+        if (id >= n) {
+            badId = true;
+            return;
+        }
+        for (uint32_t c = 0; c < image.channels; ++c)
+            image.pixel(uint32_t(x), uint32_t(y))[c] = payload[4 + size_t(id) * image.channels + c];
+        painted[size_t(y) * image.width + size_t(x)] = true;
+    };
+    uint64_t sector = 2;
+    // False once the stream is used up.
+    auto block = [&](auto& self, uint64_t x0, uint64_t y0, uint64_t d) -> bool {
+        const unsigned flag = in.getBit();
+        if (in.overflow()) return false;
+        if (flag) {
+            const uint32_t id = in.getId(e);
+            if (in.overflow()) return false;
+            for (uint64_t x = x0; x < x0 + d; ++x)
+                for (uint64_t y = y0; y < y0 + d; ++y) paint(x, y, id);
+            return true;
+        }
+        if (d > sector) {
+            const uint64_t h = d / 2;
+            return self(self, x0, y0, h) && self(self, x0 + h, y0, h) && self(self, x0 + h, y0 + h, h) &&
+                   self(self, x0, y0 + h, h);
+        }
+        for (uint64_t x = x0; x < x0 + d; ++x)
+            for (uint64_t y = y0; y < y0 + d; ++y) {
+                const uint32_t id = in.getId(e);
+                if (in.overflow()) return false;
+                paint(x, y, id);
+            }
+        return true;
+    };
+    unsigned level = 0;
+    for (int i = 0; i < 3; ++i) level = (level << 1) | in.getBit();
+    sector = uint64_t(2) << level;
+    block(block, 0, 0, image.height);
+    result.mismatch = in.overflow() || paletteEnd + (in.position() + 7) / 8 != length;
+    result.unpainted = badId || std::find(painted.begin(), painted.end(), false) != painted.end();
+    return result;
 }
 
 }  // namespace codec_test

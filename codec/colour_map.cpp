@@ -159,21 +159,31 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
     KeysOf(image, ids, nullptr);
 
     const unsigned indexBits = std::max(1u, unsigned(std::bit_width(count - 1)));
-    std::vector<uint32_t> start(BucketCount + 1, 0);
-    for (size_t i = 0; i < count; ++i) ++start[(ids[i] >> BucketLowBits) + 1];
+    // Counted into two tables, even and odd pixels apart: neighbours of a smooth face often
+    // share a bucket, and one table would make each count wait for the previous one.
+    std::vector<uint32_t> start(BucketCount + 1, 0), odd(BucketCount, 0);
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        ++start[(ids[i] >> BucketLowBits) + 1];
+        ++odd[ids[i + 1] >> BucketLowBits];
+    }
+    if (i < count) ++start[(ids[i] >> BucketLowBits) + 1];
     // The buckets in use, listed without a branch: on small faces most buckets are empty, and
     // testing each one in the ranking loop would cost a mispredicted branch per pixel.
     std::vector<uint16_t> used(BucketCount);
     size_t inUse = 0;
+    uint32_t running = 0;
     for (size_t b = 0; b < BucketCount; ++b) {
+        const uint32_t here = start[b + 1] + odd[b];
         used[inUse] = uint16_t(b);
-        inUse += start[b + 1] != 0;
-        start[b + 1] += start[b];
+        inUse += here != 0;
+        running += here;
+        start[b + 1] = running;
     }
     used.resize(inUse);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     CScratchArray<uint32_t> entries(count);
-    for (size_t i = 0; i < count; ++i) {
+    for (i = 0; i < count; ++i) {
         const uint32_t key = ids[i];
         entries[next[key >> BucketLowBits]++] = (key & (BucketLowSpace - 1)) << indexBits | uint32_t(i);
     }

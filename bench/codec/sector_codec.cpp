@@ -164,7 +164,7 @@ void RegisterAll() {
                                                        {"PngDecode", BM_PngDecode}};
             for (const auto& [name, fn] : runs)
                 benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), fn, kind, side)
-                    ->Unit(benchmark::kMillisecond);
+                    ->Unit(benchmark::kMicrosecond);
         }
 }
 

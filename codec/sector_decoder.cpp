@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
 
+#include "codec/scratch_array.h"
 #include "codec/sector.h"
 #include "codec/sector_bits.h"
 #include "list/byte_reader.h"
@@ -126,7 +126,10 @@ private:
     uint8_t idBits_;
     uint64_t painted_ = 0;
     bool badId_ = false;
-    std::vector<uint32_t> ids_;  // one sector's ids in stream order
+    // One sector's ids in stream order, from the thread's scratch blocks: a fresh vector per
+    // face paid up to 64 new pages for every face decoded.
+    CScratchArray<uint32_t> ids_;
+    size_t idsCapacity_ = 0;
 };
 
 template <unsigned Bpp>
@@ -268,9 +271,12 @@ template <unsigned Bpp>
 uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b) {
     const uint64_t d = b.d;
     const size_t count = size_t(d * d);
-    if (ids_.size() < count) ids_.resize(count);
-    const uint32_t* ids = ids_.data();
-    const bool allValid = in_.getIds(ids_.data(), count, idBits_) < colours_;
+    if (idsCapacity_ < count) {
+        ids_.allocate(count);
+        idsCapacity_ = count;
+    }
+    uint32_t* ids = ids_.get();
+    const bool allValid = in_.getIds(ids, count, idBits_) < colours_;
     if (!allValid) badId_ = true;
     uint64_t painted = 0;
     for (uint64_t y = 0; y < d; ++y) {

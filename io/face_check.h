@@ -4,10 +4,10 @@
 // into pixels it keeps, so checking an archive allocates (and faults in) memory only for its
 // largest face rather than for every face, and no pixels stay behind.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "codec/face_unpack.h"
+#include "codec/scratch_array.h"
 #include "io/file.h"
 
 class CFaceChecker {
@@ -19,7 +19,10 @@ public:
     FaceFailure check(const CFile& file, uint32_t offset, uint32_t size, std::string& detail);
 
 private:
-    std::unique_ptr<uint8_t[]> record_;
+    // Scratch arrays: large ones are mapped for transparent huge pages, so that first touching
+    // them costs a few faults rather than one per 4 KiB page (measured as a fifth of
+    // `plq verify`'s processor time on a games archive before).
+    CScratchArray<uint8_t> record_;
     uint32_t recordCapacity_ = 0;
-    std::unique_ptr<uint8_t[]> pixels_;  // PayloadCapacity bytes once the first face decodes
+    CScratchArray<uint8_t> pixels_;  // PayloadCapacity bytes once the first face decodes
 };

@@ -35,6 +35,7 @@ void CFile::setWriteFault(WriteFault fault) { writeFault.store(fault); }
 CFile::~CFile() { close(); }
 
 void CFile::close() {
+    ++changeCount;
     if (opened) ::close(handle);
     handle = -1;
     opened = false;
@@ -125,6 +126,7 @@ uint8_t* CFile::readAlloc(uint32_t position, uint32_t count) const {
 }
 
 bool CFile::writeAll(uint64_t position, const void* data, size_t count) {
+    ++changeCount;
     const auto* in = static_cast<const uint8_t*>(data);
     size_t done = 0;
     while (done < count) {
@@ -152,6 +154,7 @@ bool CFile::writeAll(uint64_t position, const void* data, size_t count) {
 }
 
 void CFile::cutBackToLength() {
+    ++changeCount;
     // Best effort: the failure being reported is the one that matters.
     [[maybe_unused]] int ignored = ::ftruncate(handle, off_t(length));
 }
@@ -178,6 +181,7 @@ bool CFile::fillBytes(uint32_t position, uint8_t value, uint32_t count) {
 bool CFile::setSize(uint32_t n) {
     if (!writable || handle < 0) return false;
     if (n == length) return true;
+    ++changeCount;
     if (::ftruncate(handle, off_t(n)) != 0) {
         errorNumber = errno;
         return false;

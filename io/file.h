@@ -65,6 +65,9 @@ protected:
     uint8_t mode = DirectHandle;
     std::string fileName;
     int errorNumber = 0;
+    // Counts opens, closes and every change this object makes to the file, so that a subclass
+    // keeping bytes it read can tell when they may be stale.
+    uint64_t changeCount = 0;
 
 private:
     bool openExisting(const std::string& name, uint8_t mode);

@@ -42,9 +42,27 @@ void CRiffFile::close() {
     formTypeId = 0;
 }
 
+bool CRiffFile::readSmall(uint64_t position, void* buffer, uint32_t count) const {
+    if (count > SmallRead || position >= size()) return read(uint32_t(position), buffer, count);
+    const bool inWindow = windowChangeCount == changeCount && position >= windowStart &&
+                          position + count <= windowStart + windowBytes;
+    if (!inWindow) {
+        windowChangeCount = changeCount;
+        windowStart = position;
+        windowBytes = 0;
+        const uint32_t want = uint32_t(std::min<uint64_t>(WindowSize, size() - position));
+        if (readExact(uint32_t(position), window, want)) windowBytes = want;
+        // Past the end of the file, or a file cut short since it was opened: the direct read
+        // answers, as it would without the window.
+        if (position + count > windowStart + windowBytes) return read(uint32_t(position), buffer, count);
+    }
+    std::memcpy(buffer, window + (position - windowStart), count);
+    return true;
+}
+
 bool CRiffFile::readHeader(uint64_t position, SChunk& into) const {
     uint8_t header[8];
-    if (position + 8 > size() || !read(uint32_t(position), header, 8)) return false;
+    if (position + 8 > size() || !readSmall(position, header, 8)) return false;
     into.id = GetU32le(header);
     into.dataSize = GetU32le(header + 4);
     return true;
@@ -149,12 +167,12 @@ uint32_t CRiffFile::readableSize() const {
 }
 
 uint32_t CRiffFile::get(void* buffer) {
-    read(current.dataPosition, buffer, current.dataSize);
+    readSmall(current.dataPosition, buffer, current.dataSize);
     return current.dataSize;
 }
 
 uint32_t CRiffFile::get(void* buffer, uint32_t max) {
-    read(current.dataPosition, buffer, std::min(current.dataSize, max));
+    readSmall(current.dataPosition, buffer, std::min(current.dataSize, max));
     return current.dataSize;
 }
 

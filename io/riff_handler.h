@@ -81,6 +81,14 @@ public:
     uint32_t listDepth() const { return depth; }
 
 private:
+    // Small reads of a walk (chunk headers, names, identifiers) are served from a window of the
+    // file read at once: walking an archive's tree reads a few bytes from each of thousands of
+    // chunks, and a system call for each of them cost most of the time of opening one. Any
+    // change through this object (its change count) retires the window.
+    static constexpr uint32_t WindowSize = 8192;
+    static constexpr uint32_t SmallRead = 512;
+    bool readSmall(uint64_t position, void* buffer, uint32_t count) const;
+
     bool start();
     // Reads the 8-byte header at position into id and dataSize when the file holds it there;
     // otherwise leaves them as they were.
@@ -94,4 +102,9 @@ private:
     SChunk current;
     bool formTypePresent = false;
     uint32_t formTypeId = 0;
+
+    mutable uint8_t window[WindowSize];
+    mutable uint64_t windowStart = 0;
+    mutable uint32_t windowBytes = 0;  // bytes of the window read from the file
+    mutable uint64_t windowChangeCount = ~uint64_t(0);
 };

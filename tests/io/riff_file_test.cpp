@@ -340,3 +340,32 @@ TEST_F(RiffFileTest, ListsReachingPastTheirParentEndWithIt) {
     EXPECT_LE(CountChunks(riff), 200u);
     riff.close();
 }
+
+// Small reads come from a window of the file read at once; a change made through the object
+// (a chunk added, bytes rewritten, the file cut) must never leave that window's old bytes to be
+// read again.
+TEST_F(RiffFileTest, ReadsAfterOwnChangesSeeTheNewBytes) {
+    WriteBytes(Root(Concat({Chunk("NAME", {'a', 'b', 'c', 'd'}), Chunk("DATA", {1, 2})})));
+    ASSERT_TRUE(riff.open(path));
+    ASSERT_TRUE(riff.first());
+    char name[4] = {};
+    riff.get(name, 4);
+    EXPECT_EQ(std::string(name, 4), "abcd");
+
+    ASSERT_TRUE(riff.write(riff.currentPosition(), "wxyz", 4));
+    riff.get(name, 4);
+    EXPECT_EQ(std::string(name, 4), "wxyz");
+
+    ASSERT_TRUE(riff.addChunk("MORE", "new!", 4));
+    EXPECT_EQ(Walk(riff), "NAMEDATAMORE");
+    ASSERT_TRUE(riff.findChunk("MORE"));
+    riff.get(name, 4);
+    EXPECT_EQ(std::string(name, 4), "new!");
+
+    // Cut inside the last chunk: its data is no longer read from the window.
+    const uint32_t more = riff.currentPosition();
+    ASSERT_TRUE(riff.setSize(more + 2));
+    char tail[4] = {'-', '-', '-', '-'};
+    riff.get(tail, 4);
+    EXPECT_EQ(std::string(tail, 4), "ne--");
+}

@@ -1,6 +1,8 @@
 // plq ls, verify and extract.
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -169,47 +171,104 @@ std::vector<std::vector<SFaceReport>> VerifyOlderFormat() {
     return reports;
 }
 
-// Current-format faces are checked on one worker per usable core, the largest first so that no
-// worker is left alone with a big face at the end. Each worker reads into and decodes into
-// buffers it keeps (CFaceChecker): no face's pixels or record are kept.
-std::vector<std::vector<SFaceReport>> VerifyCurrentFormat() {
-    const uint32_t textures = loadState.loadQueue.count();
-    std::vector<std::vector<SFaceReport>> reports(textures);
+// Current-format faces are checked while the tree walk still runs: the walk (on worker 0) hands
+// each face over as it queues it, and the other workers check them meanwhile, so that reading
+// the tree, thousands of small reads, does not hold up the checking. Once the walk is done, the
+// faces not yet taken are ordered largest first, so that no worker is left alone with a big
+// face at the end, and worker 0 joins in. Each worker reads into and decodes into buffers it
+// keeps (CFaceChecker): no face's pixels or record are kept.
+class CFaceCheckQueue {
+public:
     struct SJob {
-        uint32_t texture, face, size;
+        uint32_t texture, face, offset, size;
+        SFaceReport report;
     };
-    std::vector<SJob> jobs;
-    for (uint32_t i = 0; i < textures; ++i) {
-        const SResource& entry = *loadState.loadQueue.at(i);
-        reports[i].resize(entry.faceCount);
-        for (uint32_t f = 0; f < entry.faceCount; ++f) jobs.push_back({i, f, entry.chunkSize[f]});
-    }
-    std::stable_sort(jobs.begin(), jobs.end(), [](const SJob& a, const SJob& b) { return a.size > b.size; });
-    const uint32_t workers = std::clamp(UsableCores(), 1u, std::max(1u, uint32_t(jobs.size())));
-    std::unique_ptr<CFaceChecker[]> checkers(new CFaceChecker[workers]);
-    std::atomic<size_t> next{0};
-    RunWorkers(workers, [&](uint32_t w) {
-        for (size_t k; (k = next++) < jobs.size();) {
-            const SJob& job = jobs[k];
-            const SResource& entry = *loadState.loadQueue.at(job.texture);
-            SFaceReport& report = reports[job.texture][job.face];
-            report.chunkIndex = job.face;
-            // The decoder's own words about this face (Sector faults) belong to its report line,
-            // not to whichever face another worker is checking at the time.
-            const CMessageCapture capture;
-            report.failure = checkers[w].check(faceFile, entry.chunkOffset[job.face], job.size, report.detail);
-            for (const SMessage& m : capture.messages())
-                report.detail += (report.detail.empty() ? "" : "; ") + m.text;
+
+    void add(const SJob& job) {
+        bool wake;
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(job);
+            wake = waiting_ > 0;
         }
+        if (wake) more_.notify_one();
+    }
+    // No more jobs will come.
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            std::stable_sort(jobs_.begin() + std::ptrdiff_t(next_), jobs_.end(),
+                             [](const SJob& a, const SJob& b) { return a.size > b.size; });
+        }
+        more_.notify_all();
+    }
+    // The next job, waiting for one while the walk goes on; null once every job is taken. A job
+    // stays where it is once taken (a deque does not move its elements when it grows).
+    SJob* take() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        more_.wait(lock, [&] { return next_ < jobs_.size() || closed_; });
+        --waiting_;
+        return next_ < jobs_.size() ? &jobs_[next_++] : nullptr;
+    }
+    // After every worker has finished.
+    const std::deque<SJob>& jobs() const { return jobs_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::deque<SJob> jobs_;
+    size_t next_ = 0;
+    uint32_t waiting_ = 0;  // workers asleep in take()
+    bool closed_ = false;
+};
+
+void CheckFace(CFaceChecker& checker, const CFile& file, CFaceCheckQueue::SJob& job) {
+    job.report.chunkIndex = job.face;
+    // The decoder's own words about this face (Sector faults) belong to its report line, not to
+    // whichever face another worker is checking at the time.
+    const CMessageCapture capture;
+    job.report.failure = checker.check(file, job.offset, job.size, job.report.detail);
+    for (const SMessage& m : capture.messages())
+        job.report.detail += (job.report.detail.empty() ? "" : "; ") + m.text;
+}
+
+// Reads the archive's tree and checks every face: current-format faces as described above, older
+// ones after the walk (VerifyOlderFormat). Reports by queue entry, faces in order.
+std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive) {
+    CFaceCheckQueue queue;
+    CFile file;  // the checkers' own handle: the walk keeps the other one busy
+    const FaceFound found = [&](uint32_t entry, uint32_t face, uint32_t offset, uint32_t size) {
+        if (document.archiveVersion <= LastOlderFaceFormatVersion) return;
+        if (!file.isOpen()) file.open(archive);  // before the first job is handed over
+        queue.add({entry, face, offset, size, {}});
+    };
+    const uint32_t workers = UsableCores();
+    std::unique_ptr<CFaceChecker[]> checkers(new CFaceChecker[workers]);
+    RunWorkers(workers, [&](uint32_t w) {
+        if (w == 0) {
+            try {
+                ReadArchiveTree(archive, found);
+            } catch (...) {
+                queue.close();
+                throw;
+            }
+            queue.close();
+        }
+        while (CFaceCheckQueue::SJob* job = queue.take()) CheckFace(checkers[w], file, *job);
     });
+    if (document.archiveVersion <= LastOlderFaceFormatVersion) return VerifyOlderFormat();
+
+    std::vector<std::vector<SFaceReport>> reports(loadState.loadQueue.count());
+    for (uint32_t i = 0; i < reports.size(); ++i) reports[i].resize(loadState.loadQueue.at(i)->faceCount);
+    for (const CFaceCheckQueue::SJob& job : queue.jobs()) reports[job.texture][job.face] = job.report;
     return reports;
 }
 
 void Verify(const std::string& archive, SPlqOutput& io) {
-    ReadArchiveTree(archive);
+    const std::vector<std::vector<SFaceReport>> reports = ReadAndCheck(archive);
     const uint32_t textures = loadState.loadQueue.count();
-    const std::vector<std::vector<SFaceReport>> reports =
-        document.archiveVersion > LastOlderFaceFormatVersion ? VerifyCurrentFormat() : VerifyOlderFormat();
     faceFile.close();
 
     uint32_t good = 0, bad = 0;

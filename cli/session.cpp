@@ -10,7 +10,7 @@
 #include "io/load_queue.h"
 #include "io/file.h"
 
-bool ReadArchiveTree(const std::string& path) {
+bool ReadArchiveTree(const std::string& path, const FaceFound& found) {
     // The editor reads any file as an archive; a script is better served by a clear refusal.
     CFile probe;
     if (!probe.open(path)) throw PlqError("cannot open archive: " + path);
@@ -20,7 +20,7 @@ bool ReadArchiveTree(const std::string& path) {
     probe.close();
 
     document.archiveFileName = path;
-    const ReopenResult result = Reopen();
+    const ReopenResult result = Reopen(found);
     if (result == ReopenResult::VersionNotSupported) throw PlqError(VersionNotSupportedText);
     // A readable archive without textures is open too: its folders and content are all there is.
     document.archiveOpen = true;

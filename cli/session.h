@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "io/archive_format.h"
 #include "model/folder.h"
 #include "cli/plq.h"
 
 // Reads the tree of the archive at `path` into rootFolder and queues its faces without unpacking
 // them (faceFile stays open when there are faces: true). Throws PlqError like OpenArchive.
-bool ReadArchiveTree(const std::string& path);
+// `found` hears of each face as the walk queues it (see Reopen).
+bool ReadArchiveTree(const std::string& path, const FaceFound& found = {});
 // Reads the archive at `path` into rootFolder and unpacks every face, as the editor's Open does.
 // Load summaries (CRC and decompression failures) go to io.err. Throws PlqError when the file
 // cannot be read, is not an archive, or has an unsupported version.

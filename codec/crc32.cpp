@@ -55,16 +55,16 @@ PELMORA_CLMUL inline __m128i Fold(__m128i acc, __m128i k, __m128i next) {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(acc, k, 0x11), next), lo);
 }
 
-PELMORA_CLMUL uint32_t FoldClmul(const uint8_t* buf, size_t len, uint32_t crc) {
-    alignas(16) static const uint64_t k1k2[2] = {0x0154442bd4, 0x01c6e41596};
+constexpr uint64_t K1 = 0x0154442bd4, K2 = 0x01c6e41596;  // x^(4*128+32), x^(4*128-32)
+
+// The 64-byte steps and the reduction, from four lanes that hold the bytes before buf (the
+// running register folded into the first of them); len is a multiple of 16.
+PELMORA_CLMUL uint32_t FoldLanes(__m128i x1, __m128i x2, __m128i x3, __m128i x4, const uint8_t* buf, size_t len) {
+    alignas(16) static const uint64_t k1k2[2] = {K1, K2};
     alignas(16) static const uint64_t k3k4[2] = {0x01751997d0, 0x00ccaa009e};
     alignas(16) static const uint64_t k5k0[2] = {0x0163cd6124, 0x0000000000};
     alignas(16) static const uint64_t poly[2] = {0x01db710641, 0x01f7011641};
-    __m128i x1 = _mm_xor_si128(Load(buf), _mm_cvtsi32_si128(int(crc)));
-    __m128i x2 = Load(buf + 16), x3 = Load(buf + 32), x4 = Load(buf + 48);
     __m128i x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
-    buf += 64;
-    len -= 64;
     for (; len >= 64; buf += 64, len -= 64) {
         x1 = Fold(x1, x0, Load(buf));
         x2 = Fold(x2, x0, Load(buf + 16));
@@ -88,6 +88,49 @@ PELMORA_CLMUL uint32_t FoldClmul(const uint8_t* buf, size_t len, uint32_t crc) {
     return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
 }
 
+PELMORA_CLMUL uint32_t FoldClmul(const uint8_t* buf, size_t len, uint32_t crc) {
+    const __m128i x1 = _mm_xor_si128(Load(buf), _mm_cvtsi32_si128(int(crc)));
+    return FoldLanes(x1, Load(buf + 16), Load(buf + 32), Load(buf + 48), buf + 64, len - 64);
+}
+
+// Where the processor has carry-less multiplication on 512-bit registers: 256 bytes per step in
+// four registers (sixteen lanes, folded forward by x^(16*128+32) and x^(16*128-32)), then the
+// four registers folded into one and its lanes handed to the 64-byte steps. About four times
+// the speed of the 128-bit loop, which is bound by the multiplier's throughput. length >= 256
+// and a multiple of 16.
+#define PELMORA_VPCLMUL __attribute__((target("avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1")))
+
+PELMORA_VPCLMUL inline __m512i Fold512(__m512i acc, __m512i k, __m512i next) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00), _mm512_clmulepi64_epi128(acc, k, 0x11),
+                                     next, 0x96);  // a ^ b ^ c
+}
+
+PELMORA_VPCLMUL uint32_t FoldVpclmul(const uint8_t* buf, size_t len, uint32_t crc) {
+    const __m512i k256 = _mm512_set_epi64(0x01322d1430, 0x011542778a, 0x01322d1430, 0x011542778a, 0x01322d1430,
+                                          0x011542778a, 0x01322d1430, 0x011542778a);
+    const __m512i k64 = _mm512_set_epi64(long(K2), long(K1), long(K2), long(K1), long(K2), long(K1), long(K2), long(K1));
+    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(buf), _mm512_castsi128_si512(_mm_cvtsi32_si128(int(crc))));
+    __m512i z1 = _mm512_loadu_si512(buf + 64), z2 = _mm512_loadu_si512(buf + 128), z3 = _mm512_loadu_si512(buf + 192);
+    buf += 256;
+    len -= 256;
+    for (; len >= 256; buf += 256, len -= 256) {
+        z0 = Fold512(z0, k256, _mm512_loadu_si512(buf));
+        z1 = Fold512(z1, k256, _mm512_loadu_si512(buf + 64));
+        z2 = Fold512(z2, k256, _mm512_loadu_si512(buf + 128));
+        z3 = Fold512(z3, k256, _mm512_loadu_si512(buf + 192));
+    }
+    alignas(64) uint8_t lanes[64];  // through memory: GCC 12 warns inside its own lane-extract intrinsic
+    _mm512_store_si512(lanes, Fold512(Fold512(Fold512(z0, k64, z1), k64, z2), k64, z3));
+    return FoldLanes(Load(lanes), Load(lanes + 16), Load(lanes + 32), Load(lanes + 48), buf, len);
+}
+
+bool HaveVpclmul() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                             __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul") &&
+                             __builtin_cpu_supports("sse4.1");
+    return have;
+}
+
 bool HaveClmul() {
     static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
     return have;
@@ -104,7 +147,7 @@ uint32_t Crc32(const uint8_t* bytes, size_t length) {
     // the result is the same CRC, about ten times faster.
     if (length >= 256 && HaveClmul()) {
         const size_t folded = length & ~size_t(15);
-        c = FoldClmul(bytes, folded, c);
+        c = HaveVpclmul() ? FoldVpclmul(bytes, folded, c) : FoldClmul(bytes, folded, c);
         bytes += folded;
         length -= folded;
     }

@@ -82,7 +82,7 @@ std::string ReadContent() {
 
 }  // namespace
 
-ReopenResult Reopen() {
+ReopenResult Reopen(const FaceFound& found) {
     rootFolder.clear();
     document.archiveModified = false;
     document.archiveOpen = chunkFile.open(document.archiveFileName);
@@ -99,7 +99,7 @@ ReopenResult Reopen() {
 
     EmptyLoadQueue();
     chunkFile.first();
-    ReadFolder(chunkFile, rootFolder, document.archiveVersion);
+    ReadFolder(chunkFile, rootFolder, document.archiveVersion, found);
     chunkFile.close();
 
     if (loadState.loadQueue.count() == 0 || !faceFile.open(document.archiveFileName)) {

@@ -7,6 +7,7 @@
 
 #include "model/folder.h"
 #include "io/file.h"
+#include "io/archive_format.h"
 #include "io/riff_handler.h"
 
 struct SDocument {
@@ -38,8 +39,9 @@ enum class ReopenResult {
 };
 constexpr const char* VersionNotSupportedText = "cannot open archive. version not supported.";
 
-// Reopen: discards the tree without asking and reads `document.archiveFileName` again.
-ReopenResult Reopen();
+// Reopen: discards the tree without asking and reads `document.archiveFileName` again, telling
+// `found` (when given) of each face as the tree walk queues it.
+ReopenResult Reopen(const FaceFound& found = {});
 
 // One step of the background load: unpacks the next queued texture, or finishes the load.
 struct SLoadStep {

@@ -27,7 +27,9 @@ struct SFolderReader {
     CRiffFile& file;
     CTexFolder& folder;
     uint32_t version;
+    const FaceFound& found;
     SResource* entry = nullptr;
+    uint32_t entryIndex = 0;  // of `entry` in the load queue
     CTexFolder* pending = nullptr;
 
     void readTextureId() {
@@ -47,6 +49,7 @@ struct SFolderReader {
             return;
         }
         auto* e = new SResource;
+        entryIndex = loadState.loadQueue.count();
         loadState.loadQueue.push(e);
         CTexture* t = folder.textures.findOrCreate(name);
         e->texture = t;
@@ -82,10 +85,11 @@ struct SFolderReader {
         if (!entry || entry->faceCount >= SResource::MaxFaces) return;
         const SChunk c = file.currentChunk();
         const uint8_t k = entry->faceCount;
-        entry->chunkOffset[k] = c.dataPosition;
-        entry->chunkSize[k] = c.dataSize;
-        entry->normFlag[k] = norm ? 1 : 0;
+        entry->chunkOffset.push_back(c.dataPosition);
+        entry->chunkSize.push_back(c.dataSize);
+        entry->normFlag.push_back(norm ? 1 : 0);
         entry->faceCount = uint8_t(k + 1);
+        if (found) found(entryIndex, k, c.dataPosition, c.dataSize);
     }
 
     void readFolderName() {
@@ -98,7 +102,7 @@ struct SFolderReader {
     void readList() {
         if (!pending) return;
         if (file.enter()) {
-            ReadFolder(file, *pending, version);
+            ReadFolder(file, *pending, version, found);
             file.dropBack();
         }
         pending = nullptr;
@@ -139,8 +143,8 @@ bool WriteFolder(CRiffFile& file, CTexFolder& folder) {
     return true;
 }
 
-void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion) {
-    SFolderReader{file, folder, archiveVersion}.run();
+void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion, const FaceFound& found) {
+    SFolderReader{file, folder, archiveVersion, found}.run();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 // then the name field); versions up to 258 store faces in the older face format and mark normal
 // maps with "NORM" in place of "FACE".
 #include <cstdint>
+#include <functional>
 
 #include "model/folder.h"
 #include "io/riff_handler.h"
@@ -30,9 +31,15 @@ constexpr uint32_t LastOlderFaceFormatVersion = 258;
 // written or a face could not be packed.
 bool WriteFolder(CRiffFile& file, CTexFolder& folder);
 
+// Told of each face the walk queues, as it is queued: the load-queue index of its texture, the
+// face's number in the texture and where its record lies. Lets a caller start on the faces while
+// the rest of the tree is still being read.
+using FaceFound = std::function<void(uint32_t entry, uint32_t face, uint32_t offset, uint32_t size)>;
+
 // Reads the entered list of `file` into `folder` (recursing into sublists) and appends one load
-// queue entry per texture. Never fails as a whole: unknown chunks are skipped.
-void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion);
+// queue entry per texture, calling `found` (when given) for each face queued. Never fails as a
+// whole: unknown chunks are skipped.
+void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion, const FaceFound& found = {});
 
 // The exact length of the file that writing `root` with `contentText` gives, counting faces
 // without a packed record as unknown (they are packed before the count is taken by the saver).

@@ -15,9 +15,11 @@ struct SResource {
 
     CTexture* texture = nullptr;
     uint8_t faceCount = 0;
-    uint32_t chunkOffset[MaxFaces] = {};
-    uint32_t chunkSize[MaxFaces] = {};
-    uint8_t normFlag[MaxFaces] = {};
+    // One entry per face, faceCount of each. Sized by the faces a texture has rather than by the
+    // most it may have: an archive's tree is read into thousands of these.
+    std::vector<uint32_t> chunkOffset;
+    std::vector<uint32_t> chunkSize;
+    std::vector<uint8_t> normFlag;
 };
 
 struct SLoadState {

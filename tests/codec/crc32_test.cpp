@@ -14,8 +14,9 @@ TEST(Crc32, CheckValueOfTheNineDigits) {
 TEST(Crc32, EmptyInputGivesZero) { EXPECT_EQ(Crc32(nullptr, 0), 0u); }
 
 // Every length from 0 to 100 (each tail and each alignment of the eight-byte steps), every
-// length around the switch to the folding path (each 16-byte remainder, one to five 64-byte
-// steps) and a large buffer, against zlib's crc32 on the same bytes.
+// length around the switch to the folding paths (each 16-byte remainder, one to four 256-byte
+// steps with each count of 64-byte steps after them) and a large buffer, against zlib's crc32
+// on the same bytes.
 TEST(Crc32, EqualsZlibOnEveryLengthAndOffset) {
     std::mt19937 rng(7);
     std::vector<uint8_t> bytes(1 << 20);
@@ -27,7 +28,7 @@ TEST(Crc32, EqualsZlibOnEveryLengthAndOffset) {
                 << "offset " << offset << " length " << length;
         }
     for (size_t offset = 0; offset < 16; offset += 3)
-        for (size_t length = 240; length <= 600; ++length) {
+        for (size_t length = 240; length <= 1100; ++length) {
             const uint8_t* p = bytes.data() + offset;
             ASSERT_EQ(Crc32(p, length), uint32_t(crc32(0L, p, uInt(length))))
                 << "offset " << offset << " length " << length;

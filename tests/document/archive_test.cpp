@@ -173,6 +173,42 @@ TEST_F(ArchiveTest, ReaderIgnoresStrayFacesListsAndUnknownChunks) {
     EXPECT_EQ(ab->parent, &rootFolder);
 }
 
+// The walk tells its observer of exactly the faces it queues, as it queues them: not the stray
+// faces before any texture nor those beyond a texture's 255th, and with the entry, face number
+// and record place the queue holds.
+TEST_F(ArchiveTest, TheWalkReportsEachQueuedFaceAsItQueuesIt) {
+    const Bytes r = Record(64, 1, CompressionMode::None);
+    Bytes chunks = Concat({Version(259), Chunk("FACE", r), Chunk("ID  ", "  ab    "), Chunk("FACE", r),
+                           Chunk("FLDR", "sub     "), Chunk("LIST", Concat({Chunk("ID  ", "inner   "), Chunk("FACE", r)})),
+                           Chunk("FACE", r), Chunk("ID  ", "full    ")});
+    for (int i = 0; i < 257; ++i) chunks = Concat({chunks, Chunk("FACE", r)});
+    WriteBytes(path, Riff(chunks));
+    document.archiveFileName = path;
+    struct SFound {
+        uint32_t entry, face, offset, size, queuedThen;
+    };
+    std::vector<SFound> found;
+    EXPECT_EQ(Reopen([&](uint32_t entry, uint32_t face, uint32_t offset, uint32_t size) {
+                  found.push_back({entry, face, offset, size, loadState.loadQueue.count()});
+              }),
+              ReopenResult::Loading);
+    ASSERT_EQ(loadState.loadQueue.count(), 3u);
+    // In file order: ab's first face, inner's face in the sublist, ab's face after the sublist,
+    // then the 255 faces "full" keeps.
+    std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {1, 0}, {0, 1}};
+    for (uint32_t f = 0; f < 255; ++f) expected.push_back({2, f});
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const SResource& entry = *loadState.loadQueue.at(found[i].entry);
+        EXPECT_EQ(std::make_pair(found[i].entry, found[i].face), expected[i]) << i;
+        EXPECT_EQ(found[i].offset, entry.chunkOffset[found[i].face]) << i;
+        EXPECT_EQ(found[i].size, entry.chunkSize[found[i].face]) << i;
+        EXPECT_LT(found[i].entry, found[i].queuedThen) << i;  // queued by the time it is reported
+    }
+    EXPECT_EQ(loadState.loadQueue.at(found.back().entry)->texture->name, "full");
+    FinishLoad();
+}
+
 TEST_F(ArchiveTest, OlderVersionsReadNineByteIdsAndConvertOlderFaces) {
     // Older face format: side exponent 6 (64), 3 bytes per pixel, method 0, then raw pixels.
     Bytes pixels(64 * 64 * 3);

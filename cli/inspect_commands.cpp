@@ -1,11 +1,11 @@
 // plq ls, verify and extract.
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 #include <nlohmann/json.hpp>

@@ -5,11 +5,12 @@
 // A colour of up to four bytes is packed into one 32-bit key with its first byte on top, so
 // that numeric order is byte order. Ranks come from a presence bitmap over the whole key space
 // (one or two bytes per pixel, and three on faces of 512 x 512 and more), from buckets of the
-// key's top bits each ranked through a small bitmap (smaller faces of three bytes), or from a radix sort of
-// (key, pixel) pairs (four bytes). All take time linear in the pixel count whatever order the
-// colours arrive in (a gradient of 4 194 304 colours in sorted order included) and use no
-// recursion.
+// key's top bits each ranked through a small bitmap (smaller faces of three bytes), or from a
+// radix sort of (key, pixel) pairs (four bytes). All take time linear in the pixel count
+// whatever order the colours arrive in (a gradient of 4 194 304 colours in sorted order
+// included) and use no recursion.
 #include <cstdint>
+
 #include "codec/scratch_array.h"
 #include "model/image.h"
 

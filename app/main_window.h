@@ -4,6 +4,7 @@
 // windows. Handlers keep the names of the commands they run; tests call them directly.
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -171,6 +172,9 @@ public:
     bool OutsideDragOver(const QMimeData* data);
     void OutsideDrop(const QMimeData* data, const std::string& folderPath);
     // Pixel commands, exports and the texture-file import (app/texture_commands.cpp).
+    // Runs `whole` on the selected texture or `one` on the selected face (nothing without a
+    // face), then marks the archive modified and refreshes the views and the viewer.
+    void AlterSelection(const std::function<void(CTexture&)>& whole, const std::function<void(CTexture&, uint32_t)>& one);
     void SwapChannelsCommand(uint32_t a, uint32_t b);
     void SwapRedBlueClick() { SwapChannelsCommand(0, 2); }
     void SwapRedGreenClick() { SwapChannelsCommand(0, 1); }

@@ -51,44 +51,33 @@ void TForm1::ConnectTextureCommands() {
     enableCommand(LoadFromFile1, &TForm1::LoadFromFile1Click);
 }
 
-void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
+void TForm1::AlterSelection(const std::function<void(CTexture&)>& whole,
+                            const std::function<void(CTexture&, uint32_t)>& one) {
     const TSelection s = GetSelection();
     if (!HasFaces(s)) return;
     if (s.kind == TSelectionKind::Texture)
-        swapTextureChannels(*s.texture, a, b);
+        whole(*s.texture);
     else
-        swapFaceChannels(*s.texture, s.index, a, b);
+        one(*s.texture, s.index);
     document.archiveModified = true;
     RefreshTree();
     RefreshList();
     ViewerTexturesChanged();
+}
+
+void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
+    AlterSelection([&](CTexture& t) { swapTextureChannels(t, a, b); },
+                   [&](CTexture& t, uint32_t face) { swapFaceChannels(t, face, a, b); });
 }
 
 void TForm1::RotateCommand(bool clockwise) {
-    const TSelection s = GetSelection();
-    if (!HasFaces(s)) return;
     // The turned faces are packed anew; a whole texture's faces together, on every core.
-    if (s.kind == TSelectionKind::Texture)
-        rotateTextureFaces(*s.texture, clockwise);
-    else
-        rotateFace(*s.texture, s.index, clockwise);
-    document.archiveModified = true;
-    RefreshTree();
-    RefreshList();
-    ViewerTexturesChanged();
+    AlterSelection([&](CTexture& t) { rotateTextureFaces(t, clockwise); },
+                   [&](CTexture& t, uint32_t face) { rotateFace(t, face, clockwise); });
 }
 
 void TForm1::EmulateBlend1Click() {
-    const TSelection s = GetSelection();
-    if (!HasFaces(s)) return;
-    if (s.kind == TSelectionKind::Texture)
-        blendAllFaces(*s.texture);
-    else
-        blendFace(*s.texture, s.index);
-    document.archiveModified = true;
-    RefreshTree();
-    RefreshList();
-    ViewerTexturesChanged();
+    AlterSelection([](CTexture& t) { blendAllFaces(t); }, [](CTexture& t, uint32_t face) { blendFace(t, face); });
 }
 
 void TForm1::ExportSelection(bool bitmaps) {

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTextEdit>
 
+#include "app/about_window.h"
 #include "app/content_lines.h"
 #include "editor_fixture.h"
 
@@ -105,9 +106,11 @@ TEST_F(ContentTest, AboutShowsItsTexts) {
     EXPECT_EQ(ui.modalWindows, QStringList({"Form5"}));
     QStringList texts;
     for (QLabel* l : form->Form5->findChildren<QLabel*>()) texts << l->text();
-    for (const char* expected :
-         {"Pelmora v1.05", "This Application serves the purpose of storing textures and normal-maps.",
-          "Grouped and compressed maps in multi-pelmoras can be accessed", "using the C_Pelmora-Class.",
-          "Usage at one's own risk.", __DATE__})
-        EXPECT_TRUE(texts.contains(expected)) << expected;
+    // The window's build date, which an incremental build may have compiled on another day than
+    // this test.
+    for (const QString& expected :
+         {QString("Pelmora v1.05"), QString("This Application serves the purpose of storing textures and normal-maps."),
+          QString("Grouped and compressed maps in multi-pelmoras can be accessed"), QString("using the C_Pelmora-Class."),
+          QString("Usage at one's own risk."), BuildDate()})
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
 }

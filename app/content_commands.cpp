@@ -7,6 +7,7 @@
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "document/document.h"
+#include "document/operations.h"
 
 void TForm1::ViewArchiveCaption1Click(bool fromMenu) {
     const QStringList lines = ContentToLines(ContentText(document.contentText));
@@ -19,7 +20,6 @@ void TForm1::EditArchiveCaption1Click() {
     Form2->setLines(ContentToLines(ContentText(document.contentText)));
     Form2->setEditable(true);
     if (Ui().modal(*Form2) != 1) return;
-    document.contentText = ContentBytes(LinesToContent(Form2->displayLines()));
+    SetContentText(ContentBytes(LinesToContent(Form2->displayLines())));
     StatusBar1->showMessage("Content updated");
-    document.archiveModified = true;
 }

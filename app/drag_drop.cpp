@@ -11,6 +11,7 @@
 #include "app/text_codec.h"
 #include "app/views.h"
 #include "document/document.h"
+#include "document/operations.h"
 #include "model/folder.h"
 
 namespace {
@@ -179,7 +180,6 @@ void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
         }
     }
     if (result == DropResult::Nothing) return;
-    if (result == DropResult::Changed) document.archiveModified = true;
     ViewerTexturesChanged();
     RefreshTree();
     SelectFromTree();
@@ -199,7 +199,6 @@ void TForm1::ListView1DragDrop(DragSource source) {
         CTexFolder* listed = FindFolderByPath(&rootFolder, ls.path);
         if (!listed || listed == from || !MoveTexture(*from, t, *listed)) return;
     }
-    document.archiveModified = true;
     ViewerTexturesChanged();
     RefreshTree();
     SelectFromTree();

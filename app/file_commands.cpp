@@ -7,6 +7,7 @@
 #include "app/progress_window.h"
 #include "app/views.h"
 #include "document/document.h"
+#include "document/history.h"
 #include "codec/worker_pool.h"
 #include "document/parallel_unpack.h"
 
@@ -31,10 +32,26 @@ void TForm1::UpdateArchiveControls() {
 
 void TForm1::UpdateCaption() { setWindowTitle(PathText(ArchiveCaption())); }
 
+bool TForm1::LostFacesAccepted() {
+    const std::string question = LostFacesQuestion();
+    if (question.empty()) return true;
+    if (Ui().ask("Pelmora", PathText(question), UiButtons::YesNo) != UiAnswer::Yes) return false;
+    document.lostFacesAccepted = true;
+    return true;
+}
+
 bool TForm1::SaveReported() {
+    if (!LostFacesAccepted()) return false;
     const SSaveResult result = ::SaveArchive();
     if (!result.saved) Ui().message("message", PathText(result.error));
     return result.saved;
+}
+
+bool TForm1::RefusedArchive(const std::string& path) {
+    const std::string problem = ArchiveFileProblem(path);
+    if (problem.empty()) return false;
+    Ui().message("message", PathText("cannot open " + path + ": " + problem));
+    return true;
 }
 
 bool TForm1::ConfirmDiscard(bool yesNoOnly) {
@@ -70,13 +87,19 @@ void TForm1::NewArchiveClick() {
 void TForm1::LoadArchiveClick() {
     const auto chosen = Ui().openFile(ArchiveDialog(true));
     if (!chosen) return;
+    // A file that is no archive is refused before anything of the open one is let go.
+    if (RefusedArchive(PathBytes(*chosen))) return;
     if (!ConfirmDiscard(false)) return;
     document.archiveFileName = PathBytes(*chosen);
     document.showContentAfterLoad = true;
     StartReopen();
 }
 
-void TForm1::ReloadArchiveClick() { StartReopen(); }
+void TForm1::ReloadArchiveClick() {
+    if (RefusedArchive(document.archiveFileName)) return;
+    if (!ConfirmDiscard(false)) return;
+    StartReopen();
+}
 
 void TForm1::StartReopen() {
     AbandonImportLoad();
@@ -120,8 +143,10 @@ void TForm1::SaveArchiveClick() { SaveReported(); }
 void TForm1::SaveArchiveAsClick() {
     const auto chosen = Ui().saveFile(ArchiveDialog(false));
     if (!chosen) return;
-    document.archiveFileName = PathBytes(*chosen);
-    SaveReported();
+    if (!LostFacesAccepted()) return;
+    // The archive takes the new name only once it is saved under it.
+    const SSaveResult result = ::SaveArchiveAs(PathBytes(*chosen));
+    if (!result.saved) Ui().message("message", PathText(result.error));
     UpdateCaption();
 }
 

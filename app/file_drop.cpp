@@ -14,6 +14,7 @@
 #include "app/ui_services.h"
 #include "codec/face_pack_pool.h"
 #include "document/document.h"
+#include "document/operations.h"
 #include "io/tex_file.h"
 #include "list/exception.h"
 #include "pictures/image_loader.h"
@@ -79,6 +80,7 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
     }
     int added = 0;
     std::vector<SFace*> unpacked;
+    SImported imported;
     for (const QString& p : paths) {
         const std::string path = PathBytes(p);
         if (companions.count(path)) continue;
@@ -94,16 +96,20 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
             }
             if (texture) {
                 unpacked.push_back(&texture->faces[0]);
+                imported.textures.push_back({&folder, texture});
                 ++added;
             }
         } else if (IsTexFileName(path)) {
-            if (ReadTexFile(path, folder)) ++added;
+            if (CTexture* texture = ReadTexFile(path, folder)) {
+                imported.textures.push_back({&folder, texture});
+                ++added;
+            }
         }
     }
     // The pictures' faces packed together, on every core.
     PackFaces(unpacked);
     if (added) {
-        document.archiveModified = true;
+        RecordImport(ImportDescription(imported.textures), imported);
         RefreshTree();
         RefreshList();
     }

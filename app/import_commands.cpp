@@ -42,7 +42,6 @@ void TForm1::ImportArchive1Click() {
 void TForm1::MergeImport() {
     const SMergeResult result = ::MergeImport(rootFolder, Form7->mainFolder());
     ImportArchive1->setEnabled(true);
-    document.archiveModified = true;
     RefreshTree();
     SelectFromTree();
     for (const std::string& name : result.unplaced)

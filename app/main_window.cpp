@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "document/history.h"
+
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -54,11 +56,13 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     FormCreate();
+    history.setListener([this] { UpdateEditMenu(); });
     UpdateArchiveControls();
     Timer1->start();
 }
 
 TForm1::~TForm1() {
+    history.setListener({});
     if (unpack) unpack->stop();
     if (releaser.joinable()) releaser.join();
 }
@@ -134,6 +138,13 @@ void TForm1::createMainMenu() {
     SaveArchiveAs = File1->addAction("Save As...", this, &TForm1::SaveArchiveAsClick);
     File1->addSeparator();
     Exit1 = File1->addAction("Exit", this, &TForm1::ExitClick);
+
+    Edit1 = bar->addMenu("Edit");
+    Undo1 = Edit1->addAction("Undo", this, &TForm1::Undo1Click);
+    Undo1->setShortcut(QKeySequence::Undo);
+    Redo1 = Edit1->addAction("Redo", this, &TForm1::Redo1Click);
+    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* a : {Undo1, Redo1}) a->setShortcutContext(Qt::ApplicationShortcut);
 
     Texture1 = bar->addMenu("Texture");
     DeleteTexture1 = Texture1->addAction("Delete Selected", this, &TForm1::DeleteTexture1Click);
@@ -261,6 +272,7 @@ void TForm1::Timer1Timer() {
     if (arguments.empty()) return;
     std::string name = arguments[0];
     for (size_t i = 1; i < arguments.size(); ++i) name += " " + arguments[i];
+    if (RefusedArchive(name)) return;
     document.archiveFileName = name;
     document.showContentAfterLoad = true;
     StartReopen();

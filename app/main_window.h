@@ -57,6 +57,8 @@ public:
     QMenu* File1 = nullptr;
     QAction *NewArchive = nullptr, *LoadArchive = nullptr, *ReloadArchive = nullptr, *SaveArchive = nullptr,
             *SaveArchiveAs = nullptr, *Exit1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction *Undo1 = nullptr, *Redo1 = nullptr;
     QMenu* Texture1 = nullptr;
     QAction *DeleteTexture1 = nullptr, *RecompressSelected1 = nullptr;
     QMenu *Alter1 = nullptr, *Create1 = nullptr, *Export1 = nullptr;
@@ -116,6 +118,19 @@ public:
     void UpdateCaption();
     // Save with its failure shown: a message naming the file and the reason. True when saved.
     bool SaveReported();
+    // Asks once before saving an archive whose load dropped faces; false when the user says No.
+    bool LostFacesAccepted();
+    // Says why `path` cannot be opened as an archive; false (and nothing said) when it can.
+    bool RefusedArchive(const std::string& path);
+
+    void Undo1Click();
+    void Redo1Click();
+    // The Edit menu's texts and enabled state from the history.
+    void UpdateEditMenu();
+    // After an undo or redo: the views and the viewer show the archive as it now is.
+    void ShowHistoryMove();
+    // Checks the compression item of the present setting.
+    void UpdateCompressionMenu();
 
     // Background load.
     void Timer2Timer();
@@ -174,7 +189,11 @@ public:
     // Pixel commands, exports and the texture-file import (app/texture_commands.cpp).
     // Runs `whole` on the selected texture or `one` on the selected face (nothing without a
     // face), then marks the archive modified and refreshes the views and the viewer.
-    void AlterSelection(const std::function<void(CTexture&)>& whole, const std::function<void(CTexture&, uint32_t)>& one);
+    // A pixel command on the selection, undone as one step named `describe`.
+    void AlterSelection(const std::string& describe, const std::function<void(CTexture&)>& whole,
+                        const std::function<void(CTexture&, uint32_t)>& one);
+    // The views after a command changed the archive (or refused to).
+    void ArchiveChanged();
     void SwapChannelsCommand(uint32_t a, uint32_t b);
     void SwapRedBlueClick() { SwapChannelsCommand(0, 2); }
     void SwapRedGreenClick() { SwapChannelsCommand(0, 1); }

@@ -10,6 +10,7 @@
 #include "codec/face_pack.h"
 #include "codec/face_pack_pool.h"
 #include "document/document.h"
+#include "document/operations.h"
 #include "model/names.h"
 #include "pictures/picture_import.h"
 
@@ -49,9 +50,11 @@ void TForm1::Rotate1Click() {
     const int result = Ui().modal(*Form8);
     Form8->resizeSource = nullptr;
     if (result != 1) return;
-    face.image->assign(Form8->resizePreview);
-    PackFaces({&face});
-    document.archiveModified = true;
+    const std::string size = std::to_string(Form8->resizePreview.width) + " x " + std::to_string(Form8->resizePreview.height);
+    ChangeFaces("Resize " + s.texture->name + " to " + size, *s.texture, [&] {
+        face.image->assign(Form8->resizePreview);
+        PackFaces({&face});
+    });
     RefreshList();
     RefreshTree();
     ViewerTexturesChanged();
@@ -99,6 +102,8 @@ void TForm1::LoadFromBitmaps1Click() {
     if (!texture) return;
     // Packed on the worker threads: Auto's trials run side by side.
     PackFaces({&texture->faces[0]});
+    SImported imported;
+    imported.textures.push_back({viewState.listSelection.folder, texture});
+    RecordImport(ImportDescription(imported.textures), imported);
     RefreshTree();
-    document.archiveModified = true;
 }

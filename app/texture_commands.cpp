@@ -9,6 +9,7 @@
 #include "app/ui_services.h"
 #include "codec/face_pack.h"
 #include "document/document.h"
+#include "document/operations.h"
 #include "imaging/blend.h"
 #include "imaging/channel_swap.h"
 #include "imaging/face_transforms.h"
@@ -51,33 +52,35 @@ void TForm1::ConnectTextureCommands() {
     enableCommand(LoadFromFile1, &TForm1::LoadFromFile1Click);
 }
 
-void TForm1::AlterSelection(const std::function<void(CTexture&)>& whole,
+void TForm1::AlterSelection(const std::string& describe, const std::function<void(CTexture&)>& whole,
                             const std::function<void(CTexture&, uint32_t)>& one) {
     const TSelection s = GetSelection();
     if (!HasFaces(s)) return;
+    CTexture& t = *s.texture;
     if (s.kind == TSelectionKind::Texture)
-        whole(*s.texture);
+        ChangeFaces(describe, t, [&] { whole(t); });
     else
-        one(*s.texture, s.index);
-    document.archiveModified = true;
+        ChangeFaces(describe, t, [&] { one(t, s.index); });
     RefreshTree();
     RefreshList();
     ViewerTexturesChanged();
 }
 
 void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
-    AlterSelection([&](CTexture& t) { swapTextureChannels(t, a, b); },
+    static const char* const channels[] = {"Red", "Green", "Blue"};
+    AlterSelection(std::string("Swap ") + channels[a] + "-" + channels[b], [&](CTexture& t) { swapTextureChannels(t, a, b); },
                    [&](CTexture& t, uint32_t face) { swapFaceChannels(t, face, a, b); });
 }
 
 void TForm1::RotateCommand(bool clockwise) {
     // The turned faces are packed anew; a whole texture's faces together, on every core.
-    AlterSelection([&](CTexture& t) { rotateTextureFaces(t, clockwise); },
+    AlterSelection(clockwise ? "Rotate Clockwise" : "Rotate Anti-Clockwise",
+                   [&](CTexture& t) { rotateTextureFaces(t, clockwise); },
                    [&](CTexture& t, uint32_t face) { rotateFace(t, face, clockwise); });
 }
 
 void TForm1::EmulateBlend1Click() {
-    AlterSelection([](CTexture& t) { blendAllFaces(t); }, [](CTexture& t, uint32_t face) { blendFace(t, face); });
+    AlterSelection("Emulate Blend", [](CTexture& t) { blendAllFaces(t); }, [](CTexture& t, uint32_t face) { blendFace(t, face); });
 }
 
 void TForm1::ExportSelection(bool bitmaps) {
@@ -165,9 +168,10 @@ void TForm1::LoadFromFile1Click() {
     const std::optional<QString> chosen = Ui().openFile(d);
     if (!chosen) return;
     // Several files come as one text, separated by newlines.
+    SImported imported;
     for (const QString& path : chosen->split('\n', Qt::SkipEmptyParts))
-        if (ReadTexFile(PathBytes(path), folder)) document.archiveModified = true;
-    if (document.archiveModified) {
+        if (CTexture* t = ReadTexFile(PathBytes(path), folder)) imported.textures.push_back({&folder, t});
+    if (RecordImport(ImportDescription(imported.textures), imported)) {
         RefreshTree();
         RefreshList();
     }

@@ -6,6 +6,7 @@
 
 #include "app/text_codec.h"
 #include "document/document.h"
+#include "document/operations.h"
 #include "model/folder.h"
 
 TForm6::TForm6(QWidget* parent) : QDialog(parent) {
@@ -137,8 +138,7 @@ void TForm6::TexViewMouseUp(int x, int y) {
     if (!t || pressedFace == 0 || hoverFace == 0 || pressedFace == hoverFace) return;
     const VScreen& a = *screen.screens[size_t(pressedFace - 1)];
     const VScreen& b = *screen.screens[size_t(hoverFace - 1)];
-    t->swapFaces(a.slot, b.slot);
-    document.archiveModified = true;
+    SwapFaces(*t, a.slot, b.slot);
     InvalidateView();
     ShowTexture(t, CScreen::AllFaces);
     if (facesSwapped) facesSwapped();

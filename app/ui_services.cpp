@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <memory>
 #include <QStringList>
 
 namespace {
@@ -15,12 +17,13 @@ public:
     }
     void error(const QString& text) override { QMessageBox::critical(nullptr, "Error", text, QMessageBox::Ok); }
     UiAnswer ask(const QString& caption, const QString& text, UiButtons buttons) override {
-        QMessageBox::StandardButtons set = QMessageBox::Yes | QMessageBox::No;
-        if (buttons == UiButtons::YesNoCancel) set |= QMessageBox::Cancel;
-        switch (QMessageBox::question(nullptr, caption, text, set)) {
-        case QMessageBox::Yes: return UiAnswer::Yes;
-        case QMessageBox::No: return UiAnswer::No;
-        default: return buttons == UiButtons::YesNoCancel ? UiAnswer::Cancel : UiAnswer::No;
+        std::unique_ptr<QMessageBox> box(MakeQuestionBox(caption, text, buttons));
+        // A Yes/No box only ends with one of its two buttons; anything else asks again.
+        for (;;) {
+            box->exec();
+            const std::optional<UiAnswer> answer = QuestionAnswer(*box);
+            if (answer) return *answer;
+            if (buttons == UiButtons::YesNoCancel) return UiAnswer::Cancel;
         }
     }
     std::optional<QString> openFile(const SFileDialog& d) override { return run(d, QFileDialog::AcceptOpen); }
@@ -61,6 +64,37 @@ CQtUiServices& QtServices() {
 UiServices* installed = nullptr;
 
 }  // namespace
+
+QMessageBox* MakeQuestionBox(const QString& caption, const QString& text, UiButtons buttons) {
+    auto* box = new QMessageBox(QMessageBox::Question, caption, text);
+    box->addButton(QMessageBox::Yes);
+    if (buttons == UiButtons::YesNoCancel) {
+        box->addButton(QMessageBox::No);
+        box->addButton(QMessageBox::Cancel);  // also what Escape and the close button answer
+    } else {
+        // Qt makes a box's only "No" button its escape button, so Escape and the title bar's close
+        // button would answer No and throw the changes away. As a destructive choice it has to
+        // be clicked.
+        QPushButton* no = box->addButton(QMessageBox::tr("&No"), QMessageBox::DestructiveRole);
+        no->setObjectName("no");
+        box->setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+    }
+    box->setDefaultButton(QMessageBox::Yes);
+    return box;
+}
+
+std::optional<UiAnswer> QuestionAnswer(const QMessageBox& box) {
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked) return std::nullopt;
+    switch (box.standardButton(clicked)) {
+    case QMessageBox::Yes: return UiAnswer::Yes;
+    case QMessageBox::No: return UiAnswer::No;
+    case QMessageBox::Cancel: return UiAnswer::Cancel;
+    default: break;
+    }
+    if (box.buttonRole(clicked) == QMessageBox::DestructiveRole) return UiAnswer::No;
+    return std::nullopt;
+}
 
 UiServices& Ui() { return installed ? *installed : QtServices(); }
 void SetUiServices(UiServices* services) { installed = services; }

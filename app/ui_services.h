@@ -43,5 +43,12 @@ UiServices& Ui();
 // Installs `services` (not owned); null restores the Qt implementation.
 void SetUiServices(UiServices* services);
 
+// The question box of `ask`. With Yes and No only, neither Escape nor the title bar's close
+// button answers it; with Cancel, both answer Cancel.
+class QMessageBox;
+QMessageBox* MakeQuestionBox(const QString& caption, const QString& text, UiButtons buttons);
+// The answer the clicked button gives; none while no answer button was clicked.
+std::optional<UiAnswer> QuestionAnswer(const QMessageBox& box);
+
 // "A|*.a;*.b|B|*.b" as Qt's name filters: "A (*.a *.b)", "B (*.b)".
 QStringList QtNameFilters(const QString& filter);

@@ -5,9 +5,11 @@
 #include <unordered_map>
 
 #include "document/document.h"
+#include "document/edit.h"
 #include "io/archive_format.h"
 #include "io/load_queue.h"
 #include "list/exception.h"
+#include "model/latin1.h"
 #include "model/names.h"
 
 SImportState importState;
@@ -40,9 +42,10 @@ std::optional<std::string> FreeName(const std::string& name, const std::function
     return std::nullopt;
 }
 
-// Moves every element of `from` into `into` under a free name; what finds none stays in `from`.
-template <class Vector>
-void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced) {
+// Moves every element of `from` into `into` under a free name, through `add` (the edit that makes
+// the import one step); what finds none stays in `from`.
+template <class Vector, class Add>
+void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced, Add&& add) {
     for (uint32_t i = 0; i < from.count();) {
         auto* element = from.at(i);
         const std::optional<std::string> name =
@@ -54,7 +57,7 @@ void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced) {
         }
         from.extractAt(i);
         element->name = *name;
-        into.insert(element);
+        add(element);
     }
 }
 
@@ -125,25 +128,40 @@ void DropUnpickedTextures() {
     importState.importCurrent = &root;
 }
 
-CTexFolder* ImportTarget(CTexFolder& root, const std::string& mainFolder) {
+std::string ImportTargetName(const std::string& mainFolder) {
     std::string name;
     for (char c : mainFolder)
         if (c != '\\') name += c;
-    if (name.size() < MinTargetNameLength) return &root;
-    return root.findOrCreate(CutName(name));
+    return name.size() < MinTargetNameLength ? std::string() : CutName(name);
+}
+
+CTexFolder* ImportTarget(CTexFolder& root, const std::string& mainFolder) {
+    const std::string name = ImportTargetName(mainFolder);
+    return name.empty() ? &root : root.findOrCreate(name);
 }
 
 SMergeResult MergeImport(CTexFolder& root, const std::string& mainFolder) {
     SMergeResult result;
     CTexFolder& from = importState.importRoot;
-    result.target = ImportTarget(root, mainFolder);
-    MoveAll<CTexFolder::SubfolderVector>(from, *result.target, result.unplaced);
-    MoveAll(from.textures, result.target->textures, result.unplaced);
+    const std::string& file = importState.importFileName;
+    CEdit edit("Import " + Utf8ToLatin1(file.substr(file.rfind('/') + 1)));
+    const std::string targetName = ImportTargetName(mainFolder);
+    result.target = targetName.empty() ? &root : root.find(targetName);
+    if (!result.target) {
+        result.target = new CTexFolder;
+        result.target->name = targetName;
+        edit.addFolder(root, result.target);
+    }
+    CTexFolder& target = *result.target;
+    MoveAll<CTexFolder::SubfolderVector>(from, target, result.unplaced,
+                                         [&](CTexFolder* f) { edit.addFolder(target, f); });
+    MoveAll(from.textures, target.textures, result.unplaced, [&](CTexture* t) { edit.addTexture(target, t); });
     // Textures carry the folder they were read into; they now belong to the open archive.
-    WalkFolders(*result.target, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+    WalkFolders(target, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t i = 0; i < folder.textures.count(); ++i) folder.textures.at(i)->parent = &folder;
         return WalkStep::Continue;
     });
+    edit.commit();
     importState.importCurrent = &from;
     return result;
 }

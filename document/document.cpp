@@ -19,6 +19,9 @@
 #include "imaging/normal_map.h"
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
+#include "document/history.h"
+#include "codec/face_unpack.h"
+#include <map>
 
 SDocument document;
 CRiffFile chunkFile;
@@ -43,7 +46,9 @@ void ResetProgramState() {
     loadState.malformedFaces = 0;
     loadState.lastDecompressionError.clear();
     loadState.importPending = false;
+    loadState.lostFaces.clear();
     compressionMode = CompressionMode::BZ2;
+    history.reset();
     ResetNormalMapState();
     ResetImportState();
 }
@@ -53,9 +58,12 @@ std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + "
 void NewArchive(const std::string& fileName) {
     document.archiveFileName = fileName;
     document.archiveOpen = true;
+    history.reset();
     rootFolder.clear();
     document.contentText.clear();
-    document.archiveModified = false;
+    document.lostFaces = 0;
+    document.lostFacesAccepted = false;
+    history.markSaved();
 }
 
 uint32_t ReadVersionChunk() {
@@ -83,8 +91,10 @@ std::string ReadContent() {
 }  // namespace
 
 ReopenResult Reopen(const FaceFound& found) {
+    history.reset();
     rootFolder.clear();
-    document.archiveModified = false;
+    document.lostFaces = 0;
+    document.lostFacesAccepted = false;
     document.archiveOpen = chunkFile.open(document.archiveFileName);
     document.contentText.clear();
     if (!document.archiveOpen) return ReopenResult::NoArchive;
@@ -117,6 +127,7 @@ void StartLoad(bool importPending) {
     loadState.lastDecompressionError.clear();
     loadState.crcFailures = 0;
     loadState.malformedFaces = 0;
+    loadState.lostFaces.clear();
     loadState.importPending = importPending;
 }
 
@@ -145,6 +156,11 @@ SLoadStep LoadStep() {
     if (loadState.malformedFaces)
         step.messages.push_back(std::to_string(loadState.malformedFaces) +
                                 " face(s) failed to load: malformed face record");
+    if (!loadState.lostFaces.empty() && !step.messages.empty()) {
+        const CTexFolder& root = loadState.importPending ? importState.importRoot : rootFolder;
+        step.messages.back() += "\n" + LostFaceLines(loadState.lostFaces, root);
+    }
+    if (!loadState.importPending) document.lostFaces = uint32_t(loadState.lostFaces.size());
     step.mergeImport = loadState.importPending;
     return step;
 }
@@ -332,6 +348,67 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
 
 SSaveResult SaveArchive() {
     SSaveResult result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText);
-    if (result.saved) document.archiveModified = false;
+    if (result.saved) history.markSaved();
     return result;
+}
+
+SSaveResult SaveArchiveAs(const std::string& path) {
+    SSaveResult result = WriteArchiveFile(path, rootFolder, document.contentText);
+    if (result.saved) {
+        document.archiveFileName = path;
+        history.markSaved();
+    }
+    return result;
+}
+
+std::string LostFacesQuestion() {
+    if (document.lostFaces == 0 || document.lostFacesAccepted) return {};
+    return std::to_string(document.lostFaces) + " face(s) of " + document.archiveFileName +
+           " could not be loaded and will be missing from the saved archive. Save anyway?";
+}
+
+std::string LostFaceLines(const std::vector<SLostFace>& lost, const CTexFolder& root, size_t maxLines) {
+    std::map<const CTexture*, std::string> paths;
+    WalkFolders(root, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
+        std::string prefix;
+        for (const CTexFolder* step : trail) prefix += step->name + "/";
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) {
+            const CTexture* t = folder.textures.at(i);
+            paths.emplace(t, prefix + t->name);
+        }
+        return WalkStep::Continue;
+    });
+    std::string text;
+    for (size_t i = 0; i < lost.size() && i < maxLines; ++i) {
+        const auto found = paths.find(lost[i].texture);
+        if (i) text += "\n";
+        text += (found != paths.end() ? found->second : std::string("?")) + ": face " + std::to_string(lost[i].face) +
+                " (" + FaceFailureText(FaceFailure(lost[i].failure)) + ")";
+    }
+    if (lost.size() > maxLines) text += "\nand " + std::to_string(lost.size() - maxLines) + " more";
+    return text;
+}
+
+std::string ArchiveFileProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "no such file";
+        if (errno == EACCES) return "permission denied";
+        return ErrnoText();
+    }
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? std::string("permission denied") : ErrnoText();
+    uint8_t head[8] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (st.st_size == 0) return "empty file";
+    if (got < ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0) return "not an archive";
+    const uint64_t declared = uint64_t(head[4]) | uint64_t(head[5]) << 8 | uint64_t(head[6]) << 16 |
+                              uint64_t(head[7]) << 24;
+    if (8 + declared > uint64_t(st.st_size))
+        return "damaged (the tree reaches past the end of the file: " + std::to_string(8 + declared) + " of " +
+               std::to_string(uint64_t(st.st_size)) + " bytes)";
+    return {};
 }

@@ -9,6 +9,7 @@
 #include "io/file.h"
 #include "io/archive_format.h"
 #include "io/riff_handler.h"
+#include "io/load_queue.h"
 
 struct SDocument {
     std::string archiveFileName;
@@ -17,6 +18,10 @@ struct SDocument {
     std::string contentText;
     uint32_t archiveVersion = 0;
     bool showContentAfterLoad = false;
+    // Faces of the open archive that its load dropped, and whether the user has agreed to save
+    // without them.
+    uint32_t lostFaces = 0;
+    bool lostFacesAccepted = false;
 };
 
 extern SDocument document;
@@ -71,5 +76,19 @@ struct SSaveResult {
 // over the target, so a failed save leaves the old file as it was. Clears `archiveModified` only
 // on success.
 SSaveResult SaveArchive();
+// Save As: writes the archive to `path`; only a save that succeeded renames the document.
+SSaveResult SaveArchiveAs(const std::string& path);
+// The question asked before the first save of an archive whose load dropped faces; empty when
+// there is nothing to ask.
+std::string LostFacesQuestion();
+
+// Why the file at `path` cannot be opened as an archive ("no such file", "is a directory",
+// "permission denied", "empty file", "not an archive", "damaged: ..."); empty when it can.
+std::string ArchiveFileProblem(const std::string& path);
+
+// The faces a load dropped, one line each ("stone/brick: face 2 (crc mismatch)"), at most
+// `maxLines` of them and then "and N more".
+std::string LostFaceLines(const std::vector<SLostFace>& lost, const CTexFolder& root, size_t maxLines = 20);
+
 // Writes the tree and content to `path` the same safe way, without touching the document state.
 SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const std::string& contentText);

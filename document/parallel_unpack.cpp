@@ -80,11 +80,15 @@ void CParallelUnpack::install(uint32_t i) {
     if (version <= LastOlderFaceFormatVersion) return;
     CTexture& t = *queue.at(i)->texture;
     while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
-    for (SDecodedFace& d : decoded[i].faces) {
+    for (uint32_t f = 0; f < decoded[i].faces.size(); ++f) {
+        SDecodedFace& d = decoded[i].faces[f];
         if (d.failure == FaceFailure::CrcMismatch) ++loadState.crcFailures;
         if (d.failure == FaceFailure::Decompression) loadState.lastDecompressionError = d.detail;
         if (d.failure == FaceFailure::Malformed) ++loadState.malformedFaces;
-        if (!Kept(d.face)) continue;
+        if (!Kept(d.face)) {
+            loadState.lostFaces.push_back({&t, f, int(d.failure)});
+            continue;
+        }
         t.faces[t.faceCount++] = d.face;
         d.face = SFace{};
     }

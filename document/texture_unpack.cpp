@@ -86,7 +86,10 @@ void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion,
         if (f == FaceFailure::CrcMismatch) ++loadState.crcFailures;
         if (f == FaceFailure::Decompression) loadState.lastDecompressionError = detail;
         if (f == FaceFailure::Malformed) ++loadState.malformedFaces;
-        if (Kept(f)) ++t.faceCount;
+        if (Kept(f))
+            ++t.faceCount;
+        else
+            loadState.lostFaces.push_back({&t, i, int(f)});
         if (reports) reports->push_back({i, f, detail});
     }
 }

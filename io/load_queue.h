@@ -22,6 +22,14 @@ struct SResource {
     std::vector<uint8_t> normFlag;
 };
 
+// A face the load dropped: which texture, its place among the texture's recorded faces, and why
+// (a FaceFailure value; kept as a number so this layer needs no codec header).
+struct SLostFace {
+    const CTexture* texture = nullptr;
+    uint32_t face = 0;
+    int failure = 0;
+};
+
 struct SLoadState {
     CVector<SResource> loadQueue;
     uint32_t loadIndex = 0;
@@ -31,6 +39,7 @@ struct SLoadState {
     // unknown method, older payload beyond the 16 MiB buffer): dropped like CRC failures.
     uint32_t malformedFaces = 0;
     std::string lastDecompressionError;
+    std::vector<SLostFace> lostFaces;  // every face dropped by this load, in queue order
     bool importPending = false;
 };
 

@@ -27,6 +27,23 @@ SFace* CTexture::appendFace(CImage* image) {
     return &slot;
 }
 
+SFace CTexture::takeFace(uint8_t i) {
+    if (i >= faceCount) return SFace{};
+    const SFace face = faces[i];
+    --faceCount;
+    for (uint32_t k = i; k < faceCount; ++k) faces[k] = faces[k + 1];
+    faces[faceCount] = SFace{};
+    return face;
+}
+
+bool CTexture::insertFace(uint8_t i, const SFace& face) {
+    if (isFull() || i > faceCount) return false;
+    for (uint32_t k = faceCount; k > i; --k) faces[k] = faces[k - 1];
+    faces[i] = face;
+    ++faceCount;
+    return true;
+}
+
 void CTexture::swapFaces(uint8_t a, uint8_t b) {
     if (a >= faceCount || b >= faceCount) return;
     std::swap(faces[a], faces[b]);

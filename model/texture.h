@@ -44,6 +44,12 @@ public:
     // Takes `image` as a new last face with no packed record yet. Returns the new slot, or null
     // (and does not take the image) when the texture already holds 255 faces. The caller packs it.
     SFace* appendFace(CImage* image);
+    // Takes face i out of the table without destroying it (the caller owns it from now on); the
+    // faces above move down. An empty face when i is outside.
+    SFace takeFace(uint8_t i);
+    // Puts `face` (owned from now on) at position i, the faces from i on moving up. False (and the
+    // face not taken) when the texture is full or i lies beyond the last face.
+    bool insertFace(uint8_t i, const SFace& face);
     // Exchanges two faces in use; nothing when either position is outside.
     void swapFaces(uint8_t a, uint8_t b);
 };

@@ -1,0 +1,88 @@
+#pragma once
+// The edit history of the open archive. Every change to the archive is one step made of small
+// reversible changes (document/edit.h builds them); the history undoes and redoes whole steps,
+// knows which step was last saved, and keeps the archive's modified flag equal to "not at the
+// saved step".
+//
+// Bound: at most MaxSteps steps and DefaultByteLimit bytes held outside the archive (packed
+// records of replaced faces, deleted textures and folders with their pixels); the oldest steps
+// go first, the newest step always stays. 1000 steps cover a long day of renames and moves;
+// 256 MiB keep about a hundred pixel commands on 1024 x 1024 faces while leaving room for the
+// archive itself.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One reversible change. `redo` makes it (also the first time), `undo` takes it back; a change
+// owns whatever it holds outside the archive in the state it is in, and frees it on destruction.
+class CChange {
+public:
+    virtual ~CChange() = default;
+    virtual void redo() = 0;
+    virtual void undo() = 0;
+    // Bytes this change keeps alive outside the archive in its present state.
+    virtual uint64_t heldBytes() const { return 0; }
+};
+
+struct SHistoryStep {
+    std::string description;  // "Delete brick": the Edit menu shows "Undo Delete brick"
+    std::vector<std::unique_ptr<CChange>> changes;
+    uint64_t heldBytes = 0;  // measured when the step last changed state
+    bool changesArchive = true;  // false for a setting (the compression): the archive stays as saved
+
+    void undo();
+    void redo();
+    void measure();
+};
+
+class CHistory {
+public:
+    static constexpr size_t MaxSteps = 1000;
+    static constexpr uint64_t DefaultByteLimit = uint64_t(256) << 20;
+
+    // A new history whose present state is the saved one (New, Open, Reopen).
+    void reset();
+    // Adds a step that has just been made; the steps that could be redone are dropped.
+    void push(SHistoryStep step);
+
+    bool canUndo() const { return position_ > 0; }
+    bool canRedo() const { return position_ < steps_.size(); }
+    std::string undoDescription() const;  // empty when there is nothing to undo
+    std::string redoDescription() const;
+    bool undo();
+    bool redo();
+
+    // The present state is what the archive file now holds.
+    void markSaved();
+    // No step that changes the archive lies between the saved state and the present one.
+    bool atSavedPoint() const;
+
+    size_t undoCount() const { return position_; }
+    size_t redoCount() const { return steps_.size() - position_; }
+    uint64_t heldBytes() const;
+    // Tests and tools choose smaller bounds; reset() keeps them.
+    void setLimits(size_t maxSteps, uint64_t maxBytes);
+
+    // Called after every change of the history (push, undo, redo, saved point, reset): the
+    // editor keeps its Edit menu current with it.
+    void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+    ~CHistory();
+
+private:
+    void trim();
+    void dropRedo();
+    void updateModified();
+
+    std::deque<SHistoryStep> steps_;
+    size_t position_ = 0;  // steps before it are done, the others undone
+    long saved_ = 0;       // position of the saved state; -1 once it can no longer be reached
+    std::function<void()> listener_;
+    size_t maxSteps_ = MaxSteps;
+    uint64_t maxBytes_ = DefaultByteLimit;
+};
+
+extern CHistory history;

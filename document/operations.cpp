@@ -1,0 +1,265 @@
+#include "document/operations.h"
+
+#include <algorithm>
+
+#include "document/edit.h"
+#include "model/names.h"
+
+std::string TypedName(const std::string& typed) {
+    std::string name = typed;
+    name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
+    return CutName(name);
+}
+
+namespace {
+
+template <class Vector, class Element, class Move>
+SRenameResult Rename(Vector& siblings, Element& x, const std::string& typed, size_t minimumLength, Move&& move) {
+    std::string clean = typed;
+    clean.erase(std::remove(clean.begin(), clean.end(), '\\'), clean.end());
+    SRenameResult r;
+    r.name = x.name;
+    r.cut = clean.size() > MaxNameLength;
+    const std::string name = CutName(clean);
+    if (clean.size() < minimumLength) {
+        r.outcome = RenameOutcome::TooShort;
+        return r;
+    }
+    if (name == x.name) return r;
+    if (siblings.find(name)) {
+        r.outcome = RenameOutcome::Taken;
+        r.name = name;
+        return r;
+    }
+    CEdit edit("Rename " + x.name + " to " + name);
+    move(edit, name);
+    edit.commit();
+    r.outcome = RenameOutcome::Renamed;
+    r.name = name;
+    return r;
+}
+
+}  // namespace
+
+SRenameResult RenameTexture(CTexFolder& folder, CTexture& t, const std::string& typed, size_t minimumLength) {
+    return Rename(folder.textures, t, typed, minimumLength,
+                  [&](CEdit& edit, const std::string& name) { edit.moveTexture(folder, &t, folder, name); });
+}
+
+SRenameResult RenameFolder(CTexFolder& parent, CTexFolder& f, const std::string& typed, size_t minimumLength) {
+    return Rename(static_cast<CTexFolder::SubfolderVector&>(parent), f, typed, minimumLength,
+                  [&](CEdit& edit, const std::string& name) { edit.moveFolder(parent, &f, parent, name); });
+}
+
+bool DeleteTexture(CTexFolder& folder, CTexture& t) {
+    if (folder.textures.find(t.name) != &t) return false;
+    CEdit edit("Delete " + t.name);
+    edit.deleteTexture(folder, &t);
+    return edit.commit();
+}
+
+bool DeleteFace(CTexture& t, uint32_t index) {
+    if (index >= t.faceCount) return false;
+    CEdit edit("Delete face " + std::to_string(index) + " of " + t.name);
+    edit.deleteFace(t, uint8_t(index));
+    return edit.commit();
+}
+
+bool DeleteFolder(CTexFolder& parent, CTexFolder& f) {
+    if (parent.find(f.name) != &f) return false;
+    CEdit edit("Delete folder " + f.name);
+    edit.deleteFolder(parent, &f);
+    return edit.commit();
+}
+
+uint32_t DeleteTextures(CTexFolder& folder, const std::vector<uint32_t>& positions) {
+    std::vector<CTexture*> doomed;
+    for (uint32_t p : positions)
+        if (CTexture* t = folder.textures.at(p)) doomed.push_back(t);
+    if (doomed.empty()) return 0;
+    CEdit edit(doomed.size() == 1 ? "Delete " + doomed[0]->name : "Delete " + std::to_string(doomed.size()) + " textures");
+    for (CTexture* t : doomed) edit.deleteTexture(folder, t);
+    edit.commit();
+    return uint32_t(doomed.size());
+}
+
+uint32_t DeleteFaces(CTexture& t, const std::vector<uint32_t>& positions) {
+    std::vector<uint32_t> at;
+    for (uint32_t p : positions)
+        if (p < t.faceCount) at.push_back(p);
+    if (at.empty()) return 0;
+    CEdit edit(at.size() == 1 ? "Delete face " + std::to_string(at[0]) + " of " + t.name
+                              : "Delete " + std::to_string(at.size()) + " faces of " + t.name);
+    // The highest first, so the positions still to go stay where they were.
+    std::sort(at.begin(), at.end());
+    for (auto p = at.rbegin(); p != at.rend(); ++p) edit.deleteFace(t, uint8_t(*p));
+    edit.commit();
+    return uint32_t(at.size());
+}
+
+CTexFolder* CreateFolderNamed(CTexFolder& parent, const std::string& name) {
+    if (parent.find(name)) return nullptr;
+    auto* f = new CTexFolder;
+    f->name = name;
+    CEdit edit("Create Folder " + name);
+    edit.addFolder(parent, f);
+    edit.commit();
+    return f;
+}
+
+CTexFolder* CreateFolder(CTexFolder& parent) {
+    const auto name = FirstFreeName("folder00", [&parent](const std::string& n) { return parent.find(n) != nullptr; });
+    return name ? CreateFolderNamed(parent, *name) : nullptr;
+}
+
+CTexture* AddEmptyTexture(CTexFolder& folder, const std::string& name) {
+    if (folder.textures.find(name)) return nullptr;
+    auto* t = new CTexture;
+    t->name = name;
+    CEdit edit("Add empty Texture " + name);
+    edit.addTexture(folder, t);
+    edit.commit();
+    return t;
+}
+
+namespace {
+
+bool Merge(CEdit& edit, CTexFolder& holder, CTexture* t, CTexture& u) {
+    if (!t || t == &u || holder.textures.find(t->name) != t) return false;
+    if (uint32_t(t->faceCount) + u.faceCount > CTexture::MaxFaces) return false;
+    while (t->faceCount) edit.moveFace(*t, 0, u);
+    edit.deleteTexture(holder, t);
+    return true;
+}
+
+bool MoveTextureIn(CEdit& edit, CTexFolder& from, CTexture* t, CTexFolder& to) {
+    if (!t || &from == &to || from.textures.find(t->name) != t) return false;
+    const auto name = FirstFreeName(t->name, [&to](const std::string& n) { return to.textures.find(n) != nullptr; });
+    if (!name) return false;
+    edit.moveTexture(from, t, to, *name);
+    return true;
+}
+
+}  // namespace
+
+bool MergeTexture(CTexFolder& holder, CTexture* t, CTexture& u) {
+    CEdit edit(t ? "Merge " + t->name + " into " + u.name : std::string());
+    return Merge(edit, holder, t, u) && edit.commit();
+}
+
+bool MoveTexture(CTexFolder& from, CTexture* t, CTexFolder& to) {
+    CEdit edit(t ? "Move " + t->name : std::string());
+    return MoveTextureIn(edit, from, t, to) && edit.commit();
+}
+
+bool FolderWithin(CTexFolder& outer, const CTexFolder* inner) {
+    bool found = false;
+    WalkFolders(outer, [&](CTexFolder& f, const std::vector<CTexFolder*>&) {
+        found = &f == inner;
+        return found ? WalkStep::Stop : WalkStep::Continue;
+    });
+    return found;
+}
+
+bool MoveFolder(CTexFolder& from, CTexFolder* f, CTexFolder& to) {
+    if (!f || &from == &to || from.find(f->name) != f || FolderWithin(*f, &to)) return false;
+    const auto name = FirstFreeName(f->name, [&to](const std::string& n) { return to.find(n) != nullptr; });
+    if (!name) return false;
+    CEdit edit("Move folder " + f->name);
+    edit.moveFolder(from, f, to, *name);
+    return edit.commit();
+}
+
+uint32_t MoveFaces(CTexture& s, const std::vector<uint32_t>& positions, CTexture& u) {
+    CEdit edit("Move faces to " + u.name);
+    uint32_t moved = 0;
+    for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
+        if (u.faceCount >= CTexture::MaxFaces) break;
+        if (*p >= s.faceCount) continue;
+        edit.moveFace(s, uint8_t(*p), u);
+        ++moved;
+    }
+    if (moved == 1) edit.setDescription("Move a face to " + u.name);
+    edit.commit();
+    return moved;
+}
+
+uint32_t MergeTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTexture& u) {
+    CEdit edit("Merge into " + u.name);
+    uint32_t merged = 0;
+    std::string only;
+    for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
+        CTexture* t = l.textures.at(*p);
+        if (!t) break;
+        if (t == &u) continue;
+        only = t->name;
+        if (!Merge(edit, l, t, u)) break;
+        ++merged;
+    }
+    if (merged == 1) edit.setDescription("Merge " + only + " into " + u.name);
+    edit.commit();
+    return merged;
+}
+
+uint32_t MoveTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTexFolder& q) {
+    if (&l == &q) return 0;
+    CEdit edit("Move textures");
+    uint32_t moved = 0;
+    std::string only;
+    for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
+        CTexture* t = l.textures.at(*p);
+        if (t) only = t->name;
+        if (MoveTextureIn(edit, l, t, q)) ++moved;
+    }
+    if (moved == 1) edit.setDescription("Move " + only);
+    edit.commit();
+    return moved;
+}
+
+bool SwapFaces(CTexture& t, uint32_t a, uint32_t b) {
+    if (a >= t.faceCount || b >= t.faceCount || a == b) return false;
+    CEdit edit("Swap faces of " + t.name);
+    edit.swapFaces(t, uint8_t(a), uint8_t(b));
+    return edit.commit();
+}
+
+bool ChangeFaces(const std::string& describe, CTexture& t, const std::function<void()>& work) {
+    CEdit edit(describe);
+    edit.changeFaces(t, work);
+    return edit.commit();
+}
+
+bool Recompress(CTexture& t, const std::vector<uint32_t>& positions) {
+    return ChangeFaces("Recompress " + t.name, t, [&] {
+        for (uint32_t f = 0; f < t.faceCount; ++f)
+            if (positions.empty() || std::find(positions.begin(), positions.end(), f) != positions.end())
+                PackFace(t.faces[f]);
+    });
+}
+
+std::string ImportDescription(const std::vector<std::pair<CTexFolder*, CTexture*>>& textures) {
+    if (textures.size() == 1) return "Import " + textures[0].second->name;
+    return "Import " + std::to_string(textures.size()) + " textures";
+}
+
+bool RecordImport(const std::string& describe, const SImported& imported) {
+    CEdit edit(describe);
+    for (const auto& [parent, folder] : imported.folders) edit.adoptFolder(*parent, folder);
+    for (const auto& [folder, texture] : imported.textures) edit.adoptTexture(*folder, texture);
+    for (const auto& [texture, first] : imported.appendedFaces) edit.adoptFaces(*texture, first);
+    return edit.commit();
+}
+
+bool SetContentText(const std::string& text) {
+    CEdit edit("Edit Content");
+    edit.setContent(text);
+    return edit.commit();
+}
+
+bool SetCompressionMode(CompressionMode mode) {
+    static const char* const names[] = {"Auto", "None", "Sector", "BZ2"};
+    CEdit edit(std::string("Compression ") + names[int(mode) & 3]);
+    edit.setCompression(mode);
+    edit.settingOnly();
+    return edit.commit();
+}

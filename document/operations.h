@@ -1,0 +1,90 @@
+#pragma once
+// The operations on the open archive: each applies its rule once, makes its changes through a
+// CEdit and leaves one step in the history (none when it changes nothing). The editor's handlers
+// and plq's commands call these; neither changes the tree by hand nor sets the modified flag.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/face_pack.h"
+#include "model/folder.h"
+
+// What a rename did. `name` is what the object is called afterwards.
+enum class RenameOutcome { Renamed, Unchanged, TooShort, Taken };
+struct SRenameResult {
+    RenameOutcome outcome = RenameOutcome::Unchanged;
+    std::string name;
+    bool cut = false;  // the typed name was longer than 8 characters
+};
+
+// Renames from a typed name (Latin-1 bytes). "\" is left out; names shorter than
+// `minimumLength` (3 in the tree and in plq, none in the list) are refused, as are names taken
+// in the folder; the rest is cut to 8 characters.
+SRenameResult RenameTexture(CTexFolder& folder, CTexture& t, const std::string& typed, size_t minimumLength);
+SRenameResult RenameFolder(CTexFolder& parent, CTexFolder& f, const std::string& typed, size_t minimumLength);
+// The typed name as the renames take it: without "\", at most 8 characters.
+std::string TypedName(const std::string& typed);
+
+// Deletions: a texture, a face, a folder with everything in it; the textures or faces of a list
+// at `positions` (ascending) in one step. False when there was nothing to delete.
+bool DeleteTexture(CTexFolder& folder, CTexture& t);
+bool DeleteFace(CTexture& t, uint32_t index);
+bool DeleteFolder(CTexFolder& parent, CTexFolder& f);
+uint32_t DeleteTextures(CTexFolder& folder, const std::vector<uint32_t>& positions);
+uint32_t DeleteFaces(CTexture& t, const std::vector<uint32_t>& positions);
+
+// "Create Folder": a new empty folder in `parent` named folder00, or the next free name. Null
+// when every candidate is taken.
+CTexFolder* CreateFolder(CTexFolder& parent);
+// A new empty folder of the given (free, checked) name.
+CTexFolder* CreateFolderNamed(CTexFolder& parent, const std::string& name);
+// "Add empty Texture": a new texture without faces; `name` must be free.
+CTexture* AddEmptyTexture(CTexFolder& folder, const std::string& name);
+
+// Drops. Merging appends t's faces, in order, to u and deletes t, which `holder` holds; refused
+// (false, no change) when together they hold more than 255 faces, or t is u or not in `holder`.
+bool MergeTexture(CTexFolder& holder, CTexture* t, CTexture& u);
+// Moves t from `from` into `to` under its name, advanced while taken there. False and no change
+// when t is not in `from`, `from` is `to`, or no free name is left.
+bool MoveTexture(CTexFolder& from, CTexture* t, CTexFolder& to);
+// Moves folder f (with everything below it) the same way; also refused when `to` is f or lies
+// below it.
+bool MoveFolder(CTexFolder& from, CTexFolder* f, CTexFolder& to);
+// True when `inner` is `outer` or lies anywhere below it.
+bool FolderWithin(CTexFolder& outer, const CTexFolder* inner);
+// Moves the faces of s at `positions` (ascending) to the end of u, the highest position first;
+// stops once u holds 255 faces. u may be s. Returns how many moved.
+uint32_t MoveFaces(CTexture& s, const std::vector<uint32_t>& positions, CTexture& u);
+// Merges the textures of l at `positions` (ascending) into u, the highest first. A missing
+// texture, or one that would take u past 255 faces, ends the loop (earlier merges stay); u itself
+// is skipped. Returns how many were merged.
+uint32_t MergeTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTexture& u);
+// Moves the textures of l at `positions` (ascending) into q, the highest first; nothing when q
+// is l. Returns how many moved.
+uint32_t MoveTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTexFolder& q);
+
+// The viewer's face swap.
+bool SwapFaces(CTexture& t, uint32_t a, uint32_t b);
+
+// A pixel command on t (`describe` names it: "Rotate Clockwise"): `work` changes faces in place,
+// packing each anew, and may append faces. False when nothing changed.
+bool ChangeFaces(const std::string& describe, CTexture& t, const std::function<void()>& work);
+// "Recompress": packs the faces at `positions` (all when empty) anew with the current setting.
+bool Recompress(CTexture& t, const std::vector<uint32_t>& positions = {});
+
+// Textures an import has put into the archive, with the faces it appended to textures that were
+// there before, as one step ("Import brick", "Import 3 textures").
+struct SImported {
+    std::vector<std::pair<CTexFolder*, CTexture*>> textures;
+    std::vector<std::pair<CTexture*, uint8_t>> appendedFaces;  // texture, first appended face
+    std::vector<std::pair<CTexFolder*, CTexFolder*>> folders;  // parent, folder created
+};
+bool RecordImport(const std::string& describe, const SImported& imported);
+// The description of an import of `textures` ("Import brick" for one).
+std::string ImportDescription(const std::vector<std::pair<CTexFolder*, CTexture*>>& textures);
+
+// The content text, and the compression setting (a step that leaves the archive unmodified).
+bool SetContentText(const std::string& text);
+bool SetCompressionMode(CompressionMode mode);

@@ -5,7 +5,7 @@
 #include "app/normal_map_editor.h"
 #include "app/ui_services.h"
 #include "document/document.h"
-#include "document/edit.h"
+#include "document/operations.h"
 #include "imaging/height_field.h"
 #include "imaging/normal_map.h"
 #include "imaging/normal_map_store.h"
@@ -31,12 +31,7 @@ void TForm1::CreateDerivedMaps(bool normalMode) {
     p.editTexture = nullptr;
     if (result != 1) return;
 
-    // Results go into the texture (new faces) or into a new texture beside it, one step either way.
-    CEdit edit(normalMode ? "Create NormalMap" : "Create HeightMap");
-    CTexture* stored = nullptr;
-    edit.changeFaces(*s.texture, [&] { stored = storeResults(*s.folder, *s.texture, wholeTexture, normalMode); });
-    if (stored && stored != s.texture) edit.adoptTexture(*s.folder, stored);
-    edit.commit();
+    StoreDerivedMaps(*s.folder, *s.texture, wholeTexture, normalMode, normalMapOutput);
     RefreshTree();
     RefreshList();
     ViewerTexturesChanged();

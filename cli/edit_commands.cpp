@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "document/document.h"
+#include "document/operations.h"
 #include "model/names.h"
 #include "model/latin1.h"
 #include "cli/session.h"
@@ -43,7 +44,7 @@ CTexFolder& FolderAt(const std::string& typedPath, bool create) {
         if (name.empty()) continue;
         CTexFolder* sub = folder->find(name);
         if (!sub && !create) throw PlqError("no folder " + typedPath);
-        folder = sub ? sub : folder->findOrCreate(CheckedName(Latin1ToUtf8(name)));
+        folder = sub ? sub : CreateFolderNamed(*folder, CheckedName(Latin1ToUtf8(name)));
     }
     return *folder;
 }
@@ -99,7 +100,11 @@ void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SA
     for (const SImportSkip& skip : skipped) io.err << "plq: skipped " << skip.path << ": " << skip.reason << "\n";
     for (const SImportFile& file : files) {
         CTexFolder* folder = &target;
-        for (const std::string& directory : file.folders) folder = folder->findOrCreate(FolderNameOf(directory));
+        for (const std::string& directory : file.folders) {
+            const std::string name = FolderNameOf(directory);
+            CTexFolder* sub = folder->find(name);
+            folder = sub ? sub : CreateFolderNamed(*folder, name);
+        }
         jobs.push_back({file.path, folder, file.picture});
     }
 }
@@ -156,6 +161,7 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
     std::vector<std::string> added;
     // The pictures' faces are packed together at the end, on every core.
     std::vector<SFace*> pictureFaces;
+    SImported imported;
     for (const SAddJob& job : jobs) {
         progress.step(job.file);
         CTexture* t = nullptr;
@@ -166,12 +172,14 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
             t = ReadTexFile(job.file, *job.folder);
             if (!t) throw PlqError("not added: " + job.file + " (nothing was saved)");
         }
+        imported.textures.push_back({job.folder, t});
         added.push_back(job.file + " -> " + Latin1ToUtf8(TexturePath(rootFolder, *t)));
     }
     progress.finish();
     const std::vector<bool> packed = PackFaces(pictureFaces);
     if (std::find(packed.begin(), packed.end(), false) != packed.end())
         throw PlqError("a picture could not be packed (nothing was saved)");
+    RecordImport(ImportDescription(imported.textures), imported);
     SaveArchiveOrThrow();
     for (const std::string& line : added) io.out << line << "\n";
 }
@@ -180,13 +188,14 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
 struct SRepackItem {
     SFace* face;
     std::string label;
+    CTexture* texture;
 };
 
 void CollectFaces(CTexFolder& start, std::vector<SRepackItem>& items) {
     WalkFolders(start, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t i = 0; i < folder.textures.count(); ++i) {
             CTexture& t = *folder.textures.at(i);
-            for (uint32_t f = 0; f < t.faceCount; ++f) items.push_back({&t.faces[f], "a face of " + Latin1ToUtf8(t.name)});
+            for (uint32_t f = 0; f < t.faceCount; ++f) items.push_back({&t.faces[f], "a face of " + Latin1ToUtf8(t.name), &t});
         }
         return WalkStep::Continue;
     });
@@ -204,13 +213,19 @@ void Repack(const std::string& archive, const std::vector<std::string>& paths, S
         CTexture& t = *RequireTexture(fp.path).texture;
         if (fp.face) RequireFace(t, *fp.face, fp.path);
         for (uint32_t f = 0; f < t.faceCount; ++f)
-            if ((!fp.face || *fp.face == f) && named.insert(&t.faces[f]).second) items.push_back({&t.faces[f], argument});
+            if ((!fp.face || *fp.face == f) && named.insert(&t.faces[f]).second) items.push_back({&t.faces[f], argument, &t});
     }
     std::vector<SFace*> faces;
-    for (const SRepackItem& item : items) faces.push_back(item.face);
-    const std::vector<bool> packed = PackFaces(faces);
-    for (size_t i = 0; i < packed.size(); ++i)
-        if (!packed[i]) throw PlqError("cannot pack " + items[i].label);
+    std::vector<CTexture*> textures;
+    for (const SRepackItem& item : items) {
+        faces.push_back(item.face);
+        if (std::find(textures.begin(), textures.end(), item.texture) == textures.end()) textures.push_back(item.texture);
+    }
+    ChangeFaces("Recompress", textures, [&] {
+        const std::vector<bool> packed = PackFaces(faces);
+        for (size_t i = 0; i < packed.size(); ++i)
+            if (!packed[i]) throw PlqError("cannot pack " + items[i].label);
+    });
     SaveArchiveOrThrow();
 }
 
@@ -225,11 +240,11 @@ void Content(const std::string& archive, const std::optional<std::string>& text,
         return;
     }
     if (text) {
-        document.contentText = *text;
+        SetContentText(*text);
     } else {
         std::ifstream in(*file, std::ios::binary);
         if (!in) throw PlqError("cannot read " + *file);
-        document.contentText.assign(std::istreambuf_iterator<char>(in), {});
+        SetContentText(std::string(std::istreambuf_iterator<char>(in), {}));
     }
     SaveArchiveOrThrow();
 }
@@ -256,26 +271,20 @@ void Rm(const std::string& archive, const std::string& argument, SPlqOutput& io)
         CTexFolder* folder = FindFolder(fp.path);
         CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
         if (!parent) throw PlqError("no folder or texture " + argument);
-        parent->remove(folder);
+        DeleteFolder(*parent, *folder);
     } else {
         STextureRef ref = RequireTexture(fp.path);
         if (fp.face) {
             RequireFace(*ref.texture, *fp.face, fp.path);
-            ref.texture->removeFace(uint8_t(*fp.face));
+            DeleteFace(*ref.texture, *fp.face);
         } else {
-            ref.folder->textures.remove(ref.texture);
+            DeleteTexture(*ref.folder, *ref.texture);
         }
     }
     SaveArchiveOrThrow();
 }
 
 // Gives `name` the editor's next candidates while `taken`; throws when they run out.
-std::string FreeName(const std::string& name, const std::function<bool(const std::string&)>& taken) {
-    const auto free = FirstFreeName(name, taken);
-    if (!free) throw PlqError("no free name for " + Latin1ToUtf8(name));
-    return *free;
-}
-
 void Mv(const std::string& archive, const std::string& path, const std::string& folderPath, SPlqOutput& io) {
     OpenArchive(archive, io);
     CTexFolder& target = FolderAt(folderPath, false);
@@ -287,43 +296,42 @@ void Mv(const std::string& archive, const std::string& path, const std::string& 
         for (CTexFolder* f = &target; f; f = ParentOf(*f))
             if (f == folder) throw PlqError("cannot move a folder into itself");
         if (parent == &target) return;
-        parent->detach(folder);
-        folder->name = FreeName(folder->name, [&](const std::string& n) { return target.find(n) != nullptr; });
-        target.insert(folder);
+        if (!MoveFolder(*parent, folder, target)) throw PlqError("no free name for " + Latin1ToUtf8(folder->name));
     } else {
         STextureRef ref = RequireTexture(stored);
         if (ref.folder == &target) return;
-        ref.folder->textures.detach(ref.texture);
-        ref.texture->name =
-            FreeName(ref.texture->name, [&](const std::string& n) { return target.textures.find(n) != nullptr; });
-        target.textures.insert(ref.texture);
+        if (!MoveTexture(*ref.folder, ref.texture, target))
+            throw PlqError("no free name for " + Latin1ToUtf8(ref.texture->name));
     }
     SaveArchiveOrThrow();
 }
 
 // The editor's rename: "\" removed, the first 8 characters, at least 3, no clash in the folder.
+// plq takes the tree's rule: at least 3 characters.
+constexpr size_t MinimumTypedName = 3;
+
 void Rename(const std::string& archive, const std::string& path, const std::string& typed, SPlqOutput& io) {
     OpenArchive(archive, io);
-    std::string name = Utf8ToLatin1(typed);
-    name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
-    if (name.size() < 3) throw PlqError("new names have at least 3 characters");
-    name = CutName(name);
+    const std::string name = Utf8ToLatin1(typed);
     const std::string stored = Utf8ToLatin1(path);
+    SRenameResult result;
+    const char* kind = "texture";
     if (NamesFolder(stored)) {
         CTexFolder* folder = FindFolder(stored);
         CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
         if (!parent) throw PlqError("no folder or texture " + path);
-        if (parent->find(name)) throw PlqError("the folder already holds a folder named " + Latin1ToUtf8(name));
-        parent->detach(folder);
-        folder->name = name;
-        parent->insert(folder);
+        result = RenameFolder(*parent, *folder, name, MinimumTypedName);
+        kind = "folder";
     } else {
         STextureRef ref = RequireTexture(stored);
-        if (ref.folder->textures.find(name))
-            throw PlqError("the folder already holds a texture named " + Latin1ToUtf8(name));
-        ref.folder->textures.detach(ref.texture);
-        ref.texture->name = name;
-        ref.folder->textures.insert(ref.texture);
+        result = RenameTexture(*ref.folder, *ref.texture, name, MinimumTypedName);
+    }
+    switch (result.outcome) {
+    case RenameOutcome::TooShort: throw PlqError("new names have at least 3 characters");
+    case RenameOutcome::Taken:
+    case RenameOutcome::Unchanged:  // its own name is taken too: by itself
+        throw PlqError(std::string("the folder already holds a ") + kind + " named " + Latin1ToUtf8(TypedName(name)));
+    case RenameOutcome::Renamed: break;
     }
     SaveArchiveOrThrow();
 }

@@ -14,6 +14,7 @@
 #include "model/latin1.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "document/operations.h"
 #include "codec/face_pack.h"
 #include "imaging/blend.h"
 #include "imaging/channel_swap.h"
@@ -84,10 +85,13 @@ void Rotate(const std::string& archive, const std::string& argument, bool clockw
     OpenArchive(archive, io);
     const STarget target = Resolve(argument);
     CTexture& t = *target.texture;
-    // A whole texture turns every face first and packs them together, on every core.
-    const bool turned = target.face ? rotateFace(t, *target.face, clockwise) : rotateTextureFaces(t, clockwise) == t.faceCount;
-    if (!turned) throw PlqError("cannot rotate " + (target.face ? target.faceLabel(*target.face) : target.path));
-    for (uint32_t f : target.faces()) RequirePacked(t.faces[f], target.faceLabel(f));
+    ChangeFaces(clockwise ? "Rotate Clockwise" : "Rotate Anti-Clockwise", t, [&] {
+        // A whole texture turns every face first and packs them together, on every core.
+        const bool turned =
+            target.face ? rotateFace(t, *target.face, clockwise) : rotateTextureFaces(t, clockwise) == t.faceCount;
+        if (!turned) throw PlqError("cannot rotate " + (target.face ? target.faceLabel(*target.face) : target.path));
+        for (uint32_t f : target.faces()) RequirePacked(t.faces[f], target.faceLabel(f));
+    });
     SaveArchiveOrThrow();
 }
 
@@ -114,10 +118,13 @@ void Swap(const std::string& archive, const std::string& argument, const std::st
     if (colourFaces.empty()) throw PlqError("no face of " + target.path + " has 3 or 4 channels; nothing to swap");
     // A whole texture swaps every colour face first and packs those that need it together.
     CTexture& t = *target.texture;
-    const bool swapped = target.face ? swapFaceChannels(t, *target.face, a, b)
-                                     : swapTextureChannels(t, a, b) == colourFaces.size();
-    if (!swapped) throw PlqError("cannot swap the channels of " + (target.face ? target.faceLabel(*target.face) : target.path));
-    for (uint32_t f : colourFaces) RequirePacked(t.faces[f], target.faceLabel(f));
+    ChangeFaces("Swap " + pair, t, [&] {
+        const bool swapped = target.face ? swapFaceChannels(t, *target.face, a, b)
+                                         : swapTextureChannels(t, a, b) == colourFaces.size();
+        if (!swapped)
+            throw PlqError("cannot swap the channels of " + (target.face ? target.faceLabel(*target.face) : target.path));
+        for (uint32_t f : colourFaces) RequirePacked(t.faces[f], target.faceLabel(f));
+    });
     for (uint32_t f : skipped)
         io.err << "plq: " << target.faceLabel(f) << ": skipped, it has fewer than 3 channels\n";
     SaveArchiveOrThrow();
@@ -143,8 +150,10 @@ void Resize(const std::string& archive, const std::string& argument, uint32_t wi
         throw PlqError("texture " + target.path + " has " + std::to_string(target.texture->faceCount) +
                        " faces; name the one to resize as " + target.path + ":FACE");
     const uint32_t f = target.face.value_or(0);
-    if (!resizeFace(*target.texture, f, width, height)) throw PlqError("cannot resize " + target.faceLabel(f));
-    RequirePacked(target.texture->faces[f], target.faceLabel(f));
+    ChangeFaces("Resize", *target.texture, [&] {
+        if (!resizeFace(*target.texture, f, width, height)) throw PlqError("cannot resize " + target.faceLabel(f));
+        RequirePacked(target.texture->faces[f], target.faceLabel(f));
+    });
     SaveArchiveOrThrow();
 }
 
@@ -238,7 +247,7 @@ void DeriveMaps(const std::string& archive, const std::string& argument, const S
     auto output = std::make_unique<SOutput>();
     generateFaces(IsBorderSensitive(*target.texture, o.noCubeSeams), p, *output);
     const uint32_t first = whole ? 0 : target.texture->faceCount;
-    CTexture* stored = storeResults(*target.folder, *target.texture, whole, normalMode, *output);
+    CTexture* stored = StoreDerivedMaps(*target.folder, *target.texture, whole, normalMode, *output);
     if (!stored) throw PlqError("no free name for the texture derived from " + target.path);
     for (uint32_t f = first; f < stored->faceCount; ++f)
         RequirePacked(stored->faces[f], Latin1ToUtf8(stored->name) + ":" + std::to_string(f));
@@ -254,15 +263,17 @@ void Blend(const std::string& archive, const std::string& argument, SPlqOutput& 
     RequireRoom(target);
     CTexture& t = *target.texture;
     const uint32_t first = t.faceCount;
-    if (target.face) {
-        if (!blendFace(t, *target.face)) throw PlqError("cannot blend " + target.faceLabel(*target.face));
-    } else {
-        const uint32_t appended = blendAllFaces(t);
-        if (appended < first)
-            io.err << "plq: " << target.path << ": " << (first - appended) << " face(s) not blended, the texture reached "
-                   << CTexture::MaxFaces << " faces\n";
-    }
-    for (uint32_t f = first; f < t.faceCount; ++f) RequirePacked(t.faces[f], target.faceLabel(f));
+    ChangeFaces("Emulate Blend", t, [&] {
+        if (target.face) {
+            if (!blendFace(t, *target.face)) throw PlqError("cannot blend " + target.faceLabel(*target.face));
+        } else {
+            const uint32_t appended = blendAllFaces(t);
+            if (appended < first)
+                io.err << "plq: " << target.path << ": " << (first - appended)
+                       << " face(s) not blended, the texture reached " << CTexture::MaxFaces << " faces\n";
+        }
+        for (uint32_t f = first; f < t.faceCount; ++f) RequirePacked(t.faces[f], target.faceLabel(f));
+    });
     SaveArchiveOrThrow();
     PrintNewFaces(t, first, io);
 }

@@ -236,7 +236,7 @@ void CheckFace(CFaceChecker& checker, const CFile& file, CFaceCheckQueue::SJob& 
 
 // Reads the archive's tree and checks every face: current-format faces as described above, older
 // ones after the walk (VerifyOlderFormat). Reports by queue entry, faces in order.
-std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive) {
+std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive, std::string& damage) {
     CFaceCheckQueue queue;
     CFile file;  // the checkers' own handle: the walk keeps the other one busy
     const FaceFound found = [&](uint32_t entry, uint32_t face, uint32_t offset, uint32_t size) {
@@ -249,7 +249,7 @@ std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive) {
     RunWorkers(workers, [&](uint32_t w) {
         if (w == 0) {
             try {
-                ReadArchiveTree(archive, found);
+                ReadArchiveTree(archive, found, &damage);
             } catch (...) {
                 queue.close();
                 throw;
@@ -267,7 +267,9 @@ std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive) {
 }
 
 void Verify(const std::string& archive, SPlqOutput& io) {
-    const std::vector<std::vector<SFaceReport>> reports = ReadAndCheck(archive);
+    std::string damage;
+    const std::vector<std::vector<SFaceReport>> reports = ReadAndCheck(archive, damage);
+    if (!damage.empty()) io.err << "plq: " << archive << ": " << damage << "\n";
     const uint32_t textures = loadState.loadQueue.count();
     faceFile.close();
 
@@ -284,7 +286,7 @@ void Verify(const std::string& archive, SPlqOutput& io) {
         }
     }
     io.out << (good + bad) << " faces, " << good << " good, " << bad << " failed\n";
-    io.status = bad ? 1 : 0;
+    io.status = bad || !damage.empty() ? 1 : 0;
 }
 
 // Every face of `folder` and below, with the directory it goes to.

@@ -10,14 +10,13 @@
 #include "io/load_queue.h"
 #include "io/file.h"
 
-bool ReadArchiveTree(const std::string& path, const FaceFound& found) {
-    // The editor reads any file as an archive; a script is better served by a clear refusal.
-    CFile probe;
-    if (!probe.open(path)) throw PlqError("cannot open archive: " + path);
-    char magic[4] = {};
-    if (probe.size() < 8 || !probe.read(0, magic, 4) || std::memcmp(magic, "RIFF", 4) != 0)
-        throw PlqError("not an archive: " + path);
-    probe.close();
+bool ReadArchiveTree(const std::string& path, const FaceFound& found, std::string* damage) {
+    // The same refusal, with the same reason, as the editor's; only verify looks into a damaged
+    // archive, to tell which faces are lost.
+    bool damaged = false;
+    const std::string problem = ArchiveFileProblem(path, &damaged);
+    if (!problem.empty() && !(damaged && damage)) throw PlqError("cannot open " + path + ": " + problem);
+    if (damage) *damage = problem;
 
     document.archiveFileName = path;
     const ReopenResult result = Reopen(found);

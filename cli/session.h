@@ -12,7 +12,9 @@
 // Reads the tree of the archive at `path` into rootFolder and queues its faces without unpacking
 // them (faceFile stays open when there are faces: true). Throws PlqError like OpenArchive.
 // `found` hears of each face as the walk queues it (see Reopen).
-bool ReadArchiveTree(const std::string& path, const FaceFound& found = {});
+// `damage`, when given, takes a damaged archive (one that ends before its tree) instead of
+// refusing it, and receives the reason.
+bool ReadArchiveTree(const std::string& path, const FaceFound& found = {}, std::string* damage = nullptr);
 // Reads the archive at `path` into rootFolder and unpacks every face, as the editor's Open does.
 // Load summaries (CRC and decompression failures) go to io.err. Throws PlqError when the file
 // cannot be read, is not an archive, or has an unsupported version.

@@ -389,7 +389,8 @@ std::string LostFaceLines(const std::vector<SLostFace>& lost, const CTexFolder& 
     return text;
 }
 
-std::string ArchiveFileProblem(const std::string& path) {
+std::string ArchiveFileProblem(const std::string& path, bool* damaged) {
+    if (damaged) *damaged = false;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return "no such file";
@@ -407,8 +408,9 @@ std::string ArchiveFileProblem(const std::string& path) {
     if (got < ssize_t(sizeof head) || std::memcmp(head, "RIFF", 4) != 0) return "not an archive";
     const uint64_t declared = uint64_t(head[4]) | uint64_t(head[5]) << 8 | uint64_t(head[6]) << 16 |
                               uint64_t(head[7]) << 24;
-    if (8 + declared > uint64_t(st.st_size))
-        return "damaged (the tree reaches past the end of the file: " + std::to_string(8 + declared) + " of " +
-               std::to_string(uint64_t(st.st_size)) + " bytes)";
+    if (8 + declared > uint64_t(st.st_size)) {
+        if (damaged) *damaged = true;
+        return "damaged (the tree reaches past the end of the file)";
+    }
     return {};
 }

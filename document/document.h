@@ -83,8 +83,9 @@ SSaveResult SaveArchiveAs(const std::string& path);
 std::string LostFacesQuestion();
 
 // Why the file at `path` cannot be opened as an archive ("no such file", "is a directory",
-// "permission denied", "empty file", "not an archive", "damaged: ..."); empty when it can.
-std::string ArchiveFileProblem(const std::string& path);
+// "permission denied", "empty file", "not an archive", "damaged (...)"); empty when it can.
+// `damaged` tells the last apart: such a file can still be read as far as it goes.
+std::string ArchiveFileProblem(const std::string& path, bool* damaged = nullptr);
 
 // The faces a load dropped, one line each ("stone/brick: face 2 (crc mismatch)"), at most
 // `maxLines` of them and then "and N more".

@@ -187,14 +187,19 @@ public:
 
 class CFaceMoved : public CChange {
 public:
-    CFaceMoved(CTexture& from, uint8_t index, CTexture& to) : from_(from), to_(to), index_(index), target_(to.faceCount) {}
-    void redo() override { to_.insertFace(target_, from_.takeFace(index_)); }
+    CFaceMoved(CTexture& from, uint8_t index, CTexture& to) : from_(from), to_(to), index_(index) {}
+    // The face goes to the end of `to`, counted once it has left `from` (which may be `to`).
+    void redo() override {
+        const SFace face = from_.takeFace(index_);
+        target_ = to_.faceCount;
+        to_.insertFace(target_, face);
+    }
     void undo() override { from_.insertFace(index_, to_.takeFace(target_)); }
 
 private:
     CTexture& from_;
     CTexture& to_;
-    uint8_t index_, target_;
+    uint8_t index_, target_ = 0;
 };
 
 class CFacesSwapped : public CChange {
@@ -364,31 +369,47 @@ bool SameFace(const SFace& copy, const SFace& face) {
 
 }  // namespace
 
-void CEdit::changeFaces(CTexture& t, const std::function<void()>& work) {
-    const uint8_t before = t.faceCount;
-    std::vector<SFace> copies;
-    for (uint32_t i = 0; i < before; ++i) copies.push_back(CopyOfFace(t.faces[i]));
+void CEdit::changeFaces(CTexture& t, const std::function<void()>& work) { changeFaces(std::vector<CTexture*>{&t}, work); }
+
+void CEdit::changeFaces(const std::vector<CTexture*>& textures, const std::function<void()>& work) {
+    struct SBefore {
+        CTexture* texture;
+        uint8_t faceCount;
+        std::vector<SFace> copies;
+    };
+    std::vector<SBefore> before;
+    for (CTexture* t : textures) {
+        SBefore b{t, t->faceCount, {}};
+        for (uint32_t i = 0; i < t->faceCount; ++i) b.copies.push_back(CopyOfFace(t->faces[i]));
+        before.push_back(std::move(b));
+    }
     try {
         work();
     } catch (...) {
         // Back to the faces as they were: appended ones go, changed ones return to their copies.
-        while (t.faceCount > before) t.removeFace(uint8_t(t.faceCount - 1));
-        for (uint32_t i = 0; i < before && i < t.faceCount; ++i) {
-            if (SameFace(copies[i], t.faces[i])) continue;
-            ReleaseFace(t.faces[i]);
-            std::swap(t.faces[i], copies[i]);
-            RestorePixels(t.faces[i]);
+        for (SBefore& b : before) {
+            CTexture& t = *b.texture;
+            while (t.faceCount > b.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
+            for (uint32_t i = 0; i < b.faceCount && i < t.faceCount; ++i) {
+                if (SameFace(b.copies[i], t.faces[i])) continue;
+                ReleaseFace(t.faces[i]);
+                std::swap(t.faces[i], b.copies[i]);
+                RestorePixels(t.faces[i]);
+            }
+            for (SFace& c : b.copies) ReleaseFace(c);
         }
-        for (SFace& c : copies) ReleaseFace(c);
         throw;
     }
-    for (uint32_t i = 0; i < before; ++i) {
-        if (i < t.faceCount && !SameFace(copies[i], t.faces[i]))
-            made(std::make_unique<CFaceReplaced>(t, uint8_t(i), copies[i]));
-        else
-            ReleaseFace(copies[i]);
+    for (SBefore& b : before) {
+        CTexture& t = *b.texture;
+        for (uint32_t i = 0; i < b.faceCount; ++i) {
+            if (i < t.faceCount && !SameFace(b.copies[i], t.faces[i]))
+                made(std::make_unique<CFaceReplaced>(t, uint8_t(i), b.copies[i]));
+            else
+                ReleaseFace(b.copies[i]);
+        }
+        if (t.faceCount > b.faceCount) adoptFaces(t, b.faceCount);
     }
-    if (t.faceCount > before) adoptFaces(t, before);
 }
 
 void CEdit::setContent(const std::string& text) {

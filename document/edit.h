@@ -56,6 +56,7 @@ public:
     // anew) and append faces. The old records of the faces it changed stay in the history; faces
     // whose records come out the same are no change.
     void changeFaces(CTexture& t, const std::function<void()>& work);
+    void changeFaces(const std::vector<CTexture*>& textures, const std::function<void()>& work);
 
     // The archive's content text and the program's compression setting.
     void setContent(const std::string& text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/edit.h"
+#include "imaging/normal_map_store.h"
 #include "model/names.h"
 
 std::string TypedName(const std::string& typed) {
@@ -227,6 +228,22 @@ bool ChangeFaces(const std::string& describe, CTexture& t, const std::function<v
     CEdit edit(describe);
     edit.changeFaces(t, work);
     return edit.commit();
+}
+
+bool ChangeFaces(const std::string& describe, const std::vector<CTexture*>& textures, const std::function<void()>& work) {
+    CEdit edit(describe);
+    edit.changeFaces(textures, work);
+    return edit.commit();
+}
+
+CTexture* StoreDerivedMaps(CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
+                           const SOutput& output) {
+    CEdit edit(asNormalMaps ? "Create NormalMap" : "Create HeightMap");
+    CTexture* stored = nullptr;
+    edit.changeFaces(source, [&] { stored = storeResults(folder, source, wholeTexture, asNormalMaps, output); });
+    if (stored && stored != &source) edit.adoptTexture(folder, stored);
+    edit.commit();
+    return stored;
 }
 
 bool Recompress(CTexture& t, const std::vector<uint32_t>& positions) {

@@ -71,6 +71,14 @@ bool SwapFaces(CTexture& t, uint32_t a, uint32_t b);
 // A pixel command on t (`describe` names it: "Rotate Clockwise"): `work` changes faces in place,
 // packing each anew, and may append faces. False when nothing changed.
 bool ChangeFaces(const std::string& describe, CTexture& t, const std::function<void()>& work);
+// The same over several textures at once (plq's repack packs faces of many textures together).
+bool ChangeFaces(const std::string& describe, const std::vector<CTexture*>& textures, const std::function<void()>& work);
+// "Create NormalMap" / "Create HeightMap": stores the normal-map editor's results as new faces of
+// `source` or, for a whole texture, as a new texture beside it (see storeResults). The texture
+// that received them, or null when no free name was left.
+struct SOutput;
+CTexture* StoreDerivedMaps(CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
+                           const SOutput& output);
 // "Recompress": packs the faces at `positions` (all when empty) anew with the current setting.
 bool Recompress(CTexture& t, const std::vector<uint32_t>& positions = {});
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <filesystem>
 
+#include "document/history.h"
 #include "editor_fixture.h"
 #include "support/faulty_disk.h"
 
@@ -136,14 +137,27 @@ TEST_F(FileTest, ExitAsksWithCancelAndEndsOnlyWhenAllowed) {
     EXPECT_EQ(ui.questions.size(), 2u);  // closing after Exit does not ask again
 }
 
-TEST_F(FileTest, ReopenDiscardsChangesWithoutAsking) {
+TEST_F(FileTest, ReopenAsksBeforeDiscardingChangesAndReloadsAnUnchangedArchiveAtOnce) {
     Modify();
+    ui.answers.push_back(UiAnswer::Cancel);
+    form->ReloadArchiveClick();
+    ASSERT_EQ(ui.questionButtons.size(), 1u);
+    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoCancel);
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
+    EXPECT_TRUE(history.canUndo());
+
+    ui.answers.push_back(UiAnswer::No);
     form->ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_TRUE(ui.questions.empty());
     EXPECT_FALSE(document.archiveModified);
     EXPECT_NE(rootFolder.textures.find("top"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood", "top"}));
+    EXPECT_FALSE(history.canUndo());  // a reopened archive starts a new history
+
+    form->ReloadArchiveClick();  // nothing to lose: no question
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(ui.questions.size(), 2u);
 }
 
 TEST_F(FileTest, SaveAsRenamesAndWrites) {
@@ -155,17 +169,28 @@ TEST_F(FileTest, SaveAsRenamesAndWrites) {
     EXPECT_FALSE(document.archiveModified);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + other + ")"));
     EXPECT_TRUE(std::filesystem::exists(other));
-    // A name too long to create: caption changes, nothing written, the changes stay.
-    const std::string tooLong = dir.file(std::string(160, 'x') + ".plq");
-    ui.files.push_back(QString::fromStdString(tooLong));
+    // A file that cannot be created: nothing written, the changes and the old name stay.
+    const std::string unwritable = dir.file("no-such-directory/other.plq");
+    ui.files.push_back(QString::fromStdString(unwritable));
     SelectNode(Node({"stone", "big"}));
     form->DeleteTexture1Click();
     form->SaveArchiveAsClick();
-    EXPECT_EQ(document.archiveFileName, tooLong);
-    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + tooLong + ")"));
+    EXPECT_EQ(document.archiveFileName, other);
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + other + ")"));
     EXPECT_TRUE(document.archiveModified);
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(tooLong));
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+    // Reopen after the failed Save As asks first and finds the archive it names.
+    ui.answers.push_back(UiAnswer::Cancel);
+    form->ReloadArchiveClick();
+    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(rootFolder.find("stone")->textures.find("big"), nullptr);
+    ui.answers.push_back(UiAnswer::Yes);  // saved to copy.plq, then reopened from there
+    form->ReloadArchiveClick();
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_EQ(rootFolder.find("stone")->textures.find("big"), nullptr);
+    EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
 }
 
 TEST_F(FileTest, AnArchiveWithoutTexturesLeavesNoArchiveOpen) {
@@ -178,10 +203,11 @@ TEST_F(FileTest, AnArchiveWithoutTexturesLeavesNoArchiveOpen) {
     EXPECT_FALSE(form->TreeView1->isEnabled());
     EXPECT_FALSE(form->Texture1->menuAction()->isEnabled());
     EXPECT_TRUE(ui.messages.empty());
-    // A missing file: the same, without a message.
+    // A missing file is refused with its reason.
     Open(dir.file("missing.plq"));
     EXPECT_FALSE(document.archiveOpen);
-    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.toStdString(), "cannot open " + dir.file("missing.plq") + ": no such file");
 }
 
 TEST_F(FileTest, AFullDiskDuringSaveKeepsTheChangesAndTheOldFile) {

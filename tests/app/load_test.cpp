@@ -90,7 +90,9 @@ TEST_F(EditorTest, FailedFacesAreDroppedAndSummarisedInOrder) {
     EXPECT_EQ(ui.messages[0].caption, "message");
     EXPECT_TRUE(ui.messages[0].text.startsWith("One or more faces could not me decompressed: "));
     EXPECT_GT(ui.messages[0].text.size(), QString("One or more faces could not me decompressed: ").size());
-    EXPECT_EQ(ui.messages[1].text, "1 face(s) failed to load due to crc-mismatch");
+    EXPECT_EQ(ui.messages[1].text,
+              "1 face(s) failed to load due to crc-mismatch\nbroken: face 0 (decompression failed)\n"
+              "three: face 1 (crc mismatch)");
 }
 
 TEST_F(EditorTest, ManyTexturesLoadInQueueOrderWithTheirOwnFaces) {

@@ -84,7 +84,7 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndLaterCommandsAreDisabled) {
     TForm1& f = Start();
     QStringList bar;
     for (QAction* a : f.menuBar()->actions()) bar << a->text();
-    EXPECT_EQ(bar, QStringList({"File", "Texture", "Archive", "Help"}));
+    EXPECT_EQ(bar, QStringList({"File", "Edit", "Texture", "Archive", "Help"}));
     EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "-", "Save", "Save As...", "-", "Exit"}));
     EXPECT_EQ(Captions(f.Texture1), QStringList({"Delete Selected", "-", "Recompress Selected", "-", "Alter>",
                                                  "Create>", "Export>", "-", "View Texture", "Move Normal-Light"}));

@@ -159,7 +159,8 @@ TEST_F(ArchiveDamageTest, EveryPrefixKeepsExactlyTheWholeFaces) {
         int status = -1;
         const std::vector<std::string> failures = Verify(status);
         if (whole.empty() && cut == 0) continue;  // nothing to open: verify refuses the file
-        EXPECT_EQ(status, cut ? 1 : 0) << length;
+        // A file cut short is damaged as a whole, even where no face chunk was cut.
+        EXPECT_EQ(status, cut || length < archive.size() ? 1 : 0) << length;
         ASSERT_EQ(failures.size(), cut) << length;
         for (const std::string& line : failures)
             EXPECT_NE(line.find("face chunk cannot be read"), std::string::npos) << length << ": " << line;

@@ -156,7 +156,7 @@ TEST_F(PlqTest, RefusalsExitWithStatusTwoAndOneLine) {
     const Case cases[] = {
         {{"ls"}, "ARCHIVE is required"},
         {{"frobnicate"}, ""},
-        {{"ls", dir.file("missing.plq")}, "cannot open archive"},
+        {{"ls", dir.file("missing.plq")}, "no such file"},
         {{"ls", dir.file("a.tex")}, "not an archive"},
         {{"rename", archive, "a", "ab"}, "at least 3"},
         {{"rename", archive, "walls/b", "c"}, "at least 3"},

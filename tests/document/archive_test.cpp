@@ -262,7 +262,11 @@ TEST_F(ArchiveTest, FailedFacesAreDroppedAndSummarised) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "One or more faces could not me decompressed: bz2_error: 'BZ_DATA_ERROR_MAGIC'");
     EXPECT_EQ(messages[1], "1 face(s) failed to load due to crc-mismatch");
-    EXPECT_EQ(messages[2], "1 face(s) failed to load: malformed face record");
+    // The last summary goes on to name every face that was dropped.
+    EXPECT_EQ(messages[2],
+              "1 face(s) failed to load: malformed face record\nt: face 1 (crc mismatch)\n"
+              "u: face 0 (decompression failed)\nu: face 1 (malformed face record)");
+    EXPECT_EQ(document.lostFaces, 3u);
 }
 
 TEST_F(ArchiveTest, SectorFaultsAreShownButKeepTheFace) {

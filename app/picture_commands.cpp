@@ -16,13 +16,6 @@
 
 namespace {
 
-// A typed name: without "\" (the node path separator), cut to 8 bytes.
-std::string PromptedName(const QString& text) {
-    QString clean = text;
-    clean.remove('\\');
-    return CutName(NameBytes(clean));
-}
-
 void Message(const QString& text) { Ui().message("message", text); }
 
 }  // namespace
@@ -83,7 +76,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
     // Asked again as long as the name is taken (or empty), also when the prompt is cancelled.
     while (name.empty() || folder.textures.find(name)) {
         const auto answer = Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
-        if (answer) name = PromptedName(*answer);
+        if (answer) name = TypedName(NameBytes(*answer));
     }
     return ImportPictureUnpacked(picture.release(), path, width, height, name, folder);
 }

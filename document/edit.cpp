@@ -51,41 +51,64 @@ void RestorePixels(SFace& f) {
     f.image = image.release();
 }
 
-// A change that holds an object while it is outside the archive: `Holds` says in which state.
-class CTextureAdded : public CChange {
+// Where textures and folders live in a folder, so that one set of changes serves both.
+template <class Element>
+struct SKind;
+
+template <>
+struct SKind<CTexture> {
+    static CNamed<CVector<CTexture> >& in(CTexFolder& f) { return f.textures; }
+    static void placed(CTexture* t, CTexFolder& f) { t->parent = &f; }
+    static uint64_t bytes(const CTexture& t) { return TextureBytes(t); }
+};
+
+template <>
+struct SKind<CTexFolder> {
+    static CTexFolder::SubfolderVector& in(CTexFolder& f) { return f; }
+    static void placed(CTexFolder*, CTexFolder&) {}
+    static uint64_t bytes(const CTexFolder& f) { return FolderBytes(f); }
+};
+
+// A texture or folder added to `holder`; outside the archive (undone) it is held here.
+template <class Element>
+class CAdded : public CChange {
 public:
-    CTextureAdded(CTexFolder& folder, CTexture* t, bool addedNow) : folder_(folder), t_(t), inArchive_(!addedNow) {}
-    ~CTextureAdded() override {
-        if (!inArchive_) delete t_;
+    CAdded(CTexFolder& holder, Element* x, bool addedNow) : holder_(holder), x_(x), inArchive_(!addedNow) {}
+    ~CAdded() override {
+        if (!inArchive_) delete x_;
     }
     void redo() override {
-        folder_.textures.insert(t_);
-        t_->parent = &folder_;
+        SKind<Element>::in(holder_).insert(x_);
+        SKind<Element>::placed(x_, holder_);
         inArchive_ = true;
     }
     void undo() override {
-        folder_.textures.detach(t_);
+        SKind<Element>::in(holder_).detach(x_);
         inArchive_ = false;
     }
-    uint64_t heldBytes() const override { return inArchive_ ? 0 : TextureBytes(*t_); }
+    uint64_t heldBytes() const override { return inArchive_ ? 0 : SKind<Element>::bytes(*x_); }
 
-protected:
-    CTexFolder& folder_;
-    CTexture* t_;
+private:
+    CTexFolder& holder_;
+    Element* x_;
     bool inArchive_;
 };
 
-class CTextureDeleted : public CTextureAdded {
+// A deletion is an addition the other way round: the object is held here while it is done.
+template <class Element>
+class CDeleted : public CAdded<Element> {
 public:
-    CTextureDeleted(CTexFolder& folder, CTexture* t) : CTextureAdded(folder, t, false) {}
-    void redo() override { CTextureAdded::undo(); }
-    void undo() override { CTextureAdded::redo(); }
+    CDeleted(CTexFolder& holder, Element* x) : CAdded<Element>(holder, x, false) {}
+    void redo() override { CAdded<Element>::undo(); }
+    void undo() override { CAdded<Element>::redo(); }
 };
 
-class CTextureMoved : public CChange {
+// A move between folders under a new name; a rename is a move within one folder.
+template <class Element>
+class CMoved : public CChange {
 public:
-    CTextureMoved(CTexFolder& from, CTexture* t, CTexFolder& to, std::string name)
-        : from_(from), to_(to), t_(t), oldName_(t->name), newName_(std::move(name)) {}
+    CMoved(CTexFolder& from, Element* x, CTexFolder& to, std::string name)
+        : from_(from), to_(to), x_(x), oldName_(x->name), newName_(std::move(name)) {}
     void redo() override { move(from_, to_, newName_); }
     void undo() override { move(to_, from_, oldName_); }
     uint64_t heldBytes() const override { return oldName_.size() + newName_.size(); }
@@ -93,63 +116,14 @@ public:
 private:
     void move(CTexFolder& a, CTexFolder& b, const std::string& name) {
         // Out of its vector before the rename, so no vector holds it under a name it is not sorted by.
-        a.textures.detach(t_);
-        t_->name = name;
-        b.textures.insert(t_);
-        t_->parent = &b;
+        SKind<Element>::in(a).detach(x_);
+        x_->name = name;
+        SKind<Element>::in(b).insert(x_);
+        SKind<Element>::placed(x_, b);
     }
     CTexFolder& from_;
     CTexFolder& to_;
-    CTexture* t_;
-    std::string oldName_, newName_;
-};
-
-class CFolderAdded : public CChange {
-public:
-    CFolderAdded(CTexFolder& parent, CTexFolder* f, bool addedNow) : parent_(parent), f_(f), inArchive_(!addedNow) {}
-    ~CFolderAdded() override {
-        if (!inArchive_) delete f_;
-    }
-    void redo() override {
-        static_cast<CTexFolder::SubfolderVector&>(parent_).insert(f_);
-        inArchive_ = true;
-    }
-    void undo() override {
-        static_cast<CTexFolder::SubfolderVector&>(parent_).detach(f_);
-        inArchive_ = false;
-    }
-    uint64_t heldBytes() const override { return inArchive_ ? 0 : FolderBytes(*f_); }
-
-protected:
-    CTexFolder& parent_;
-    CTexFolder* f_;
-    bool inArchive_;
-};
-
-class CFolderDeleted : public CFolderAdded {
-public:
-    CFolderDeleted(CTexFolder& parent, CTexFolder* f) : CFolderAdded(parent, f, false) {}
-    void redo() override { CFolderAdded::undo(); }
-    void undo() override { CFolderAdded::redo(); }
-};
-
-class CFolderMoved : public CChange {
-public:
-    CFolderMoved(CTexFolder& from, CTexFolder* f, CTexFolder& to, std::string name)
-        : from_(from), to_(to), f_(f), oldName_(f->name), newName_(std::move(name)) {}
-    void redo() override { move(from_, to_, newName_); }
-    void undo() override { move(to_, from_, oldName_); }
-    uint64_t heldBytes() const override { return oldName_.size() + newName_.size(); }
-
-private:
-    void move(CTexFolder& a, CTexFolder& b, const std::string& name) {
-        static_cast<CTexFolder::SubfolderVector&>(a).detach(f_);
-        f_->name = name;
-        static_cast<CTexFolder::SubfolderVector&>(b).insert(f_);
-    }
-    CTexFolder& from_;
-    CTexFolder& to_;
-    CTexFolder* f_;
+    Element* x_;
     std::string oldName_, newName_;
 };
 
@@ -272,50 +246,43 @@ bool CEdit::commit() {
 
 void CEdit::made(std::unique_ptr<CChange> change) { step_.changes.push_back(std::move(change)); }
 
-void CEdit::addTexture(CTexFolder& folder, CTexture* t) {
-    auto c = std::make_unique<CTextureAdded>(folder, t, true);
-    c->redo();
-    made(std::move(c));
+template <class Change, class... Args>
+void CEdit::make(Args&&... args) {
+    auto change = std::make_unique<Change>(std::forward<Args>(args)...);
+    change->redo();
+    made(std::move(change));
 }
 
-void CEdit::adoptTexture(CTexFolder& folder, CTexture* t) { made(std::make_unique<CTextureAdded>(folder, t, false)); }
+void CEdit::addTexture(CTexFolder& folder, CTexture* t) {
+    make<CAdded<CTexture>>(folder, t, true);
+}
+
+void CEdit::adoptTexture(CTexFolder& folder, CTexture* t) { made(std::make_unique<CAdded<CTexture>>(folder, t, false)); }
 
 void CEdit::deleteTexture(CTexFolder& folder, CTexture* t) {
-    auto c = std::make_unique<CTextureDeleted>(folder, t);
-    c->redo();
-    made(std::move(c));
+    make<CDeleted<CTexture>>(folder, t);
 }
 
 void CEdit::moveTexture(CTexFolder& from, CTexture* t, CTexFolder& to, const std::string& name) {
-    auto c = std::make_unique<CTextureMoved>(from, t, to, name);
-    c->redo();
-    made(std::move(c));
+    make<CMoved<CTexture>>(from, t, to, name);
 }
 
 void CEdit::addFolder(CTexFolder& parent, CTexFolder* f) {
-    auto c = std::make_unique<CFolderAdded>(parent, f, true);
-    c->redo();
-    made(std::move(c));
+    make<CAdded<CTexFolder>>(parent, f, true);
 }
 
-void CEdit::adoptFolder(CTexFolder& parent, CTexFolder* f) { made(std::make_unique<CFolderAdded>(parent, f, false)); }
+void CEdit::adoptFolder(CTexFolder& parent, CTexFolder* f) { made(std::make_unique<CAdded<CTexFolder>>(parent, f, false)); }
 
 void CEdit::deleteFolder(CTexFolder& parent, CTexFolder* f) {
-    auto c = std::make_unique<CFolderDeleted>(parent, f);
-    c->redo();
-    made(std::move(c));
+    make<CDeleted<CTexFolder>>(parent, f);
 }
 
 void CEdit::moveFolder(CTexFolder& from, CTexFolder* f, CTexFolder& to, const std::string& name) {
-    auto c = std::make_unique<CFolderMoved>(from, f, to, name);
-    c->redo();
-    made(std::move(c));
+    make<CMoved<CTexFolder>>(from, f, to, name);
 }
 
 void CEdit::addFace(CTexture& t, const SFace& face) {
-    auto c = std::make_unique<CFaceAdded>(t, t.faceCount, true, face);
-    c->redo();
-    made(std::move(c));
+    make<CFaceAdded>(t, t.faceCount, true, face);
 }
 
 void CEdit::adoptFaces(CTexture& t, uint8_t first) {
@@ -323,21 +290,15 @@ void CEdit::adoptFaces(CTexture& t, uint8_t first) {
 }
 
 void CEdit::deleteFace(CTexture& t, uint8_t index) {
-    auto c = std::make_unique<CFaceDeleted>(t, index);
-    c->redo();
-    made(std::move(c));
+    make<CFaceDeleted>(t, index);
 }
 
 void CEdit::moveFace(CTexture& from, uint8_t index, CTexture& to) {
-    auto c = std::make_unique<CFaceMoved>(from, index, to);
-    c->redo();
-    made(std::move(c));
+    make<CFaceMoved>(from, index, to);
 }
 
 void CEdit::swapFaces(CTexture& t, uint8_t a, uint8_t b) {
-    auto c = std::make_unique<CFacesSwapped>(t, a, b);
-    c->redo();
-    made(std::move(c));
+    make<CFacesSwapped>(t, a, b);
 }
 
 namespace {
@@ -414,14 +375,10 @@ void CEdit::changeFaces(const std::vector<CTexture*>& textures, const std::funct
 
 void CEdit::setContent(const std::string& text) {
     if (text == document.contentText) return;
-    auto c = std::make_unique<CContentChanged>(text);
-    c->redo();
-    made(std::move(c));
+    make<CContentChanged>(text);
 }
 
 void CEdit::setCompression(CompressionMode mode) {
     if (mode == compressionMode) return;
-    auto c = std::make_unique<CCompressionChanged>(mode);
-    c->redo();
-    made(std::move(c));
+    make<CCompressionChanged>(mode);
 }

@@ -66,6 +66,8 @@ public:
 
 private:
     void made(std::unique_ptr<CChange> change);  // records a change that has been made
+    template <class Change, class... Args>
+    void make(Args&&... args);  // makes a change and records it
 
     SHistoryStep step_;
     bool committed_ = false;

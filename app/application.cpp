@@ -7,7 +7,9 @@
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Pelmora");
-    setApplicationDisplayName("Pelmora");
+    // Qt appends a display name to every window title that does not end with it ("... — Pelmora");
+    // the captions are the program's own, so the display name is empty.
+    setApplicationDisplayName(QString());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

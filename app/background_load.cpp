@@ -9,6 +9,7 @@
 #include "app/progress_window.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
+#include "app/views.h"
 #include "document/document.h"
 #include "document/parallel_unpack.h"
 
@@ -43,6 +44,8 @@ void TForm1::FinishLoad() {
     File1->menuAction()->setEnabled(true);
     UpdateArchiveControls();
     RefreshTree();
+    // A freshly opened archive starts with its top level listed.
+    if (!step.mergeImport && rootNode() && TreeView1->selectedItems().isEmpty()) TreeView1->setCurrentItem(rootNode());
     viewState.listSelection.fromTree = true;
     SelectFromTree();
     if (step.showContent) ViewArchiveCaption1Click(false);

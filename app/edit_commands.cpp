@@ -1,6 +1,7 @@
 // The main window's commands that rearrange the archive without touching pixels: renames,
 // deletions, new folders and empty textures, the compression setting and repacking.
 #include <QAction>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include "app/main_window.h"
@@ -26,6 +27,20 @@ constexpr size_t TreeMinimumName = 3;
 
 }  // namespace
 
+void TForm1::ShowRenameOutcome(const SRenameResult& r) {
+    switch (r.outcome) {
+    case RenameOutcome::TooShort:
+        StatusBar1->showMessage("Names typed in the tree have at least " + QString::number(TreeMinimumName) +
+                                " characters: the name stays " + NameText(r.name));
+        return;
+    case RenameOutcome::Taken: StatusBar1->showMessage(NameText(r.name) + " is already taken"); return;
+    case RenameOutcome::Renamed:
+    case RenameOutcome::Unchanged:
+        if (r.cut) StatusBar1->showMessage("Names are at most 8 characters: cut to " + NameText(r.name));
+        return;
+    }
+}
+
 void TForm1::TreeView1Edited(QString& text) {
     viewState.editingLabel = false;
     const TSelection s = GetSelection();
@@ -34,10 +49,10 @@ void TForm1::TreeView1Edited(QString& text) {
     QTreeWidgetItem* node = chosen.first();
     const std::string typed = NameBytes(text);
     if (s.kind == TSelectionKind::Texture && s.texture) {
-        RenameTexture(*s.folder, *s.texture, typed, TreeMinimumName);
+        ShowRenameOutcome(RenameTexture(*s.folder, *s.texture, typed, TreeMinimumName));
         text = NameText(s.texture->name);
     } else if (s.kind == TSelectionKind::Folder && s.subfolder) {
-        RenameFolder(*s.folder, *s.subfolder, typed, TreeMinimumName);
+        ShowRenameOutcome(RenameFolder(*s.folder, *s.subfolder, typed, TreeMinimumName));
         text = NameText(s.subfolder->name);
     } else {
         return;
@@ -59,7 +74,7 @@ void TForm1::ListView1Edited(int row, QString& text) {
     if (!ls.valid || ls.showsFaces || !ls.folder || row < 0) return;
     CTexture* t = ls.folder->textures.at(uint32_t(row));
     if (!t) return;
-    RenameTexture(*ls.folder, *t, NameBytes(text), 0);
+    ShowRenameOutcome(RenameTexture(*ls.folder, *t, NameBytes(text), 0));
     text = NameText(t->name);
     if (QTreeWidgetItem* item = ListView1->topLevelItem(row)) item->setText(0, text);
     RefreshTree();

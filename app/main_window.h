@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 class CViewWidget;
 class CParallelUnpack;
 struct SFace;
+struct SRenameResult;
 class CTexture;
 class CTexFolder;
 class TForm2;
@@ -156,6 +157,8 @@ public:
     void TreeView1Edited(QString& text);
     bool ListView1Editing();
     void ListView1Edited(int row, QString& text);
+    // Says in the status bar why a rename did not take the typed name as it was.
+    void ShowRenameOutcome(const SRenameResult& result);
     void DeleteTexture1Click();
     void Erasetexture1Click() { DeleteTexture1Click(); }
     void DeleteFolder1Click() { DeleteTexture1Click(); }

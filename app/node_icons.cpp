@@ -29,6 +29,16 @@ QPixmap TexturePixmap(int faces) {
     return p;
 }
 
+// A texture without faces: the tile's outline alone, so its name lines up with the others.
+QPixmap EmptyTexturePixmap() {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setPen(QPen(QColor(90, 110, 130), 1, Qt::DashLine));
+    painter.drawRect(3, 3, 10, 10);
+    return p;
+}
+
 QPixmap FolderPixmap(bool open) {
     return QApplication::style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon).pixmap(16, 16);
 }
@@ -39,6 +49,7 @@ QPixmap IndexPixmap(int index) {
     case 1: return FolderPixmap(true);
     case 2: return TexturePixmap(2);
     case 3: return TexturePixmap(1);
+    case -1: return EmptyTexturePixmap();
     default: return {};
     }
 }

@@ -73,10 +73,11 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
         height = Form8->targetHeight;
     }
     std::string name = TextureNameFromPath(path);
-    // Asked again as long as the name is taken (or empty), also when the prompt is cancelled.
+    // Asked again while the name is taken or empty; Cancel skips this picture.
     while (name.empty() || folder.textures.find(name)) {
         const auto answer = Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
-        if (answer) name = TypedName(NameBytes(*answer));
+        if (!answer) return nullptr;
+        name = TypedName(NameBytes(*answer));
     }
     return ImportPictureUnpacked(picture.release(), path, width, height, name, folder);
 }
@@ -88,15 +89,11 @@ void TForm1::LoadFromBitmaps1Click() {
     d.filter = loadBitmapFilter;
     d.defaultSuffix = "bmp";
     d.mustExist = true;
+    d.multiple = true;
     const std::optional<QString> chosen = Ui().openFile(d);
     if (!chosen) return;
     if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
-    CTexture* texture = ImportPictureFile(PathBytes(*chosen), *viewState.listSelection.folder);
-    if (!texture) return;
-    // Packed on the worker threads: Auto's trials run side by side.
-    PackFaces({&texture->faces[0]});
-    SImported imported;
-    imported.textures.push_back({viewState.listSelection.folder, texture});
-    RecordImport(ImportDescription(imported.textures), imported);
-    RefreshTree();
+    // Several files come as one text, separated by newlines; each goes through the resize window
+    // and the name prompt in turn, and all of them are one step to undo.
+    if (ImportDroppedFiles(chosen->split('\n', Qt::SkipEmptyParts), *viewState.listSelection.folder)) ArchiveChanged();
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "codec/face_pack.h"
 #include "imaging/bitmap_handler.h"
 #include "imaging/resample.h"
 
@@ -21,14 +22,7 @@ constexpr int MaxExponent = 10;
 // Room right of and below the picture, so its edge lines can be dragged outwards.
 constexpr int Margin = 50;
 
-// ceil(log2 side), for side >= 1.
-int CeilLog2(uint32_t side) {
-    int e = 0;
-    while (e < 31 && (uint32_t(1) << e) < side) ++e;
-    return e;
-}
-
-int ShownExponent(uint32_t side) { return std::clamp(CeilLog2(side), MinExponent, MaxExponent); }
+int ShownExponent(uint32_t side) { return std::clamp(int(SideLog2(side)), MinExponent, MaxExponent); }
 
 // The size a spin box makes of a side: the power of two it shows. Any side the window is given
 // or dragged to ends as one of 64 ... 1024.
@@ -82,15 +76,26 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     Button1 = new QPushButton("OK", this);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TForm8::Button1Click);
+    Button2 = new QPushButton("Cancel", this);
+    Button2->setObjectName("Button2");
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // The boxes show exponents; the sides they mean stand beside them.
+    WidthPixels = new QLabel(this);
+    WidthPixels->setObjectName("WidthPixels");
+    HeightPixels = new QLabel(this);
+    HeightPixels->setObjectName("HeightPixels");
 
     auto* panel = new QHBoxLayout;
     panel->addWidget(new QLabel("Width:", this));
     panel->addWidget(CSpinEdit1);
+    panel->addWidget(WidthPixels);
     panel->addSpacing(16);
     panel->addWidget(new QLabel("Height:", this));
     panel->addWidget(CSpinEdit2);
+    panel->addWidget(HeightPixels);
     panel->addStretch(1);
     panel->addWidget(Button1);
+    panel->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ScrollBox1, 1);
     layout->addLayout(panel);
@@ -121,6 +126,8 @@ void TForm8::UpdatePreview() {
     CSpinEdit1->setValue(ShownExponent(targetWidth));
     CSpinEdit2->setValue(ShownExponent(targetHeight));
     updating = false;
+    WidthPixels->setText(QString::number(targetWidth) + " px");
+    HeightPixels->setText(QString::number(targetHeight) + " px");
     SizeViewPaint();
 }
 

@@ -11,6 +11,7 @@
 #include "app/picture_box.h"
 #include "model/image.h"
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -40,6 +41,9 @@ public:
     QSpinBox* CSpinEdit1 = nullptr;  // width exponent
     QSpinBox* CSpinEdit2 = nullptr;  // height exponent
     QPushButton* Button1 = nullptr;  // "OK"
+    QPushButton* Button2 = nullptr;  // "Cancel"
+    QLabel* WidthPixels = nullptr;   // "512 px"
+    QLabel* HeightPixels = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
     CPictureBox* SizeView = nullptr;
 

@@ -2,6 +2,7 @@
 // quarter-turn rotations, "Emulate Blend", the exports of faces to bitmaps, PNG and .TEX files,
 // "Export All" and the texture-file import.
 #include <QAction>
+#include <QDir>
 #include <QStringList>
 
 #include "app/main_window.h"
@@ -132,7 +133,9 @@ void TForm1::ExportFaceToPicture(const SFace& face) {
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
     const std::string path = PathBytes(*chosen);
-    if (!EndsWithPng(*chosen)) {
+    // The file type chosen in the dialog decides, and so does a name typed with ".png".
+    const bool png = d.chosenFilter == 1 || EndsWithPng(*chosen);
+    if (!png) {
         ExportFaceToBitmaps(*face.image, path);
         return;
     }
@@ -154,7 +157,12 @@ void TForm1::ExportFaceToTex(const SFace& face) {
     ExportFaceToTexFile(face, PathBytes(*chosen));
 }
 
-void TForm1::ExportAlltoexported1Click() { ExportAll(rootFolder, "./exported"); }
+void TForm1::ExportAlltoexported1Click() {
+    const uint32_t written = ExportAll(rootFolder, "./exported");
+    const QString folder = QDir(QDir::currentPath()).absoluteFilePath("exported");
+    Ui().inform("message", "Export All wrote " + QString::number(written) + (written == 1 ? " file to " : " files to ") +
+                               folder);
+}
 
 void TForm1::LoadFromFile1Click() {
     if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;

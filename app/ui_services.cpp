@@ -1,10 +1,12 @@
 #include "app/ui_services.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <QStringList>
 
@@ -13,9 +15,14 @@ namespace {
 class CQtUiServices : public UiServices {
 public:
     void message(const QString& caption, const QString& text) override {
-        QMessageBox::information(nullptr, caption, text, QMessageBox::Ok);
+        QMessageBox::warning(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
     }
-    void error(const QString& text) override { QMessageBox::critical(nullptr, "Error", text, QMessageBox::Ok); }
+    void inform(const QString& caption, const QString& text) override {
+        QMessageBox::information(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
+    }
+    void error(const QString& text) override {
+        QMessageBox::critical(QApplication::activeWindow(), "Error", text, QMessageBox::Ok);
+    }
     UiAnswer ask(const QString& caption, const QString& text, UiButtons buttons) override {
         std::unique_ptr<QMessageBox> box(MakeQuestionBox(caption, text, buttons));
         // A Yes/No box only ends with one of its two buttons; anything else asks again.
@@ -51,7 +58,13 @@ private:
                            : mode == QFileDialog::AcceptOpen && d.mustExist ? QFileDialog::ExistingFile
                                                                             : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.confirmOverwrite);
+        const QStringList filters = QtNameFilters(d.filter);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &d](const QString& chosen) {
+            const QString suffix = FilterSuffix(chosen);
+            dialog.setDefaultSuffix(suffix.isEmpty() ? d.defaultSuffix : suffix);
+        });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        d.chosenFilter = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
         if (d.multiple) return dialog.selectedFiles().join('\n');
         return dialog.selectedFiles().first();
     }
@@ -99,10 +112,24 @@ std::optional<UiAnswer> QuestionAnswer(const QMessageBox& box) {
 UiServices& Ui() { return installed ? *installed : QtServices(); }
 void SetUiServices(UiServices* services) { installed = services; }
 
+QString FilterSuffix(const QString& nameFilter) {
+    // "PNG (*.png)": the first pattern's extension, when it is a plain one.
+    const qsizetype star = nameFilter.indexOf("*.");
+    if (star < 0) return {};
+    QString suffix;
+    for (qsizetype i = star + 2; i < nameFilter.size() && nameFilter[i].isLetterOrNumber(); ++i) suffix += nameFilter[i];
+    return suffix;
+}
+
 QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // A description that shows its patterns already ("Bitmaps (*.bmp)") stays as it is.
+        if (parts[i].endsWith(')')) {
+            filters << parts[i];
+            continue;
+        }
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
         filters << parts[i] + " (" + patterns + ")";

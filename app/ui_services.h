@@ -16,13 +16,18 @@ struct SFileDialog {
     bool mustExist = false;        // open dialogs: the chosen file must exist
     bool confirmOverwrite = false; // save dialogs: ask before replacing a file
     bool multiple = false;  // open dialogs: several files, returned one per line
+    // Out: the position in `filter` of the file type the user chose. Where the filter patterns
+    // name an extension, that extension is also what a name typed without one gets.
+    mutable int chosenFilter = 0;
 };
 
 class UiServices {
 public:
     virtual ~UiServices() = default;
-    // A message box with an OK button.
+    // A message box with an OK button, for something that went wrong (the warning icon).
     virtual void message(const QString& caption, const QString& text) = 0;
+    // A message box with an OK button that tells what was done (the information icon).
+    virtual void inform(const QString& caption, const QString& text) { message(caption, text); }
     // The error box for an exception that reached the event loop.
     virtual void error(const QString& text) = 0;
     virtual UiAnswer ask(const QString& caption, const QString& text, UiButtons buttons) = 0;
@@ -50,5 +55,7 @@ QMessageBox* MakeQuestionBox(const QString& caption, const QString& text, UiButt
 // The answer the clicked button gives; none while no answer button was clicked.
 std::optional<UiAnswer> QuestionAnswer(const QMessageBox& box);
 
+// The extension of a name filter's first pattern: "png" for "PNG (*.png)"; empty for "*" or "*.*".
+QString FilterSuffix(const QString& nameFilter);
 // "A|*.a;*.b|B|*.b" as Qt's name filters: "A (*.a *.b)", "B (*.b)".
 QStringList QtNameFilters(const QString& filter);

@@ -29,10 +29,24 @@ namespace fs = std::filesystem;
 namespace {
 
 // A folder or texture name given on the command line: 1 to 8 bytes, without "\".
+// A name plq's paths could not name again: with a separator ("/" of plq's paths, "\" of the
+// editor's), a control byte, or ending in ":" and digits (read as a face number).
+void RequireAddressable(const std::string& name, const std::string& typed) {
+    const bool separator = name.find_first_of("/\\") != std::string::npos;
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 32 || c == 127; });
+    const size_t colon = name.rfind(':');
+    const bool faceLike = colon != std::string::npos && colon + 1 < name.size() &&
+                          name.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+    if (separator || control || faceLike)
+        throw PlqError("invalid name \"" + typed +
+                       "\": names hold no \"/\", \"\\\" or control characters and do not end in \":\" and digits");
+}
+
 std::string CheckedName(const std::string& typed) {
     const std::string name = Utf8ToLatin1(typed);
-    if (name.empty() || name.size() > MaxNameLength || name.find('\\') != std::string::npos)
-        throw PlqError("invalid name \"" + typed + "\": names have 1 to 8 characters and no \"\\\"");
+    RequireAddressable(name, typed);
+    if (name.empty() || name.size() > MaxNameLength)
+        throw PlqError("invalid name \"" + typed + "\": names have 1 to 8 characters");
     return name;
 }
 
@@ -79,7 +93,7 @@ struct SAddJob {
 
 // A directory's name as a folder name: Latin-1, without "\", cut to 8 characters.
 std::string FolderNameOf(const std::string& directoryName) {
-    std::string name = Utf8ToLatin1(directoryName);
+    std::string name = FileNameToLatin1(directoryName);
     std::replace(name.begin(), name.end(), '\\', '_');
     return CutName(name);
 }
@@ -311,8 +325,9 @@ void Mv(const std::string& archive, const std::string& path, const std::string& 
 constexpr size_t MinimumTypedName = 3;
 
 void Rename(const std::string& archive, const std::string& path, const std::string& typed, SPlqOutput& io) {
-    OpenArchive(archive, io);
     const std::string name = Utf8ToLatin1(typed);
+    RequireAddressable(name, typed);
+    OpenArchive(archive, io);
     const std::string stored = Utf8ToLatin1(path);
     SRenameResult result;
     const char* kind = "texture";

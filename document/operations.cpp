@@ -6,18 +6,24 @@
 #include "imaging/normal_map_store.h"
 #include "model/names.h"
 
-std::string TypedName(const std::string& typed) {
+namespace {
+
+// "\" and "/" separate the elements of the editor's and plq's paths: a typed name loses them.
+std::string WithoutSeparators(const std::string& typed) {
     std::string name = typed;
-    name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
-    return CutName(name);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '\\' || c == '/'; }), name.end());
+    return name;
 }
+
+}  // namespace
+
+std::string TypedName(const std::string& typed) { return CutName(WithoutSeparators(typed)); }
 
 namespace {
 
 template <class Vector, class Element, class Move>
 SRenameResult Rename(Vector& siblings, Element& x, const std::string& typed, size_t minimumLength, Move&& move) {
-    std::string clean = typed;
-    clean.erase(std::remove(clean.begin(), clean.end(), '\\'), clean.end());
+    const std::string clean = WithoutSeparators(typed);
     SRenameResult r;
     r.name = x.name;
     r.cut = clean.size() > MaxNameLength;

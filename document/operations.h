@@ -19,12 +19,12 @@ struct SRenameResult {
     bool cut = false;  // the typed name was longer than 8 characters
 };
 
-// Renames from a typed name (Latin-1 bytes). "\" is left out; names shorter than
+// Renames from a typed name (Latin-1 bytes). "\" and "/" are left out; names shorter than
 // `minimumLength` (3 in the tree and in plq, none in the list) are refused, as are names taken
 // in the folder; the rest is cut to 8 characters.
 SRenameResult RenameTexture(CTexFolder& folder, CTexture& t, const std::string& typed, size_t minimumLength);
 SRenameResult RenameFolder(CTexFolder& parent, CTexFolder& f, const std::string& typed, size_t minimumLength);
-// The typed name as the renames take it: without "\", at most 8 characters.
+// The typed name as the renames take it: without "\" and "/", at most 8 characters.
 std::string TypedName(const std::string& typed);
 
 // Deletions: a texture, a face, a folder with everything in it; the textures or faces of a list

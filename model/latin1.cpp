@@ -1,5 +1,7 @@
 #include "model/latin1.h"
 
+#include <cstdint>
+
 std::string Latin1ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -48,3 +50,17 @@ bool ValidUtf8(const std::string& s) {
 }  // namespace
 
 std::string DisplayText(const std::string& bytes) { return ValidUtf8(bytes) ? bytes : Latin1ToUtf8(bytes); }
+
+std::string FileNameToLatin1(const std::string& bytes) {
+    if (!ValidUtf8(bytes)) return bytes;
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = bytes[i];
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; k < n; ++k) code = code << 6 | (uint8_t(bytes[i + k]) & 0x3F);
+        out += code <= 0xFF ? char(code) : '_';
+        i += n;
+    }
+    return out;
+}

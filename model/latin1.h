@@ -10,3 +10,7 @@ std::string Latin1ToUtf8(const std::string& bytes);
 std::string Utf8ToLatin1(const std::string& text);
 // The content text for display: as it is when it is valid UTF-8, otherwise decoded as Latin-1.
 std::string DisplayText(const std::string& bytes);
+
+// A file name as the Latin-1 bytes of a name: decoded as UTF-8 when it is valid UTF-8 (a
+// character beyond Latin-1 becomes "_"), otherwise its bytes are taken as Latin-1 already.
+std::string FileNameToLatin1(const std::string& bytes);

@@ -1,4 +1,5 @@
 #include "model/names.h"
+#include "model/latin1.h"
 
 #include <filesystem>
 #include <unordered_set>
@@ -72,7 +73,10 @@ std::optional<std::string> FirstFreeName(std::string name, const std::function<b
 }
 
 std::string TextureNameFromPath(const std::string& path) {
-    std::string stem = std::filesystem::path(path).filename().string();
+    std::string stem = FileNameToLatin1(std::filesystem::path(path).filename().string());
+    // "\" separates the elements of folder paths and so never stands in a name.
+    for (char& c : stem)
+        if (c == '\\') c = '_';
     const size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.resize(dot);
     return CutName(stem);

@@ -31,5 +31,6 @@ std::optional<std::string> FirstFreeName(std::string name, const std::function<b
 inline std::string CutName(const std::string& name) { return name.substr(0, MaxNameLength); }
 
 // The name a texture read from the file at `path` gets: the file name without its last extension
-// (a leading dot is no extension), cut to 8 bytes. "/x/stonewall_big.png" gives "stonewal".
+// (a leading dot is no extension), as Latin-1 (FileNameToLatin1), cut to 8 bytes.
+// "/x/stonewall_big.png" gives "stonewal", "café.jpg" gives "caf\xE9".
 std::string TextureNameFromPath(const std::string& path);

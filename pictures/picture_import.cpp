@@ -43,7 +43,7 @@ CImage* LoadPrimaryPicture(const std::string& path) {
 
 std::string PictureExceptionText(const CException& e) {
     const std::string reason = ImageLoadErrorText();
-    return e.describe() + (reason.empty() ? std::string() : " (" + reason + ")");
+    return e.text() + (reason.empty() ? std::string() : ": " + reason);
 }
 
 namespace {

@@ -24,8 +24,8 @@ inline bool NeedsResize(const CImage& picture) {
 CImage* LoadPrimaryPicture(const std::string& path);
 
 // The reason a picture's load ended in a library exception, for the command's refusal: the
-// exception's own text, then the reader's reason (libpng's message) in brackets, e.g.
-// "graphic/png(17) handleError: critical png-error (Read Error)".
+// exception's own text, then the reader's reason (libpng's message), e.g.
+// "critical png-error: Read Error".
 std::string PictureExceptionText(const CException& e);
 
 // Brings `picture` (owned from now on) to width x height, takes the alpha companion beside

@@ -157,7 +157,7 @@ std::vector<uint8_t> PaletteTable(SPngSession& s, unsigned channels) {
 [[noreturn]] void RaiseLibraryError(const SPngSession& s) {
     status() = PngLibraryError;
     libraryMessage() = s.message;
-    throw new CException("graphic/png", "handleError", 17, "critical png-error");
+    throw new CException("pictures/png_reader", "handleError", 17, "critical png-error");
 }
 
 bool Fail(int code) {

@@ -12,7 +12,7 @@
 //
 // libpng's errors never unwind through libpng: its error routine jumps back into this adapter,
 // which releases the library's structures, keeps libpng's message for PngErrorText() and then
-// raises CException("graphic/png", "handleError", 17, "critical png-error") (thrown by pointer).
+// raises CException("pictures/png_reader", "handleError", 17, "critical png-error") (thrown by pointer).
 // Failures of our own (file, structures, size) return false with the status set.
 #include <cstddef>
 #include <cstdint>

@@ -79,15 +79,34 @@ TEST_F(PictureImportTest, CancellingTheResizeWindowImportsNothing) {
 TEST_F(PictureImportTest, ATakenNameIsAskedForUntilAFreeOneIsGiven) {
     SelectNode(form->rootNode());
     const std::string file = Picture("top.bmp", 64, 64);
-    ui.promptAnswers = {QString("top"), std::nullopt, QString("new\\name12")};
+    ui.promptAnswers = {QString("top"), QString(""), QString("new\\name12")};
     ui.files.push_back(QString::fromStdString(file));
     form->LoadFromBitmaps1Click();
-    EXPECT_EQ(ui.prompts, (QStringList{"top", "top", "top"}));
+    EXPECT_EQ(ui.prompts, (QStringList{"top", "top", ""}));
     // The backslash goes, the rest is cut to 8 characters.
     CTexture* t = rootFolder.textures.find("newname1");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->faces[0].image->width, 64u);
     EXPECT_EQ(rootFolder.textures.find("top")->faces[0].image->width, 8u);  // untouched
+}
+
+TEST_F(PictureImportTest, SeveralPicturesImportInOneGoAndCancelSkipsOnlyThatOne) {
+    SelectNode(form->rootNode());
+    const std::string taken = Picture("top.bmp", 64, 64);
+    const std::string free = Picture("brick.bmp", 64, 64);
+    const std::string other = Picture("wall.bmp", 128, 64);
+    ui.promptAnswers = {std::nullopt};  // "Name in use" for top: Cancel
+    ui.files.push_back(QString::fromStdString(free + "\n" + taken + "\n" + other));
+    form->LoadFromBitmaps1Click();
+    EXPECT_TRUE(ui.fileDialogs.back().multiple);
+    EXPECT_EQ(ui.prompts, QStringList{"top"});
+    ASSERT_NE(rootFolder.textures.find("brick"), nullptr);
+    ASSERT_NE(rootFolder.textures.find("wall"), nullptr);
+    EXPECT_EQ(rootFolder.textures.find("wall")->faces[0].image->width, 128u);
+    EXPECT_EQ(rootFolder.textures.find("top")->faces[0].image->width, 8u);
+    // One step to undo, and the list shows every texture of the folder at once.
+    EXPECT_EQ(form->Undo1->text(), "Undo Import 2 textures");
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), int(rootFolder.textures.count()));
 }
 
 TEST_F(PictureImportTest, TheCompanionGivesAlphaFromItsRedChannelResampledToThePicture) {

@@ -34,7 +34,9 @@ TEST_F(ViewsTest, TreeHoldsFoldersThenTexturesWithTheirImageIndices) {
         ASSERT_NE(Node(node), nullptr) << node.join("\\").toStdString();
         EXPECT_EQ(Node(node)->data(0, 0x0100).toInt(), index) << node.join("\\").toStdString();
     }
-    EXPECT_TRUE(Node({"stone", "none"})->icon(0).isNull());
+    // A texture without faces has an icon of its own, so its name lines up with the others.
+    EXPECT_FALSE(Node({"stone", "none"})->icon(0).isNull());
+    EXPECT_NE(Node({"stone", "none"})->icon(0).pixmap(16).toImage(), Node({"stone", "big"})->icon(0).pixmap(16).toImage());
     EXPECT_FALSE(Node({"stone", "mixed"})->icon(0).isNull());
     EXPECT_EQ(form->NodePath(Node({"stone", "mixed"})), "root\\stone\\mixed");
 }

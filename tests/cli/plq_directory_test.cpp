@@ -141,7 +141,7 @@ TEST_F(PlqDirectoryTest, LibraryRefusalNamesTheFileAndTheReason) {
     testsupport::WriteBytes(whole, bytes);
     picture("another.png");
     EXPECT_EQ(plq({"add", archive, tree.string()}), 2);
-    EXPECT_NE(lastErr.find(whole + ": graphic/png(17) handleError: critical png-error ("), std::string::npos)
+    EXPECT_NE(lastErr.find(whole + ": critical png-error: "), std::string::npos)
         << lastErr;
     EXPECT_NE(lastErr.find("Read Error"), std::string::npos) << lastErr;
     EXPECT_TRUE(ls()["root"]["textures"].empty());

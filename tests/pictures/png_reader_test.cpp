@@ -26,7 +26,7 @@ std::string ExpectLibraryError(const Bytes& file) {
         Read(file, image);
     } catch (CException* raw) {
         std::unique_ptr<CException> e(raw);
-        EXPECT_EQ(e->fileName(), "graphic/png");
+        EXPECT_EQ(e->fileName(), "pictures/png_reader");
         EXPECT_EQ(e->functionName(), "handleError");
         EXPECT_EQ(e->lineNumber(), 17);
         EXPECT_EQ(image.data[0], 77);

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QDropEvent>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/file_drop.h"
 #include "app/main_window.h"
@@ -86,9 +87,11 @@ void TForm1::OutsideDrop(const QMimeData* data, const std::string& folderPath) {
 }
 
 std::vector<uint32_t> TForm1::SelectedRows() const {
+    // Model positions, ascending, whatever order the list shows them in.
     std::vector<uint32_t> rows;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        if (ListView1->topLevelItem(i)->isSelected()) rows.push_back(uint32_t(i));
+        if (ListView1->topLevelItem(i)->isSelected()) rows.push_back(uint32_t(ModelRow(*ListView1, i)));
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 

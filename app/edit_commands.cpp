@@ -76,7 +76,6 @@ void TForm1::ListView1Edited(int row, QString& text) {
     if (!t) return;
     ShowRenameOutcome(RenameTexture(*ls.folder, *t, NameBytes(text), 0));
     text = NameText(t->name);
-    if (QTreeWidgetItem* item = ListView1->topLevelItem(row)) item->setText(0, text);
     RefreshTree();
     RefreshList();
 }

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStyle>
+#include <algorithm>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -61,6 +63,14 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     Timer1->start();
 }
 
+int HeaderCaptionWidth(const QHeaderView& header, int section) {
+    const QString caption = header.model()->headerData(section, Qt::Horizontal).toString();
+    const QStyle* style = header.style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    const int mark = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header);
+    return header.fontMetrics().horizontalAdvance(caption) + 4 * margin + mark;
+}
+
 TForm1::~TForm1() {
     history.setListener({});
     if (unpack) unpack->stop();
@@ -98,9 +108,14 @@ void TForm1::createControls() {
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setColumnCount(7);
     ListView1->setHeaderLabels({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"});
-    // "Ratio" and "Faces" have the list's default column width.
+    // "Ratio" and "Faces" have the list's default column width. These widths are the least a
+    // column gets: every caption shows whole, with room for the sort mark, in the user's font.
     const int widths[7] = {100, 70, 80, 50, 50, 80, 80};
-    for (int c = 0; c < 7; ++c) ListView1->header()->resizeSection(c, widths[c]);
+    QHeaderView* header = ListView1->header();
+    for (int c = 0; c < 7; ++c) header->resizeSection(c, std::max(widths[c], HeaderCaptionWidth(*header, c)));
+    header->setStretchLastSection(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, &TForm1::ListHeaderClick);
 
     splitter->addWidget(TreeView1);
     splitter->addWidget(ListView1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/drop_actions.h"
+#include "app/list_rows.h"
 #include "app/view_state.h"
 
 class QAction;
@@ -33,6 +34,10 @@ class TForm5;
 class TForm6;
 class TForm7;
 class TForm8;
+
+// The width a list header section needs to show its caption whole, with its sort mark.
+class QHeaderView;
+int HeaderCaptionWidth(const QHeaderView& header, int section);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -147,6 +152,9 @@ public:
     void TreeView1MouseDown(Qt::MouseButton button, QTreeWidgetItem* underMouse);
     void ListView1MouseDown();
     void ListView1Click();
+    // A click on a list header: sorted by that column, the other way round on a second click.
+    void ListHeaderClick(int section);
+    SListSort listSort;
     // Key handlers; true when the key was used.
     bool TreeView1KeyDown(int key);
     bool ListView1KeyDown(int key);

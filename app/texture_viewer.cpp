@@ -1,8 +1,11 @@
 #include "app/texture_viewer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/text_codec.h"
 #include "document/document.h"
@@ -12,14 +15,16 @@
 TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     setObjectName("Form6");
     setWindowTitle("ImageView");
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     TexView = new CPictureBox(this);
     TexView->setObjectName("TexView");
     TexView->move(0, 0);
     TexView->setVisible(false);
-    TexView->mouseDown = [this](int x, int y) { TexViewMouseDown(x, y); };
-    TexView->mouseMove = [this](int x, int y) { TexViewMouseMove(x, y); };
-    TexView->mouseUp = [this](int x, int y) { TexViewMouseUp(x, y); };
+    // The handlers work in picture positions.
+    auto picture = [this](int v) { return int(v / viewScale); };
+    TexView->mouseDown = [this, picture](int x, int y) { TexViewMouseDown(picture(x), picture(y)); };
+    TexView->mouseMove = [this, picture](int x, int y) { TexViewMouseMove(picture(x), picture(y)); };
+    TexView->mouseUp = [this, picture](int x, int y) { TexViewMouseUp(picture(x), picture(y)); };
     Output = new QLabel(this);
     Output->setObjectName("Output");
     Output->setVisible(false);
@@ -42,17 +47,32 @@ void TForm6::Present() {
                          .convertToFormat(QImage::Format_RGB32);
         else
             bitmap = QImage();
-        TexView->resize(bitmap.size());
-        // The window's inside is the picture: its border and title bar come around it.
-        setFixedSize(bitmap.size().expandedTo(QSize(1, 1)));
+        // The window's inside is the picture (its border and title bar come around it), scaled
+        // down as a whole when it would not fit.
+        const QSize room = AvailableSize();
+        viewScale = 1.0;
+        if (!bitmap.isNull() && (bitmap.width() > room.width() || bitmap.height() > room.height()))
+            viewScale = std::min(double(room.width()) / bitmap.width(), double(room.height()) / bitmap.height());
+        const QSize shown(std::max(1, int(bitmap.width() * viewScale)), std::max(1, int(bitmap.height() * viewScale)));
+        TexView->resize(shown);
+        setFixedSize(shown);
         setWindowTitle(NameText(screen.caption));
     }
     TexViewPaint();
 }
 
+QSize TForm6::AvailableSize() const {
+    if (!screenLimit.isEmpty()) return screenLimit;
+    const QScreen* on = QWidget::screen() ? QWidget::screen() : QGuiApplication::primaryScreen();
+    if (!on) return QSize(1024, 768);
+    // Room for the window manager's border and title bar.
+    return on->availableGeometry().size() - QSize(16, 48);
+}
+
 void TForm6::TexViewPaint() {
     TexView->setVisible(!screen.screens.empty());
-    TexView->picture = bitmap;
+    TexView->picture = viewScale < 1.0 ? bitmap.scaled(TexView->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       : bitmap;
     if (faceDrag) DrawDragMarks();
     TexView->update();
 }
@@ -92,7 +112,8 @@ void TForm6::DrawDragMarks() {
     auto mark = [&](int face) {
         if (face < 1 || size_t(face) > screen.screens.size()) return;
         const VScreen& v = *screen.screens[size_t(face - 1)];
-        p.fillRect(QRect(v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0), Qt::white);
+        const QRectF r(v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0);
+        p.fillRect(QRectF(r.topLeft() * viewScale, r.size() * viewScale).toAlignedRect(), Qt::white);
     };
     mark(pressedFace);
     if (hoverFace != pressedFace) mark(hoverFace);
@@ -101,7 +122,7 @@ void TForm6::DrawDragMarks() {
 }
 
 void TForm6::MoveLight(int x, int y) {
-    screen.lightPos = SFloat3{float(x), float(TexView->height() - y), 500.0f};
+    screen.lightPos = SFloat3{float(x), float(bitmap.height() - y), 500.0f};
     RenderScreens(true);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// TForm6 ("ImageView"): the texture viewer, a small tool window that stays on top. It shows the
-// picture CScreen composes, moves the normal-map light with the mouse in light mode, and swaps
-// two faces of the shown texture when one is dragged onto the other.
+// TForm6 ("ImageView"): the texture viewer, a tool window of the main window (above it, below
+// modal dialogs and message boxes). It shows the picture CScreen composes, scaled down when it
+// would not fit on the screen, moves the normal-map light with the mouse in light mode, and swaps
+// two faces of the shown texture when one is dragged onto the other. Mouse positions are turned
+// into picture positions before anything is hit or lit.
 #include <QDialog>
 #include <QImage>
 #include <functional>
@@ -30,8 +32,12 @@ public:
     uint8_t pressedFace = 0;
     uint8_t hoverFace = 0;
 
-    // Told by the main window: a face swap changed the archive (set the modified flag, refresh
-    // the list), and the user closed the window (uncheck the menu items).
+    // The picture's scale on screen: 1, or less when the picture is larger than the screen.
+    double viewScale = 1.0;
+    // Where the window must fit; empty: the available area of its screen.
+    QSize screenLimit;
+    // Told to the main window: a face swap changed the archive (refresh the list), and the user
+    // closed the window (uncheck the menu items).
     std::function<void()> facesSwapped;
     std::function<void()> closed;
 
@@ -51,6 +57,8 @@ public:
     void TexViewMouseDown(int x, int y);
     void TexViewMouseMove(int x, int y);
     void TexViewMouseUp(int x, int y);
+    // The largest inside the window may have on its screen.
+    QSize AvailableSize() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

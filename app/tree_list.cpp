@@ -84,20 +84,19 @@ void TForm1::RefreshList() {
     while (ListView1->topLevelItemCount() > n) delete ListView1->takeTopLevelItem(ListView1->topLevelItemCount() - 1);
     if (ListView1->topLevelItemCount() < n) {
         QList<QTreeWidgetItem*> added;
-        for (int i = ListView1->topLevelItemCount(); i < n; ++i) {
-            auto* row = new QTreeWidgetItem(QStringList{"", "", "", "", "", "", ""});
-            row->setFlags(row->flags() | Qt::ItemIsEditable);
-            added << row;
-        }
+        for (int i = ListView1->topLevelItemCount(); i < n; ++i) added << new CListRow;
         ListView1->addTopLevelItems(added);
     }
     for (int i = 0; i < n; ++i) {
         const SRowTexts texts =
             ls.showsFaces ? FaceRowTexts(*ls.texture, uint32_t(i)) : TextureRowTexts(*ls.folder->textures.at(uint32_t(i)));
         QTreeWidgetItem* row = ListView1->topLevelItem(i);
+        row->setData(0, ModelRowRole, i);
         SetTextIfChanged(row, 0, NameText(texts[0]));
         for (int c = 1; c < 7; ++c) SetTextIfChanged(row, c, QString::fromLatin1(texts[size_t(c)]));
     }
+    // Rows were filled in model order; the chosen sort orders them again.
+    if (listSort.column >= 0) ListView1->sortItems(listSort.column, listSort.order);
     ListView1->clearSelection();
 }
 
@@ -140,7 +139,7 @@ TSelection TForm1::GetSelection() {
     s.valid = true;
     s.path = ls.path;
     s.folder = FindFolderByPath(&rootFolder, s.path);
-    s.index = uint32_t(row);
+    s.index = uint32_t(ModelRow(*ListView1, row));
     if (ls.showsFaces) {
         s.kind = TSelectionKind::Face;
         s.texture = ls.texture;
@@ -185,6 +184,13 @@ void TForm1::ListView1Click() {
         Form6->ShowTexture(s.texture, s.kind == TSelectionKind::Face ? int(s.index) : CScreen::AllFaces);
 }
 
+void TForm1::ListHeaderClick(int section) {
+    listSort.clicked(section);
+    ListView1->header()->setSortIndicatorShown(true);
+    ListView1->header()->setSortIndicator(listSort.column, listSort.order);
+    ListView1->sortItems(listSort.column, listSort.order);
+}
+
 bool TForm1::TreeView1KeyDown(int key) {
     viewState.listSelection.fromTree = true;
     if (key != Qt::Key_Delete || viewState.editingLabel) return false;
@@ -212,7 +218,9 @@ void TForm1::connectViews() {
     TreeView1->setItemDelegate(treeEdits);
     auto* listEdits = new CLabelEditDelegate(ListView1);
     listEdits->editing = [this](const QModelIndex&) { return ListView1Editing(); };
-    listEdits->edited = [this](const QModelIndex& index, QString text) { ListView1Edited(index.row(), text); };
+    listEdits->edited = [this](const QModelIndex& index, QString text) {
+        ListView1Edited(ModelRow(*ListView1, index.row()), text);
+    };
     listEdits->editEnded = [] { viewState.editingLabel = false; };
     ListView1->setItemDelegate(listEdits);
 }

@@ -71,6 +71,7 @@ public:
     std::deque<std::optional<QString>> files;
     std::deque<std::optional<QString>> promptAnswers;
     std::deque<std::function<int(QDialog&)>> modalResults;
+    std::deque<int> filterChoices;  // the file type chosen in the next file dialogs (default the first)
 
     void message(const QString& caption, const QString& text) override { messages.push_back({caption, text}); }
     void error(const QString& text) override { errors.push_back(text); }
@@ -114,6 +115,10 @@ public:
 
 private:
     std::optional<QString> nextFile(const SFileDialog& d) {
+        if (!filterChoices.empty()) {
+            d.chosenFilter = filterChoices.front();
+            filterChoices.pop_front();
+        }
         fileDialogs.push_back(d);
         if (files.empty()) {
             ADD_FAILURE() << "unexpected file dialog";

@@ -126,9 +126,21 @@ TEST_F(EditorTest, ListHasSevenColumnsWithTheirCaptions) {
     QStringList captions;
     for (int c = 0; c < 7; ++c) captions << f.ListView1->headerItem()->text(c);
     EXPECT_EQ(captions, QStringList({"Name", "NormalMap", "Dimension", "Ratio", "Faces", "Final Size", "crc"}));
-    EXPECT_EQ(f.ListView1->header()->sectionSize(0), 100);
-    EXPECT_EQ(f.ListView1->header()->sectionSize(1), 70);
-    EXPECT_EQ(f.ListView1->header()->sectionSize(6), 80);
+    // The described widths are the least; every caption shows whole in the user's font.
+    const int described[7] = {100, 70, 80, 50, 50, 80, 80};
+    QHeaderView* header = f.ListView1->header();
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_GE(header->sectionSize(c), described[c]) << c;
+        EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(captions[c])) << c;
+    }
+    // The last column takes the room the window gains.
+    f.resize(800, 500);
+    f.show();
+    QApplication::processEvents();
+    const int before = header->sectionSize(6);
+    f.resize(1200, 500);
+    QApplication::processEvents();
+    EXPECT_GT(header->sectionSize(6), before);
     EXPECT_EQ(f.ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 

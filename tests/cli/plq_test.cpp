@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <filesystem>
 #include <sstream>
 
 #include "cli/plq.h"
@@ -254,4 +255,36 @@ TEST_F(PlqTest, DefaultModeIsBzip2NotAuto) {
         EXPECT_EQ(d["root"]["textures"][0]["faces"][0]["method"], "bzip2") << c.picture;
         EXPECT_EQ(a["root"]["textures"][0]["faces"][0]["method"], c.autoMethod) << c.picture;
     }
+}
+
+TEST_F(PlqTest, NamesFromFileNamesAreLatin1AndNamesPathsCannotAddressAreRefused) {
+    makeArchive();
+    // café.tex in UTF-8, and a name whose byte E9 is no UTF-8: both become the name "café".
+    std::filesystem::create_directories(dir.file("utf8"));
+    std::filesystem::create_directories(dir.file("latin1"));
+    std::filesystem::copy_file(texFile("x.tex", 64, 64, 9), dir.file("utf8/caf\xC3\xA9.tex"));
+    std::filesystem::copy_file(texFile("y.tex", 64, 64, 9), dir.file("latin1/caf\xE9.tex"));
+    ASSERT_EQ(plq({"add", archive, dir.file("utf8/caf\xC3\xA9.tex")}).status, 0);
+    ASSERT_EQ(plq({"add", archive, dir.file("latin1/caf\xE9.tex"), "--folder", "walls"}).status, 0);
+    const SRun ls = plq({"ls", archive});
+    EXPECT_NE(ls.out.find("\ncaf\xC3\xA9  (1 face)"), std::string::npos) << ls.out;
+    EXPECT_NE(ls.out.find("  caf\xC3\xA9  (1 face)"), std::string::npos) << ls.out;
+    // Extracted again under its name in UTF-8.
+    ASSERT_EQ(plq({"extract", archive, "caf\xC3\xA9", "--out", dir.file("out")}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/caf\xC3\xA9")));
+
+    const Bytes before = ReadBytes(archive);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"rename", archive, "a", "x/y"},
+             {"rename", archive, "a", "ab\\cd"},
+             {"rename", archive, "a", "tex:12"},
+             {"rename", archive, "a", "ta\tb"},
+             {"mkdir", archive, "new\x01"},
+             {"add", archive, std::string(PELMORA_TEST_DATA) + "/png/pngsuite/basn2c08.png", "--name", "bad:7"}}) {
+        const SRun r = plq(args);
+        EXPECT_EQ(r.status, 2) << args[3];
+        EXPECT_NE(r.err.find("invalid name"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(archive), before);
+    EXPECT_EQ(plq({"rename", archive, "a", "a:b"}).status, 0);  // a colon without digits names nothing else
 }

@@ -96,7 +96,8 @@ public:
             *DeleteFolder1 = nullptr;
     // The tree's context menu of the moment (PopupMenu1 or PopupMenu2).
     QMenu* treePopup = nullptr;
-    // Items whose commands other windows of the editor bring: present, disabled.
+    // Items created disabled until enableCommand gives them their command (empty once the
+    // window is built).
     std::vector<QAction*> pendingActions;
 
     // The filter of the picture import dialog, built on activation.

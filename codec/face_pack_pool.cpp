@@ -43,7 +43,11 @@ std::vector<bool> PackFaces(const std::vector<SFace*>& faces, CompressionMode mo
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     auto pixels = [&](uint32_t i) { return faces[i]->image ? faces[i]->image->byteSize() : 0; };
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pixels(a) > pixels(b); });
+    // Equal sizes keep their order. (std::sort with the position as tie-break: stable_sort's
+    // temporary buffer trips the address sanitizer of this toolchain.)
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return pixels(a) != pixels(b) ? pixels(a) > pixels(b) : a < b;
+    });
 
     std::vector<char> packed(count, 0);  // one byte per face: workers write distinct elements
     std::unique_ptr<SWorkerBuffers[]> buffers(new SWorkerBuffers[workers]);

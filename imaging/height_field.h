@@ -5,7 +5,7 @@
 // and the tests can work with their own set.
 //
 // Cube maps: on a texture of six faces a slope at a face's border takes the height beyond the
-// edge from the adjacent face (graphic/cube_neighbours.h), so the normal map has no seams.
+// edge from the adjacent face (imaging/cube_neighbours.h), so the normal map has no seams.
 #include <cstdint>
 
 #include "model/texture.h"

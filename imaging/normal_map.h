@@ -1,6 +1,6 @@
 #pragma once
 // "Create NormalMap" and "Create HeightMap": deriving result images from faces under the
-// parameters of graphic/height_field.h. The results collect in an SOutput; the commands copy
+// parameters of imaging/height_field.h. The results collect in an SOutput; the commands copy
 // them into faces (the results themselves carry no normal-map flag).
 #include <cstdint>
 

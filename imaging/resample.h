@@ -3,7 +3,7 @@
 // editor's previews and the viewer's zoom all go through here.
 //
 // stepTowards first doubles or halves each axis (exact for power-of-two ratios, and keeps large
-// reductions cheap); resample then finishes with area sampling (graphic/sample_area.h).
+// reductions cheap); resample then finishes with area sampling (imaging/sample_area.h).
 // Channels and the normal-map flag never change; a normal map with three channels is sampled
 // as unit vectors, any other image as bytes.
 #include <cstdint>

@@ -30,7 +30,7 @@ enum TgaStatusCode : int {
     TgaFileSizeError = -6,             // the file is shorter than its parts need
     TgaIndexOutOfBounds = -7,          // a colour index outside the colour map's entries
     TgaCompressionNotSupported = -8,   // grey (3, 11) and Huffman (32, 33) types
-    // Added for pictures this reader refuses on purpose.
+    // Pictures the reader refuses although their headers are whole.
     TgaImageTooLarge = -9,             // more pixels than PictureByteLimit allows
 };
 

@@ -80,7 +80,7 @@ TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(EditorTest, MenusHoldEveryCaptionAndLaterCommandsAreDisabled) {
+TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     TForm1& f = Start();
     QStringList bar;
     for (QAction* a : f.menuBar()->actions()) bar << a->text();

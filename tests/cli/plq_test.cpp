@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -60,7 +61,13 @@ TEST_F(PlqTest, LsJsonDescribesTheStoredTree) {
     EXPECT_EQ(a["faces"][0]["method"], "sector");
     EXPECT_EQ(a["faces"][0]["channels"], 3);
     EXPECT_EQ(a["faces"][0]["normal"], false);
-    EXPECT_EQ(a["faces"][0]["crc"].get<std::string>().size(), 8u);
+    // The CRC shown is the one of the record itself: worked out again over the extracted record.
+    ASSERT_EQ(plq({"extract", archive, "a", "--out", dir.file("crc")}).status, 0);
+    const Bytes tex = ReadBytes(dir.file("crc/a"));  // version byte, then the record
+    ASSERT_GT(tex.size(), 9u);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", Crc32(tex.data() + 5, tex.size() - 5));
+    EXPECT_EQ(a["faces"][0]["crc"].get<std::string>(), crc);
     const auto& walls = j["root"]["folders"][0];
     EXPECT_EQ(walls["name"], "walls");
     EXPECT_EQ(walls["textures"][0]["name"], "b");

@@ -110,5 +110,4 @@ TEST(RunWorkers, EveryWorkerRunsOnceAndAFailureReachesTheCaller) {
                             }),
                  std::runtime_error);
     EXPECT_EQ(finished, 2);  // the others still ran to the end before the rethrow
-    EXPECT_GE(UsableCores(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "cli/plq.h"
 #include "list/exception.h"
 #include "list/messages.h"
+#include "list/program_version.h"
 
 int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
     ResetProgramState();
@@ -18,6 +19,7 @@ int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Given before or after the command's own arguments alike.
     app.add_flag("-q,--quiet", io.quiet, "no progress line on stderr (shown only when stderr is a terminal)");
     app.fallthrough();
+    app.set_version_flag("--version", std::string("plq ") + ProgramVersion(), "print plq's version and exit");
     AddInspectCommands(app, io);
     AddEditCommands(app, io);
     AddImageCommands(app, io);

@@ -5,6 +5,7 @@
 
 #include "cli/plq.h"
 #include "codec/crc32.h"
+#include "support/project_version.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
 
@@ -203,6 +204,15 @@ TEST_F(PlqTest, ChangesThatCancelOutRestoreTheFileByteForByte) {
     ASSERT_EQ(plq({"repack", archive, "a", "--mode", "sector"}).status, 0);
     EXPECT_EQ(ReadBytes(archive), before);
     EXPECT_EQ(plq({"content", archive}).out, "some text\n");
+}
+
+TEST_F(PlqTest, VersionIsTheProjectsVersion) {
+    const std::string version = ProjectVersion();
+    ASSERT_FALSE(version.empty()) << "no project(Pelmora VERSION ...) in CMakeLists.txt";
+    const SRun r = plq({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "plq " + version + "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(PlqTest, EveryCommandHasHelp) {

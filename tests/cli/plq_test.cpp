@@ -70,6 +70,16 @@ TEST_F(PlqTest, LsJsonDescribesTheStoredTree) {
     EXPECT_EQ(walls["textures"][1]["name"], "c");
 }
 
+TEST_F(PlqTest, LsPathsNamesEveryTextureByItsPath) {
+    makeArchive();
+    ASSERT_EQ(plq({"mkdir", archive, "walls/old/deep"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "a", "walls/old/deep"}).status, 0);
+    const SRun r = plq({"ls", archive, "--paths"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "walls/b\nwalls/c\nwalls/old/deep/a\n");
+    EXPECT_EQ(plq({"ls", archive, "--paths", "--json"}).status, 2);
+}
+
 TEST_F(PlqTest, ExtractWritesTexAndRawFilesThatReadBack) {
     makeArchive();
     const std::string out = dir.file("out");

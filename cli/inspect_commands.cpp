@@ -362,6 +362,9 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
             ++failed;
     }
     if (failed) throw PlqError(std::to_string(failed) + " face(s) could not be written");
+    // Faces the load dropped were named on stderr; the others are written all the same, and the
+    // status tells a script that the output is not the whole archive, as verify's does.
+    if (document.lostFaces) io.status = 1;
 }
 
 }  // namespace
@@ -385,7 +388,7 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     verify->add_option("ARCHIVE", options->archive, "the archive")->required();
     verify->callback([options, &io] { Verify(options->archive, io); });
 
-    CLI::App* extract = app.add_subcommand("extract", "Write faces to files, mirroring the folders under --out");
+    CLI::App* extract = app.add_subcommand("extract", "Write faces to files, mirroring the folders under --out; exit 1 when faces failed to load");
     extract->add_option("ARCHIVE", options->archive, "the archive")->required();
     extract->add_option("PATH", options->paths, "textures as folder/.../name, optionally :FACE; default every face");
     extract->add_option("--out", options->out, "the directory to write into (default: the current one)");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -104,6 +105,25 @@ TEST_F(PlqTest, ExtractWritesTexAndRawFilesThatReadBack) {
     EXPECT_EQ(b["root"]["textures"][0]["faces"][0], a["root"]["folders"][0]["textures"][0]["faces"][0]);
 }
 
+TEST_F(PlqTest, ExtractWritesTheGoodFacesAndFailsWhenOneWasLost) {
+    makeArchive();
+    // Break the CRC of the last face (walls/c): the load drops it.
+    Bytes file = ReadBytes(archive);
+    file[file.size() - 20] ^= 0x55;
+    WriteBytes(archive, file);
+    const std::string out = dir.file("out");
+    const SRun r = plq({"extract", archive, "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("walls/c"), std::string::npos) << r.err;
+    // The faces that loaded are written all the same; the lost one is not.
+    EXPECT_EQ(r.out, out + "/a\n" + out + "/walls/b\n");
+    EXPECT_TRUE(std::filesystem::exists(out + "/a"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/walls/b"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/walls/c"));
+    // Naming only a good texture still fails: the archive the faces came from lost one.
+    EXPECT_EQ(plq({"extract", archive, "a", "--out", dir.file("only")}).status, 1);
+}
+
 TEST_F(PlqTest, VerifyNamesEveryBadFace) {
     makeArchive();
     SRun r = plq({"verify", archive});
@@ -120,7 +140,8 @@ TEST_F(PlqTest, VerifyNamesEveryBadFace) {
     EXPECT_NE(r.out.find("1 failed"), std::string::npos);
 
     // A Sector stream cut short under a valid CRC: the editor keeps the face, verify flags it.
-    ASSERT_EQ(plq({"extract", archive, "a", "--out", dir.file("x")}).status, 0);
+    // (The extract that gets a's record says 1: walls/c was lost from the same archive.)
+    ASSERT_EQ(plq({"extract", archive, "a", "--out", dir.file("x")}).status, 1);
     Bytes record = ReadBytes(dir.file("x/a"));
     record.erase(record.begin());  // the version byte
     record.resize(record.size() - 2);

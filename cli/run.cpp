@@ -23,6 +23,7 @@ int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddInspectCommands(app, io);
     AddEditCommands(app, io);
     AddImageCommands(app, io);
+    AddPictureCommands(app, io);
 
     // CLI11 parses the arguments in reverse order from a vector.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -12,7 +12,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Pelmora edits texture archives: a tree of folders holding named textures, each\n"
   "texture up to 255 faces (power-of-two pictures, normal maps, cube maps) stored raw, with the\n"
   "Sector palette codec or with bzip2. The package holds the editor (pelmora) and the\n"
-  "command-line tool plq.")
+  "command-line tool plq, which also draws archive thumbnails for file managers.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -247,7 +247,7 @@ TEST_F(PlqTest, VersionIsTheProjectsVersion) {
 }
 
 TEST_F(PlqTest, EveryCommandHasHelp) {
-    for (const char* command : {"ls", "verify", "extract", "new", "add", "repack", "content", "mkdir", "rm", "mv", "rename"}) {
+    for (const char* command : {"ls", "verify", "extract", "new", "add", "repack", "content", "mkdir", "rm", "mv", "rename", "thumbnail", "render"}) {
         const SRun r = plq({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;

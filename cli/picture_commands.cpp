@@ -10,9 +10,9 @@
 #include "document/document.h"
 #include "document/first_faces.h"
 #include "document/texture_unpack.h"
+#include "imaging/thumbnail.h"
 #include "imaging/viewer_screen.h"
 #include "io/load_queue.h"
-#include "imaging/thumbnail.h"
 #include "model/latin1.h"
 #include "pictures/png_writer.h"
 

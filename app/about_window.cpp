@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "list/program_version.h"
+
 namespace {
 
 // The program's picture: a stack of three texture tiles.
@@ -31,6 +33,8 @@ QLabel* Text(const QString& text, QWidget* parent) {
 }  // namespace
 
 QString BuildDate() { return QString(__DATE__); }
+
+QString AboutVersionText() { return "Version " + QString(ProgramVersion()); }
 
 TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     setObjectName("Form5");
@@ -59,5 +63,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     grid->addWidget(Text("Usage at one's own risk.", this), 5, 0, Qt::AlignLeft | Qt::AlignBottom);
     grid->addWidget(Text("Archives are compressed with bzip2\n(libbzip2, Julian Seward).", this), 5, 1,
                     Qt::AlignRight | Qt::AlignBottom);
+    // The build's own version, below the window's fixed texts (its title keeps the old name).
+    grid->addWidget(Text(AboutVersionText(), this), 6, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -10,3 +10,5 @@ public:
 
 // The build date as the compiler's date stamp gives it ("Dec 15 2026").
 QString BuildDate();
+// "Version 0.1.0": the line below the texts, from the project's one version.
+QString AboutVersionText();

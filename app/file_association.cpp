@@ -64,3 +64,14 @@ bool WriteFileAssociation(const std::string& programPath) {
     const bool desktop = WriteText(fs::path(base) / "applications/pelmora.desktop", DesktopEntryText(programPath));
     return mime && desktop;
 }
+
+bool IsInstalledProgram(const std::string& programPath) {
+    std::error_code ec;
+    // A name without a slash was found through PATH: the running executable is the one to ask.
+    const fs::path given = programPath.find('/') == std::string::npos ? fs::path("/proc/self/exe") : fs::path(programPath);
+    const fs::path program = fs::canonical(given, ec);
+    if (ec) return false;
+    const fs::path bin = program.parent_path();
+    if (bin.filename() != "bin") return false;
+    return fs::is_regular_file(bin.parent_path() / "share/applications/pelmora.desktop", ec);
+}

@@ -263,7 +263,9 @@ void TForm1::createContextMenus() {
 void TForm1::FormCreate() {
     viewState.listSelection.folder = nullptr;
     SelectFromTree();
-    WriteFileAssociation(programPath);
+    // An installed editor's package registers the type system-wide; only a build-tree editor
+    // writes its own association (with its own path) into the user's home.
+    if (!IsInstalledProgram(programPath)) WriteFileAssociation(programPath);
 }
 
 void TForm1::FormActivate() {

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "app/picture_box.h"
-#include "app/viewer_screen.h"
 #include "imaging/bitmap_handler.h"
+#include "imaging/viewer_screen.h"
 
 class QLabel;
 class CTexFolder;

@@ -141,8 +141,24 @@ void PrintFolder(std::ostream& out, const CTexFolder& start,
     });
 }
 
-void Ls(const std::string& archive, bool json, SPlqOutput& io) {
+// One texture path a line (folders and name joined by "/"), in the order ls shows them: what
+// shell completion offers after an archive.
+void PrintTexturePaths(std::ostream& out, const CTexFolder& start) {
+    WalkFolders(start, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
+        std::string prefix;
+        for (const CTexFolder* step : trail) prefix += Latin1ToUtf8(step->name) + "/";
+        for (uint32_t i = 0; i < folder.textures.count(); ++i) out << prefix << Latin1ToUtf8(folder.textures.at(i)->name) << "\n";
+        return WalkStep::Continue;
+    });
+}
+
+void Ls(const std::string& archive, bool json, bool paths, SPlqOutput& io) {
     ReadArchiveTree(archive);
+    if (paths) {
+        faceFile.close();
+        PrintTexturePaths(io.out, rootFolder);
+        return;
+    }
     const auto faces = StoredFaces();
     faceFile.close();
     if (json) {
@@ -346,6 +362,9 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
             ++failed;
     }
     if (failed) throw PlqError(std::to_string(failed) + " face(s) could not be written");
+    // Faces the load dropped were named on stderr; the others are written all the same, and the
+    // status tells a script that the output is not the whole archive, as verify's does.
+    if (document.lostFaces) io.status = 1;
 }
 
 }  // namespace
@@ -353,21 +372,23 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
         std::string archive, out = ".", format = "tex";
-        bool json = false;
+        bool json = false, texturePaths = false;
         std::vector<std::string> paths;
     };
     auto options = std::make_shared<SOptions>();
 
     CLI::App* ls = app.add_subcommand("ls", "List the folders, textures and faces as stored");
     ls->add_option("ARCHIVE", options->archive, "the archive")->required();
-    ls->add_flag("--json", options->json, "one JSON object: version, content and the folder tree");
-    ls->callback([options, &io] { Ls(options->archive, options->json, io); });
+    auto* json = ls->add_flag("--json", options->json, "one JSON object: version, content and the folder tree");
+    ls->add_flag("--paths", options->texturePaths, "only the textures' paths, one a line (folders and name joined by /)")
+        ->excludes(json);
+    ls->callback([options, &io] { Ls(options->archive, options->json, options->texturePaths, io); });
 
     CLI::App* verify = app.add_subcommand("verify", "Unpack every face as the editor does; exit 1 when one fails");
     verify->add_option("ARCHIVE", options->archive, "the archive")->required();
     verify->callback([options, &io] { Verify(options->archive, io); });
 
-    CLI::App* extract = app.add_subcommand("extract", "Write faces to files, mirroring the folders under --out");
+    CLI::App* extract = app.add_subcommand("extract", "Write faces to files, mirroring the folders under --out; exit 1 when faces failed to load");
     extract->add_option("ARCHIVE", options->archive, "the archive")->required();
     extract->add_option("PATH", options->paths, "textures as folder/.../name, optionally :FACE; default every face");
     extract->add_option("--out", options->out, "the directory to write into (default: the current one)");

@@ -30,3 +30,4 @@ int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream
 void AddInspectCommands(CLI::App& app, SPlqOutput& io);  // ls, verify, extract
 void AddEditCommands(CLI::App& app, SPlqOutput& io);     // new, add, repack, content, mkdir, rm, mv, rename
 void AddImageCommands(CLI::App& app, SPlqOutput& io);    // rotate, swap, resize, normalmap, heightmap, blend
+void AddPictureCommands(CLI::App& app, SPlqOutput& io);  // thumbnail, render

@@ -5,6 +5,7 @@
 #include "cli/plq.h"
 #include "list/exception.h"
 #include "list/messages.h"
+#include "list/program_version.h"
 
 int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
     ResetProgramState();
@@ -18,9 +19,11 @@ int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Given before or after the command's own arguments alike.
     app.add_flag("-q,--quiet", io.quiet, "no progress line on stderr (shown only when stderr is a terminal)");
     app.fallthrough();
+    app.set_version_flag("--version", std::string("plq ") + ProgramVersion(), "print plq's version and exit");
     AddInspectCommands(app, io);
     AddEditCommands(app, io);
     AddImageCommands(app, io);
+    AddPictureCommands(app, io);
 
     // CLI11 parses the arguments in reverse order from a vector.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -72,6 +72,15 @@ FaceFailure UnpackOlder(const CFile& file, uint32_t offset, uint32_t size, bool 
 
 }  // namespace
 
+FaceFailure UnpackRecordedFace(const SResource& entry, uint32_t index, const CFile& file, uint32_t archiveVersion,
+                               SFace& slot, std::string& detail) {
+    if (index >= entry.faceCount) return FaceFailure::Unreadable;
+    return archiveVersion > 258
+               ? UnpackCurrentFace(file, entry.chunkOffset[index], entry.chunkSize[index], slot, detail)
+               : UnpackOlder(file, entry.chunkOffset[index], entry.chunkSize[index], entry.normFlag[index] != 0, slot,
+                             detail);
+}
+
 void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion, std::vector<SFaceReport>* reports) {
     CTexture& t = *entry.texture;
     while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
@@ -79,10 +88,7 @@ void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion,
         SFace& slot = t.faces[t.faceCount];
         slot = SFace{};
         std::string detail;
-        const FaceFailure f =
-            archiveVersion > 258
-                ? UnpackCurrentFace(file, entry.chunkOffset[i], entry.chunkSize[i], slot, detail)
-                : UnpackOlder(file, entry.chunkOffset[i], entry.chunkSize[i], entry.normFlag[i] != 0, slot, detail);
+        const FaceFailure f = UnpackRecordedFace(entry, i, file, archiveVersion, slot, detail);
         if (f == FaceFailure::CrcMismatch) ++loadState.crcFailures;
         if (f == FaceFailure::Decompression) loadState.lastDecompressionError = detail;
         if (f == FaceFailure::Malformed) ++loadState.malformedFaces;

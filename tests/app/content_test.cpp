@@ -1,4 +1,5 @@
 // The content window: text to lines and back, View and Edit Content, and the about window.
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -7,6 +8,7 @@
 #include "app/about_window.h"
 #include "app/content_lines.h"
 #include "editor_fixture.h"
+#include "support/project_version.h"
 
 using namespace editortest;
 
@@ -113,4 +115,14 @@ TEST_F(ContentTest, AboutShowsItsTexts) {
           QString("Grouped and compressed maps in multi-pelmoras can be accessed"), QString("using the C_Pelmora-Class."),
           QString("Usage at one's own risk."), BuildDate()})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
+    // The version comes last, below the fixed texts.
+    const std::string version = testsupport::ProjectVersion();
+    ASSERT_FALSE(version.empty());
+    const auto* grid = qobject_cast<QGridLayout*>(form->Form5->layout());
+    ASSERT_NE(grid, nullptr);
+    const auto* last = grid->itemAtPosition(grid->rowCount() - 1, 0);
+    ASSERT_NE(last, nullptr);
+    const auto* label = qobject_cast<QLabel*>(last->widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "Version " + version);
 }

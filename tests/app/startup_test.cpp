@@ -233,6 +233,33 @@ TEST_F(EditorTest, EachStartWritesTheFileAssociation) {
     EXPECT_NE(DesktopEntryText("/opt/my apps/pelmora").find("Exec=\"/opt/my apps/pelmora\" %f"), std::string::npos);
 }
 
+TEST_F(EditorTest, AnInstalledEditorLeavesTheHomeAlone) {
+    // An installed layout: P/bin/pelmora with P/share/applications/pelmora.desktop beside it.
+    const auto prefix = dir.path() / "prefix";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share/applications");
+    std::ofstream(prefix / "bin/pelmora") << "program";
+    const std::string program = (prefix / "bin/pelmora").string();
+    EXPECT_FALSE(IsInstalledProgram(program));  // no desktop entry yet: a copy, not an install
+    std::ofstream(prefix / "share/applications/pelmora.desktop") << "[Desktop Entry]\n";
+    EXPECT_TRUE(IsInstalledProgram(program));
+    // Found through a relative path or a link, it is still the installed one.
+    std::filesystem::create_symlink(prefix / "bin/pelmora", dir.path() / "link");
+    EXPECT_TRUE(IsInstalledProgram(dir.file("link")));
+    EXPECT_FALSE(IsInstalledProgram(dir.file("missing/bin/pelmora")));
+    // A build folder's program (build/app/pelmora) is not installed, and neither is this test.
+    std::filesystem::create_directories(dir.path() / "build/app");
+    std::filesystem::create_directories(dir.path() / "build/share/applications");
+    std::ofstream(dir.path() / "build/app/pelmora") << "program";
+    std::ofstream(dir.path() / "build/share/applications/pelmora.desktop") << "[Desktop Entry]\n";
+    EXPECT_FALSE(IsInstalledProgram(dir.file("build/app/pelmora")));
+    EXPECT_FALSE(IsInstalledProgram("pelmora"));
+
+    form = std::make_unique<TForm1>(program, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "share/mime/packages/pelmora.xml"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "share/applications/pelmora.desktop"));
+}
+
 TEST_F(EditorTest, AnUnwritableDataDirectoryIsIgnored) {
     std::ofstream(dir.file("blocker")) << "a file where a directory should be";
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.file("blocker")));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "cli/plq.h"
 #include "codec/crc32.h"
+#include "support/project_version.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
 
@@ -77,6 +79,16 @@ TEST_F(PlqTest, LsJsonDescribesTheStoredTree) {
     EXPECT_EQ(walls["textures"][1]["name"], "c");
 }
 
+TEST_F(PlqTest, LsPathsNamesEveryTextureByItsPath) {
+    makeArchive();
+    ASSERT_EQ(plq({"mkdir", archive, "walls/old/deep"}).status, 0);
+    ASSERT_EQ(plq({"mv", archive, "a", "walls/old/deep"}).status, 0);
+    const SRun r = plq({"ls", archive, "--paths"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "walls/b\nwalls/c\nwalls/old/deep/a\n");
+    EXPECT_EQ(plq({"ls", archive, "--paths", "--json"}).status, 2);
+}
+
 TEST_F(PlqTest, ExtractWritesTexAndRawFilesThatReadBack) {
     makeArchive();
     const std::string out = dir.file("out");
@@ -101,6 +113,25 @@ TEST_F(PlqTest, ExtractWritesTexAndRawFilesThatReadBack) {
     EXPECT_EQ(b["root"]["textures"][0]["faces"][0], a["root"]["folders"][0]["textures"][0]["faces"][0]);
 }
 
+TEST_F(PlqTest, ExtractWritesTheGoodFacesAndFailsWhenOneWasLost) {
+    makeArchive();
+    // Break the CRC of the last face (walls/c): the load drops it.
+    Bytes file = ReadBytes(archive);
+    file[file.size() - 20] ^= 0x55;
+    WriteBytes(archive, file);
+    const std::string out = dir.file("out");
+    const SRun r = plq({"extract", archive, "--out", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("walls/c"), std::string::npos) << r.err;
+    // The faces that loaded are written all the same; the lost one is not.
+    EXPECT_EQ(r.out, out + "/a\n" + out + "/walls/b\n");
+    EXPECT_TRUE(std::filesystem::exists(out + "/a"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/walls/b"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/walls/c"));
+    // Naming only a good texture still fails: the archive the faces came from lost one.
+    EXPECT_EQ(plq({"extract", archive, "a", "--out", dir.file("only")}).status, 1);
+}
+
 TEST_F(PlqTest, VerifyNamesEveryBadFace) {
     makeArchive();
     SRun r = plq({"verify", archive});
@@ -117,7 +148,8 @@ TEST_F(PlqTest, VerifyNamesEveryBadFace) {
     EXPECT_NE(r.out.find("1 failed"), std::string::npos);
 
     // A Sector stream cut short under a valid CRC: the editor keeps the face, verify flags it.
-    ASSERT_EQ(plq({"extract", archive, "a", "--out", dir.file("x")}).status, 0);
+    // (The extract that gets a's record says 1: walls/c was lost from the same archive.)
+    ASSERT_EQ(plq({"extract", archive, "a", "--out", dir.file("x")}).status, 1);
     Bytes record = ReadBytes(dir.file("x/a"));
     record.erase(record.begin());  // the version byte
     record.resize(record.size() - 2);
@@ -213,8 +245,17 @@ TEST_F(PlqTest, ChangesThatCancelOutRestoreTheFileByteForByte) {
     EXPECT_EQ(plq({"content", archive}).out, "some text\n");
 }
 
+TEST_F(PlqTest, VersionIsTheProjectsVersion) {
+    const std::string version = ProjectVersion();
+    ASSERT_FALSE(version.empty()) << "no project(Pelmora VERSION ...) in CMakeLists.txt";
+    const SRun r = plq({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "plq " + version + "\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(PlqTest, EveryCommandHasHelp) {
-    for (const char* command : {"ls", "verify", "extract", "new", "add", "repack", "content", "mkdir", "rm", "mv", "rename"}) {
+    for (const char* command : {"ls", "verify", "extract", "new", "add", "repack", "content", "mkdir", "rm", "mv", "rename", "thumbnail", "render"}) {
         const SRun r = plq({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;

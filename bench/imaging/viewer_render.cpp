@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/viewer_screen.h"
+#include "imaging/viewer_screen.h"
 #include "imaging/bitmap_handler.h"
 #include "model/texture.h"
 

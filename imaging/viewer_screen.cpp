@@ -1,4 +1,4 @@
-#include "app/viewer_screen.h"
+#include "imaging/viewer_screen.h"
 
 #include <algorithm>
 #include <cmath>

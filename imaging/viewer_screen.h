@@ -1,7 +1,8 @@
 #pragma once
 // CScreen: the texture viewer's picture, without the window. It lays the faces of a texture out
 // in cells (side by side, or a cross for a cube map), renders each face (alpha over the
-// checkerboard, normal maps lit by a point light) and composes them into `canvas`.
+// checkerboard, normal maps lit by a point light) and composes them into `canvas`. It is part of
+// the core so that plq draws the very pictures the editor's viewer shows.
 //
 // Coordinates: the canvas's row 0 is shown at the bottom (canvas coordinates count rows from the
 // bottom); view coordinates are the window's, rows counted from the top. Every record holds its

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/viewer_screen.h"
+#include "imaging/viewer_screen.h"
 #include "model/folder.h"
 
 namespace {

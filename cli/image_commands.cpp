@@ -101,7 +101,8 @@ void Rotate(const std::string& archive, const std::string& argument, bool clockw
 void Swap(const std::string& archive, const std::string& argument, const std::string& pair, SPlqOutput& io) {
     OpenArchive(archive, io);
     const STarget target = Resolve(argument);
-    const auto [a, b] = SwapPairs.at(pair);
+    // Plain names rather than a structured binding: the lambda below captures them.
+    const uint32_t a = SwapPairs.at(pair).first, b = SwapPairs.at(pair).second;
     std::vector<uint32_t> skipped, colourFaces;
     for (uint32_t f : target.faces()) {
         const CImage* image = target.texture->faces[f].image;

@@ -1,6 +1,6 @@
 #pragma once
 // Archives of flat-coloured faces written through the document, for tests whose expected pixels
-// are worked out by hand: every pixel of a face has the one colour of its spec.
+// are worked out by hand: every pixel of a face has the one colour its description gives.
 #include <array>
 #include <string>
 #include <utility>
@@ -35,13 +35,13 @@ inline bool WriteFlatArchive(const std::string& path, const FlatTextures& textur
         }
         CTexture* t = folder->textures.findOrCreate(name);
         t->parent = folder;
-        for (const SFlatFace& spec : faces) {
-            auto* image = new CImage(spec.width, spec.height, spec.channels);
-            image->normalMap = spec.normal;
-            for (uint32_t y = 0; y < spec.height; ++y)
-                for (uint32_t x = 0; x < spec.width; ++x)
-                    for (uint32_t c = 0; c < spec.channels; ++c) image->setChannel(x, y, c, spec.colour[c]);
-            packed = PackFace(*t->appendFace(image), spec.mode) && packed;
+        for (const SFlatFace& flat : faces) {
+            auto* image = new CImage(flat.width, flat.height, flat.channels);
+            image->normalMap = flat.normal;
+            for (uint32_t y = 0; y < flat.height; ++y)
+                for (uint32_t x = 0; x < flat.width; ++x)
+                    for (uint32_t c = 0; c < flat.channels; ++c) image->setChannel(x, y, c, flat.colour[c]);
+            packed = PackFace(*t->appendFace(image), flat.mode) && packed;
         }
     }
     const bool saved = packed && SaveArchive().saved;

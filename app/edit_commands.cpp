@@ -101,7 +101,12 @@ void TForm1::DeleteTexture1Click() {
 bool TForm1::ListView1KeyDown(int key) {
     viewState.listSelection.fromTree = false;
     const SListSelection& ls = viewState.listSelection;
-    if (key != Qt::Key_Delete || viewState.editingLabel || !ls.valid) return false;
+    if (viewState.editingLabel) return false;
+    if (IsReturnKey(key)) {
+        ListView1DblClick();
+        return true;
+    }
+    if (key != Qt::Key_Delete || !ls.valid) return false;
     const std::vector<uint32_t> rows = SelectedRows();
     uint32_t deleted = 0;
     if (ls.showsFaces)

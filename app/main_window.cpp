@@ -36,6 +36,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     createControls();
     createMainMenu();
     createContextMenus();
+    AssignShortcuts();
     ConnectTextureCommands();
     ConnectPictureCommands();
     connectViews();
@@ -144,29 +145,26 @@ void TForm1::enableCommand(QAction* action, void (TForm1::*handler)()) {
 
 void TForm1::createMainMenu() {
     QMenuBar* bar = menuBar();
-    File1 = bar->addMenu("File");
-    NewArchive = File1->addAction("New...", this, &TForm1::NewArchiveClick);
-    LoadArchive = File1->addAction("Open...", this, &TForm1::LoadArchiveClick);
-    ReloadArchive = File1->addAction("Reopen", this, &TForm1::ReloadArchiveClick);
+    File1 = bar->addMenu("&File");
+    NewArchive = File1->addAction("&New...", this, &TForm1::NewArchiveClick);
+    LoadArchive = File1->addAction("&Open...", this, &TForm1::LoadArchiveClick);
+    ReloadArchive = File1->addAction("&Reopen", this, &TForm1::ReloadArchiveClick);
     File1->addSeparator();
-    SaveArchive = File1->addAction("Save", this, &TForm1::SaveArchiveClick);
-    SaveArchiveAs = File1->addAction("Save As...", this, &TForm1::SaveArchiveAsClick);
+    SaveArchive = File1->addAction("&Save", this, &TForm1::SaveArchiveClick);
+    SaveArchiveAs = File1->addAction("Save &As...", this, &TForm1::SaveArchiveAsClick);
     File1->addSeparator();
-    Exit1 = File1->addAction("Exit", this, &TForm1::ExitClick);
+    Exit1 = File1->addAction("E&xit", this, &TForm1::ExitClick);
 
-    Edit1 = bar->addMenu("Edit");
+    Edit1 = bar->addMenu("&Edit");
     Undo1 = Edit1->addAction("Undo", this, &TForm1::Undo1Click);
-    Undo1->setShortcut(QKeySequence::Undo);
     Redo1 = Edit1->addAction("Redo", this, &TForm1::Redo1Click);
-    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    for (QAction* a : {Undo1, Redo1}) a->setShortcutContext(Qt::ApplicationShortcut);
 
-    Texture1 = bar->addMenu("Texture");
-    DeleteTexture1 = Texture1->addAction("Delete Selected", this, &TForm1::DeleteTexture1Click);
+    Texture1 = bar->addMenu("&Texture");
+    DeleteTexture1 = Texture1->addAction("&Delete Selected", this, &TForm1::DeleteTexture1Click);
     Texture1->addSeparator();
-    RecompressSelected1 = Texture1->addAction("Recompress Selected", this, &TForm1::RecompressSelected1Click);
+    RecompressSelected1 = Texture1->addAction("Re&compress Selected", this, &TForm1::RecompressSelected1Click);
     Texture1->addSeparator();
-    Alter1 = Texture1->addMenu("Alter");
+    Alter1 = Texture1->addMenu("&Alter");
     SwapRedBlue = pending(Alter1->addAction("Swap Red <-> Blue"));
     SwapRedGreen = pending(Alter1->addAction("Swap Red <-> Green"));
     SwapBlueGreen = pending(Alter1->addAction("Swap Blue <-> Green"));
@@ -174,34 +172,34 @@ void TForm1::createMainMenu() {
     RotateClockwise = pending(Alter1->addAction("Rotate Clockwise"));
     RotateAClockwise = pending(Alter1->addAction("Rotate AntiClockwise"));
     Resize1 = pending(Alter1->addAction("Resize"));
-    Create1 = Texture1->addMenu("Create");
+    Create1 = Texture1->addMenu("C&reate");
     EmulateBlend1 = pending(Create1->addAction("Emulate Blend"));
     CreateNormalMap1 = Create1->addAction("Create NormalMap", this, &TForm1::CreateNormalMap1Click);
     CreateHeightMap1 = Create1->addAction("Create HeightMap", this, &TForm1::CreateHeightMap1Click);
-    Export1 = Texture1->addMenu("Export");
+    Export1 = Texture1->addMenu("E&xport");
     ExportSelectedtoBitmaps1 = pending(Export1->addAction("to Bitmap(s)"));
     ExportSelectedtoTexture1 = pending(Export1->addAction("to Texture"));
     Export1->addSeparator();
     ExportAlltoexported1 = pending(Export1->addAction("Export All to .\\exported\\"));
     Texture1->addSeparator();
-    ViewTexture1 = Texture1->addAction("View Texture", this, &TForm1::ViewTexture1Click);
+    ViewTexture1 = Texture1->addAction("&View Texture", this, &TForm1::ViewTexture1Click);
     ViewTexture1->setCheckable(true);
-    PickNormalLight1 = Texture1->addAction("Move Normal-Light", this, &TForm1::PickNormalLight1Click);
+    PickNormalLight1 = Texture1->addAction("&Move Normal-Light", this, &TForm1::PickNormalLight1Click);
     PickNormalLight1->setCheckable(true);
 
-    Archive1 = bar->addMenu("Archive");
-    Import1 = Archive1->addMenu("Import");
+    Archive1 = bar->addMenu("&Archive");
+    Import1 = Archive1->addMenu("&Import");
     LoadFromBitmaps1 = pending(Import1->addAction("Image(s)..."));
     LoadFromFile1 = pending(Import1->addAction("Texture..."));
     Import1->addSeparator();
     ImportArchive1 = Import1->addAction("Archive...", this, &TForm1::ImportArchive1Click);
     Archive1->addSeparator();
-    AddemptyTexture1 = Archive1->addAction("Add empty Texture", this, &TForm1::AddemptyTexture1Click);
+    AddemptyTexture1 = Archive1->addAction("Add &empty Texture", this, &TForm1::AddemptyTexture1Click);
     Archive1->addSeparator();
-    ViewArchiveCaption1 = Archive1->addAction("View Content", this, [this] { ViewArchiveCaption1Click(true); });
-    EditArchiveCaption1 = Archive1->addAction("Edit Content", this, &TForm1::EditArchiveCaption1Click);
+    ViewArchiveCaption1 = Archive1->addAction("&View Content", this, [this] { ViewArchiveCaption1Click(true); });
+    EditArchiveCaption1 = Archive1->addAction("E&dit Content", this, &TForm1::EditArchiveCaption1Click);
     Archive1->addSeparator();
-    Compression1 = Archive1->addMenu("Compression");
+    Compression1 = Archive1->addMenu("&Compression");
     CompressionGroup = new QActionGroup(this);
     CompressionGroup->setExclusive(true);
     auto radio = [this](const char* caption, void (TForm1::*handler)()) {
@@ -222,8 +220,8 @@ void TForm1::createMainMenu() {
     Auto1->setFont(bold);
     Compression1->setDefaultAction(Auto1);
 
-    Help1 = bar->addMenu("Help");
-    About1 = Help1->addAction("About...", this, &TForm1::About1Click);
+    Help1 = bar->addMenu("&Help");
+    About1 = Help1->addAction("&About...", this, &TForm1::About1Click);
 }
 
 void TForm1::createContextMenus() {

@@ -39,6 +39,9 @@ class TForm8;
 class QHeaderView;
 int HeaderCaptionWidth(const QHeaderView& header, int section);
 
+// Return or the keypad's Enter.
+bool IsReturnKey(int key);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -267,6 +270,7 @@ private:
     void createControls();
     void createMainMenu();
     void createContextMenus();
+    void AssignShortcuts();
     void ConnectTextureCommands();
     void ConnectPictureCommands();
     void connectViews();

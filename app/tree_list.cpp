@@ -100,6 +100,8 @@ void TForm1::RefreshList() {
     ListView1->clearSelection();
 }
 
+bool IsReturnKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
 TSelection TForm1::GetSelection() {
     TSelection s;
     const SListSelection& ls = viewState.listSelection;
@@ -193,7 +195,12 @@ void TForm1::ListHeaderClick(int section) {
 
 bool TForm1::TreeView1KeyDown(int key) {
     viewState.listSelection.fromTree = true;
-    if (key != Qt::Key_Delete || viewState.editingLabel) return false;
+    if (viewState.editingLabel) return false;
+    if (IsReturnKey(key)) {
+        TreeView1DblClick();
+        return true;
+    }
+    if (key != Qt::Key_Delete) return false;
     DeleteTexture1Click();
     return true;
 }
@@ -203,6 +210,9 @@ void TForm1::connectViews() {
         TreeView1MouseDown(e->button(), TreeView1->itemAt(e->position().toPoint()));
     };
     TreeView1->keyDown = [this](QKeyEvent* e) { return TreeView1KeyDown(e->key()); };
+    // Walking the tree by keyboard lists what is reached, as a click would.
+    TreeView1->afterKeyMove = [this] { SelectFromTree(); };
+    ListView1->afterKeyMove = [this] { ListView1Click(); };
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { treePopup->popup(TreeView1->viewport()->mapToGlobal(p)); });
     ListView1->beforeMousePress = [this](QMouseEvent*) { ListView1MouseDown(); };

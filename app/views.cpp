@@ -17,7 +17,9 @@ void CViewWidget::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QTreeWidgetItem* before = currentItem();
     QTreeWidget::keyPressEvent(event);
+    if (afterKeyMove && currentItem() != before) afterKeyMove();
 }
 
 // Drops are answered as copies: a move would let the dragging view remove its own rows

@@ -16,6 +16,8 @@ public:
     std::function<void(QMouseEvent*)> afterMousePress;
     // Called before the view handles a key; true swallows the key.
     std::function<bool(QKeyEvent*)> keyDown;
+    // Called when a key the view handled moved its current item (arrows, Page Down, a letter).
+    std::function<void()> afterKeyMove;
     // Drags over and drops on the view: the window decides; the view's own model never changes.
     std::function<bool(QDropEvent*)> dragOver;
     std::function<void(QDropEvent*)> dropped;

@@ -17,6 +17,9 @@ using namespace editortest;
 
 namespace {
 
+// A caption as it reads on screen: the "&" before a menu key letter only underlines it.
+QString Shown(const QAction* a) { return QString(a->text()).remove('&'); }
+
 // Captions of a menu, one level deep, "-" for separators, submenus as "name>".
 QStringList Captions(const QMenu* menu) {
     QStringList list;
@@ -24,9 +27,9 @@ QStringList Captions(const QMenu* menu) {
         if (a->isSeparator())
             list << "-";
         else if (a->menu())
-            list << a->text() + ">";
+            list << Shown(a) + ">";
         else
-            list << a->text();
+            list << Shown(a);
     }
     return list;
 }
@@ -83,7 +86,7 @@ TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
 TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     TForm1& f = Start();
     QStringList bar;
-    for (QAction* a : f.menuBar()->actions()) bar << a->text();
+    for (QAction* a : f.menuBar()->actions()) bar << Shown(a);
     EXPECT_EQ(bar, QStringList({"File", "Edit", "Texture", "Archive", "Help"}));
     EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "-", "Save", "Save As...", "-", "Exit"}));
     EXPECT_EQ(Captions(f.Texture1), QStringList({"Delete Selected", "-", "Recompress Selected", "-", "Alter>",

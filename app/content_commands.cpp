@@ -21,5 +21,5 @@ void TForm1::EditArchiveCaption1Click() {
     Form2->setEditable(true);
     if (Ui().modal(*Form2) != 1) return;
     SetContentText(ContentBytes(LinesToContent(Form2->displayLines())));
-    StatusBar1->showMessage("Content updated");
+    StatusBar1->showMessage("Content updated", StatusMessageMs);
 }

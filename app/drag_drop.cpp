@@ -90,7 +90,7 @@ std::vector<uint32_t> TForm1::SelectedRows() const {
     // Model positions, ascending, whatever order the list shows them in.
     std::vector<uint32_t> rows;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        if (ListView1->topLevelItem(i)->isSelected()) rows.push_back(uint32_t(ModelRow(*ListView1, i)));
+        if (IsChosen(ListView1->topLevelItem(i))) rows.push_back(uint32_t(ModelRow(*ListView1, i)));
     std::sort(rows.begin(), rows.end());
     return rows;
 }

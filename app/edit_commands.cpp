@@ -31,12 +31,13 @@ void TForm1::ShowRenameOutcome(const SRenameResult& r) {
     switch (r.outcome) {
     case RenameOutcome::TooShort:
         StatusBar1->showMessage("Names typed in the tree have at least " + QString::number(TreeMinimumName) +
-                                " characters: the name stays " + NameText(r.name));
+                                " characters: the name stays " + NameText(r.name),
+                                StatusMessageMs);
         return;
-    case RenameOutcome::Taken: StatusBar1->showMessage(NameText(r.name) + " is already taken"); return;
+    case RenameOutcome::Taken: StatusBar1->showMessage(NameText(r.name) + " is already taken", StatusMessageMs); return;
     case RenameOutcome::Renamed:
     case RenameOutcome::Unchanged:
-        if (r.cut) StatusBar1->showMessage("Names are at most 8 characters: cut to " + NameText(r.name));
+        if (r.cut) StatusBar1->showMessage("Names are at most 8 characters: cut to " + NameText(r.name), StatusMessageMs);
         return;
     }
 }

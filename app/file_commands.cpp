@@ -11,6 +11,7 @@
 #include "codec/worker_pool.h"
 #include "document/parallel_unpack.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ const QString ModifiedQuestion = "Archive has been modified.\nSave Changes?";
 void TForm1::UpdateArchiveControls() {
     const bool open = document.archiveOpen;
     TreeView1->setEnabled(open);
+    FilterBox->setEnabled(open);
     ReloadArchive->setEnabled(open);
     SaveArchive->setEnabled(open);
     SaveArchiveAs->setEnabled(open);
@@ -76,6 +78,7 @@ void TForm1::NewArchiveClick() {
     if (!chosen) return;
     if (!ConfirmDiscard(false)) return;
     AbandonImportLoad();
+    ClearFilter();
     ForgetListContent();
     ViewerTexturesChanged(true);
     ::NewArchive(PathBytes(*chosen));
@@ -107,6 +110,7 @@ void TForm1::StartReopen() {
         unpack->stop();
         unpack.reset();
     }
+    ClearFilter();
     ForgetListContent();
     ViewerTexturesChanged(true);
     ReleaseTreeInBackground();
@@ -122,6 +126,7 @@ void TForm1::StartReopen() {
     Texture1->menuAction()->setEnabled(false);
     Archive1->menuAction()->setEnabled(false);
     TreeView1->setEnabled(false);
+    FilterBox->setEnabled(false);
     Form3->setLabel(NameText(loadState.loadQueue.at(0)->texture->name));
     Form3->setGauge(0);
     unpack = std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());

@@ -5,12 +5,14 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStyle>
 #include <algorithm>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/about_window.h"
 #include "app/archive_import_window.h"
@@ -59,7 +61,10 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     FormCreate();
-    history.setListener([this] { UpdateEditMenu(); });
+    history.setListener([this] {
+        UpdateEditMenu();
+        ScheduleStatus();
+    });
     UpdateArchiveControls();
     Timer1->start();
 }
@@ -83,7 +88,15 @@ void TForm1::createControls() {
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(false);
 
-    TreeView1 = new CViewWidget(splitter);
+    // The left side: the filter box over the tree.
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    createFilterBox(left);
+    TreeView1 = new CViewWidget(left);
+    leftLayout->addWidget(FilterBox);
+    leftLayout->addWidget(TreeView1);
     TreeView1->setObjectName("TreeView1");
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
@@ -118,17 +131,14 @@ void TForm1::createControls() {
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sectionClicked, this, &TForm1::ListHeaderClick);
 
-    splitter->addWidget(TreeView1);
+    splitter->addWidget(left);
     splitter->addWidget(ListView1);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({233, 751 - 233 - 3});
     setCentralWidget(splitter);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setFixedHeight(19);
-    StatusBar1->setSizeGripEnabled(false);
-    setStatusBar(StatusBar1);
+    createStatusBar();
 }
 
 QAction* TForm1::pending(QAction* action) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "app/view_state.h"
 
 class QAction;
+class QLabel;
+class QLineEdit;
 class QActionGroup;
 class QMenu;
 class QMimeData;
@@ -39,6 +42,10 @@ class TForm8;
 class QHeaderView;
 int HeaderCaptionWidth(const QHeaderView& header, int section);
 
+// How long a command's message stays in the status bar over the selection's text.
+constexpr int StatusMessageMs = 8000;
+// A list row that is selected and shown: rows the find filter hides take part in no command.
+bool IsChosen(const QTreeWidgetItem* row);
 // Return or the keypad's Enter.
 bool IsReturnKey(int key);
 
@@ -52,7 +59,11 @@ public:
     // Controls, named as the program names them.
     CViewWidget* TreeView1 = nullptr;
     CViewWidget* ListView1 = nullptr;
+    QLineEdit* FilterBox = nullptr;  // find by name, above the tree
     QStatusBar* StatusBar1 = nullptr;
+    QLabel* SelectionStatus = nullptr;  // what the selection is, in the status bar
+    QLabel* ModifiedStatus = nullptr;   // "Modified" while the archive has unsaved changes
+    QTimer* StatusTimer = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     TForm2* Form2 = nullptr;
@@ -159,6 +170,17 @@ public:
     // A click on a list header: sorted by that column, the other way round on a second click.
     void ListHeaderClick(int section);
     SListSort listSort;
+    // The status bar's texts now, and once the events of the moment have been handled.
+    void UpdateStatus();
+    void ScheduleStatus();
+    std::string SelectionStatusText();
+    // Find by name (app/find_filter.cpp): the tree and the list show what the filter box finds.
+    void ApplyFilter();
+    void ClearFilter();
+    // The typed text as name bytes; nullopt while the box is empty.
+    std::optional<std::string> FilterText() const;
+    QTreeWidgetItem* NodeByPath(const std::string& path) const;
+    bool filterActive = false;
     // Key handlers; true when the key was used.
     bool TreeView1KeyDown(int key);
     bool ListView1KeyDown(int key);
@@ -271,6 +293,12 @@ private:
     void createMainMenu();
     void createContextMenus();
     void AssignShortcuts();
+    void createStatusBar();
+    void createFilterBox(QWidget* parent);
+    void ApplyTreeFilter();
+    void ApplyListFilter();
+    bool FilterFolderNode(QTreeWidgetItem* node, const CTexFolder& folder, const std::string& needle);
+    std::vector<std::string> expandedBeforeFilter;  // node paths of the folders open before the filter
     void ConnectTextureCommands();
     void ConnectPictureCommands();
     void connectViews();

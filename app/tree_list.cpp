@@ -72,6 +72,7 @@ void TForm1::RefreshTree() {
     }
     FillFolderNode(root, rootFolder);
     root->setExpanded(true);
+    if (filterActive) ApplyTreeFilter();
 }
 
 void TForm1::RefreshList() {
@@ -98,7 +99,10 @@ void TForm1::RefreshList() {
     // Rows were filled in model order; the chosen sort orders them again.
     if (listSort.column >= 0) ListView1->sortItems(listSort.column, listSort.order);
     ListView1->clearSelection();
+    ApplyListFilter();
 }
+
+bool IsChosen(const QTreeWidgetItem* row) { return row->isSelected() && !row->isHidden(); }
 
 bool IsReturnKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -133,7 +137,7 @@ TSelection TForm1::GetSelection() {
     if (!ls.valid) return s;
     int row = -1;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        if (ListView1->topLevelItem(i)->isSelected()) {
+        if (IsChosen(ListView1->topLevelItem(i))) {
             row = i;
             break;
         }
@@ -169,6 +173,7 @@ void TForm1::SelectFromTree() {
     RefreshList();
     treePopup = s.kind == TSelectionKind::Folder ? PopupMenu2 : PopupMenu1;
     if (Form6 && s.texture) Form6->ShowTexture(s.texture, CScreen::AllFaces);
+    if (StatusTimer) ScheduleStatus();
 }
 
 void TForm1::TreeView1MouseDown(Qt::MouseButton button, QTreeWidgetItem* underMouse) {
@@ -184,6 +189,7 @@ void TForm1::ListView1Click() {
     const TSelection s = GetSelection();
     if (s.valid && s.texture)
         Form6->ShowTexture(s.texture, s.kind == TSelectionKind::Face ? int(s.index) : CScreen::AllFaces);
+    ScheduleStatus();
 }
 
 void TForm1::ListHeaderClick(int section) {
@@ -213,6 +219,8 @@ void TForm1::connectViews() {
     // Walking the tree by keyboard lists what is reached, as a click would.
     TreeView1->afterKeyMove = [this] { SelectFromTree(); };
     ListView1->afterKeyMove = [this] { ListView1Click(); };
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ScheduleStatus);
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ScheduleStatus);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { treePopup->popup(TreeView1->viewport()->mapToGlobal(p)); });
     ListView1->beforeMousePress = [this](QMouseEvent*) { ListView1MouseDown(); };

@@ -64,3 +64,20 @@ std::string FileNameToLatin1(const std::string& bytes) {
     }
     return out;
 }
+
+unsigned char Latin1Lower(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
+    return c;
+}
+
+bool Latin1Contains(const std::string& name, const std::string& needle) {
+    if (needle.size() > name.size()) return false;
+    for (size_t start = 0; start + needle.size() <= name.size(); ++start) {
+        size_t i = 0;
+        while (i < needle.size() && Latin1Lower(static_cast<unsigned char>(name[start + i])) ==
+                                        Latin1Lower(static_cast<unsigned char>(needle[i])))
+            ++i;
+        if (i == needle.size()) return true;
+    }
+    return false;
+}

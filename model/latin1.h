@@ -14,3 +14,9 @@ std::string DisplayText(const std::string& bytes);
 // A file name as the Latin-1 bytes of a name: decoded as UTF-8 when it is valid UTF-8 (a
 // character beyond Latin-1 becomes "_"), otherwise its bytes are taken as Latin-1 already.
 std::string FileNameToLatin1(const std::string& bytes);
+
+// Latin-1 lower case of one byte: A-Z and À-Þ (but ×) become a-z and à-þ; every other byte,
+// ß and ÿ included (their capitals are not in Latin-1), stays.
+unsigned char Latin1Lower(unsigned char c);
+// Whether `name` holds `needle` ignoring Latin-1 case; an empty needle is in every name.
+bool Latin1Contains(const std::string& name, const std::string& needle);

@@ -23,3 +23,20 @@ TEST(Latin1, ConversionsOnSamples) {
     EXPECT_EQ(DisplayText("caf\xC3\xA9"), "caf\xC3\xA9");
     EXPECT_EQ(DisplayText("caf\xE9"), "caf\xC3\xA9");
 }
+
+TEST(Latin1Test, ContainsIgnoresLatin1CaseOnly) {
+    struct Case {
+        const char* name;
+        const char* needle;
+        bool found;
+    };
+    const Case cases[] = {
+        {"brick", "", true},          {"brick", "RIC", true},       {"BRICK", "ick", true},
+        {"brick", "bricks", false},   {"brick", "kc", false},       {"caf\xC9", "\xE9", true},   // É found by é
+        {"\xC0ge", "\xE0G", true},    {"x\xD7y", "\xF7", false},    // × and ÷ are not a case pair
+        {"stra\xDF" "e", "\xDF", true}, {"\xFF", "\xDF", false},    // ß and ÿ have no Latin-1 capital
+        {"a[b", "[B", true},          {"a@b", "`", false},          // only letters fold, not @ and `
+        {"aaab", "aab", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Latin1Contains(c.name, c.needle), c.found) << c.name << " / " << c.needle;
+}

@@ -40,10 +40,15 @@ void TForm1::FinishLoad() {
     unpack->stop();
     unpack.reset();
     const SLoadStep step = LoadStep();  // closes faceFile, ends the load, collects the messages
+    // The keyboard goes back to the main window with the progress window (shortcuts of the
+    // window answer only in the active one).
+    const bool progressActive = Form3->isActiveWindow();
     Form3->hide();
+    if (progressActive && isVisible()) activateWindow();
     File1->menuAction()->setEnabled(true);
     UpdateArchiveControls();
     RefreshTree();
+    if (!step.mergeImport && document.archiveOpen) RememberArchive(document.archiveFileName);
     // A freshly opened archive starts with its top level listed.
     if (!step.mergeImport && rootNode() && TreeView1->selectedItems().isEmpty()) TreeView1->setCurrentItem(rootNode());
     viewState.listSelection.fromTree = true;

@@ -82,6 +82,7 @@ void TForm1::NewArchiveClick() {
     ForgetListContent();
     ViewerTexturesChanged(true);
     ::NewArchive(PathBytes(*chosen));
+    RememberArchive(document.archiveFileName);
     UpdateArchiveControls();
     RefreshTree();
     UpdateCaption();
@@ -117,6 +118,7 @@ void TForm1::StartReopen() {
     const ReopenResult result = Reopen();
     UpdateCaption();
     if (result != ReopenResult::Loading) {
+        if (document.archiveOpen) RememberArchive(document.archiveFileName);
         UpdateArchiveControls();
         RefreshTree();
         if (result == ReopenResult::VersionNotSupported) Ui().message("message", VersionNotSupportedText);
@@ -151,7 +153,10 @@ void TForm1::SaveArchiveAsClick() {
     if (!LostFacesAccepted()) return;
     // The archive takes the new name only once it is saved under it.
     const SSaveResult result = ::SaveArchiveAs(PathBytes(*chosen));
-    if (!result.saved) Ui().message("message", PathText(result.error));
+    if (result.saved)
+        RememberArchive(document.archiveFileName);
+    else
+        Ui().message("message", PathText(result.error));
     UpdateCaption();
 }
 

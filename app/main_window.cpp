@@ -66,6 +66,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
         ScheduleStatus();
     });
     UpdateArchiveControls();
+    RestoreSettings();
     Timer1->start();
 }
 
@@ -84,7 +85,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::createControls() {
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* splitter = Splitter1 = new QSplitter(Qt::Horizontal, this);
     splitter->setHandleWidth(3);
     splitter->setChildrenCollapsible(false);
 
@@ -164,6 +165,7 @@ void TForm1::createMainMenu() {
     SaveArchiveAs = File1->addAction("Save &As...", this, &TForm1::SaveArchiveAsClick);
     File1->addSeparator();
     Exit1 = File1->addAction("E&xit", this, &TForm1::ExitClick);
+    createRecentMenu();
 
     Edit1 = bar->addMenu("&Edit");
     Undo1 = Edit1->addAction("Undo", this, &TForm1::Undo1Click);
@@ -305,6 +307,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closeAsked) FormClose();
+    SaveSettings();
     if (unpack) unpack->stop();
     programEnded = true;
     event->accept();

@@ -18,6 +18,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QActionGroup;
 class QMenu;
 class QMimeData;
@@ -60,6 +61,7 @@ public:
     CViewWidget* TreeView1 = nullptr;
     CViewWidget* ListView1 = nullptr;
     QLineEdit* FilterBox = nullptr;  // find by name, above the tree
+    QSplitter* Splitter1 = nullptr;  // between the tree and the list
     QStatusBar* StatusBar1 = nullptr;
     QLabel* SelectionStatus = nullptr;  // what the selection is, in the status bar
     QLabel* ModifiedStatus = nullptr;   // "Modified" while the archive has unsaved changes
@@ -77,6 +79,8 @@ public:
     QMenu* File1 = nullptr;
     QAction *NewArchive = nullptr, *LoadArchive = nullptr, *ReloadArchive = nullptr, *SaveArchive = nullptr,
             *SaveArchiveAs = nullptr, *Exit1 = nullptr;
+    QMenu* Recent1 = nullptr;  // the last archives opened or saved, newest first
+    QAction* RecentClear = nullptr;
     QMenu* Edit1 = nullptr;
     QAction *Undo1 = nullptr, *Redo1 = nullptr;
     QMenu* Texture1 = nullptr;
@@ -143,6 +147,15 @@ public:
     bool LostFacesAccepted();
     // Says why `path` cannot be opened as an archive; false (and nothing said) when it can.
     bool RefusedArchive(const std::string& path);
+
+    // Remembered between runs (app/remembered.cpp).
+    QStringList RecentArchives() const;
+    void FillRecentMenu();
+    void RememberArchive(const std::string& path);
+    void ClearRecent();
+    void OpenRecent(const QString& path);
+    void RestoreSettings();
+    void SaveSettings();
 
     void Undo1Click();
     void Redo1Click();
@@ -294,6 +307,7 @@ private:
     void createContextMenus();
     void AssignShortcuts();
     void createStatusBar();
+    void createRecentMenu();
     void createFilterBox(QWidget* parent);
     void ApplyTreeFilter();
     void ApplyListFilter();

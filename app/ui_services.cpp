@@ -1,5 +1,7 @@
 #include "app/ui_services.h"
 
+#include "app/settings.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -43,14 +45,15 @@ public:
     }
     int modal(QDialog& window) override { return window.exec(); }
     std::optional<QString> chooseDirectory(const QString& title) override {
-        const QString chosen = QFileDialog::getExistingDirectory(nullptr, title);
+        const QString chosen = QFileDialog::getExistingDirectory(nullptr, title, DialogFolder(title));
         if (chosen.isEmpty()) return std::nullopt;
+        RememberDialogFolder(title, chosen, true);
         return chosen;
     }
 
 private:
     static std::optional<QString> run(const SFileDialog& d, QFileDialog::AcceptMode mode) {
-        QFileDialog dialog(nullptr, d.title);
+        QFileDialog dialog(nullptr, d.title, DialogFolder(d.title));
         dialog.setAcceptMode(mode);
         dialog.setNameFilters(QtNameFilters(d.filter));
         dialog.setDefaultSuffix(d.defaultSuffix);
@@ -65,6 +68,7 @@ private:
         });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         d.chosenFilter = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
+        RememberDialogFolder(d.title, dialog.selectedFiles().first());
         if (d.multiple) return dialog.selectedFiles().join('\n');
         return dialog.selectedFiles().first();
     }

@@ -22,6 +22,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/ui_services.h"
 #include "app/view_state.h"
 #include "document/document.h"
@@ -158,6 +159,8 @@ int main(int argc, char** argv) {
     CSilentUi silent;
     SetUiServices(&silent);
     fs::create_directories(archiveDir);
+    // The editor remembers the archives it opens; the benchmark's stay out of the user's list.
+    SetSettingsFile(QString::fromStdString(archiveDir + "/bench-settings.ini"));
     for (const char* mode : {"bz2", "sector", "auto"}) {
         const std::string path = archiveDir + "/games-" + mode + ".plq";
         if (!fs::exists(path)) {

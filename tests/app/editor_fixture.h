@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "app/view_state.h"
 #include "app/views.h"
 #include "app/progress_window.h"
+#include "app/settings.h"
 #include "app/content_window.h"
 #include "app/about_window.h"
 #include "document/document.h"
@@ -173,6 +175,7 @@ inline void WriteArchive(const std::string& path, CTexFolder& root, const std::s
 class EditorTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
+    testsupport::TempDir settingsDir;  // apart from `dir`, whose files some tests count
     CScriptedUi ui;
     std::unique_ptr<TForm1> form;
 
@@ -182,9 +185,12 @@ protected:
         ResetEditorState();
         ClearRecordedMessages();
         SetUiServices(&ui);
+        // What the editor remembers stays in this test's folder, away from the user's settings.
+        SetSettingsFile(QString::fromStdString(settingsDir.file("settings.ini")));
     }
     void TearDown() override {
         form.reset();
+        SetSettingsFile({});
         SetUiServices(nullptr);
         ResetEditorState();
     }
@@ -192,6 +198,13 @@ protected:
     TForm1& Start(std::vector<std::string> arguments = {}) {
         form = std::make_unique<TForm1>(dir.file("pelmora"), std::move(arguments));
         return *form;
+    }
+    // Shows the main window as the one that has the keyboard (its shortcuts answer only then).
+    bool ShowActive() {
+        form->show();
+        // Offscreen, a hidden window (the loading window) can stay the active one.
+        QApplication::setActiveWindow(form.get());
+        return QTest::qWaitForWindowActive(form.get()) && QApplication::activeWindow() == form.get();
     }
     // Lets the timers run until the load has ended (or `seconds` have passed).
     bool WaitForLoad(int seconds = 20) {

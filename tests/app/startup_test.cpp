@@ -88,7 +88,8 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     QStringList bar;
     for (QAction* a : f.menuBar()->actions()) bar << Shown(a);
     EXPECT_EQ(bar, QStringList({"File", "Edit", "Texture", "Archive", "Help"}));
-    EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "-", "Save", "Save As...", "-", "Exit"}));
+    EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "Recent>", "-", "Save", "Save As...", "-",
+                                              "Exit"}));
     EXPECT_EQ(Captions(f.Texture1), QStringList({"Delete Selected", "-", "Recompress Selected", "-", "Alter>",
                                                  "Create>", "Export>", "-", "View Texture", "Move Normal-Light"}));
     EXPECT_EQ(Captions(f.Alter1), QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green", "-",

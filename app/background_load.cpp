@@ -36,6 +36,29 @@ void TForm1::Timer2Timer() {
     if (loadState.loadIndex == total) FinishLoad();
 }
 
+void TForm1::CancelLoadClick() {
+    if (!loadState.loadingFaces) return;
+    // An archive import's load drops the other archive's tree and leaves the open one as it was.
+    if (loadState.importPending) {
+        AbandonImportLoad();
+        return;
+    }
+    Timer2->stop();
+    if (unpack) {
+        unpack->stop();  // the workers have ended before the queue they read goes
+        unpack.reset();
+    }
+    ::CancelLoad();
+    ReleaseTreeInBackground();
+    Form3->hide();
+    File1->menuAction()->setEnabled(true);
+    ForgetListContent();
+    UpdateArchiveControls();
+    RefreshTree();
+    UpdateCaption();
+    Ui().message("message", "Loading " + PathText(document.archiveFileName) + " was cancelled.");
+}
+
 void TForm1::FinishLoad() {
     unpack->stop();
     unpack.reset();

@@ -100,14 +100,16 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
                 ++added;
             }
         } else if (IsTexFileName(path)) {
-            if (CTexture* texture = ReadTexFile(path, folder)) {
+            CTexture* texture = nullptr;
+            RunBusy("Importing " + p, [&] { texture = ReadTexFile(path, folder); });
+            if (texture) {
                 imported.textures.push_back({&folder, texture});
                 ++added;
             }
         }
     }
     // The pictures' faces packed together, on every core.
-    PackFaces(unpacked);
+    if (!unpacked.empty()) RunBusy("Packing", [&unpacked] { PackFaces(unpacked); });
     if (added) {
         RecordImport(ImportDescription(imported.textures), imported);
         RefreshTree();

@@ -27,6 +27,7 @@
 #include "app/views.h"
 #include "document/document.h"
 #include "document/parallel_unpack.h"
+#include "document/work_runner.h"
 #include "pictures/image_loader.h"
 
 TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* parent)
@@ -52,6 +53,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     Form7 = new TForm7(this);
     Form8 = new TForm8(this);
     connectViewer();
+    Form3->cancelled = [this] { CancelLoadClick(); };
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1);
@@ -61,6 +63,10 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     FormCreate();
+    // The core's long work runs beside this window's event loop.
+    SetWorkRunner([this](const std::string& what, const std::function<void()>& work) {
+        RunBusy(QString::fromStdString(what), work);
+    });
     history.setListener([this] {
         UpdateEditMenu();
         ScheduleStatus();
@@ -79,6 +85,7 @@ int HeaderCaptionWidth(const QHeaderView& header, int section) {
 }
 
 TForm1::~TForm1() {
+    SetWorkRunner({});
     history.setListener({});
     if (unpack) unpack->stop();
     if (releaser.joinable()) releaser.join();
@@ -306,6 +313,11 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The work of a long command holds the archive; the window stays until it has ended.
+    if (busy()) {
+        event->ignore();
+        return;
+    }
     if (!closeAsked) FormClose();
     SaveSettings();
     if (unpack) unpack->stop();

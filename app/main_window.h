@@ -5,7 +5,9 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QSplitter;
+class QProgressBar;
 class QActionGroup;
 class QMenu;
 class QMimeData;
@@ -49,6 +52,20 @@ constexpr int StatusMessageMs = 8000;
 bool IsChosen(const QTreeWidgetItem* row);
 // Return or the keypad's Enter.
 bool IsReturnKey(int key);
+
+// How far the work of a long command has come, told by the worker, shown by the window.
+class CBusyProgress {
+public:
+    std::atomic<uint32_t> done{0};
+    std::atomic<uint32_t> total{0};  // 0: not known
+    void start(uint32_t items);
+    void item(const std::string& name);  // what is being worked on (a texture's name)
+    std::string currentItem();
+
+private:
+    std::mutex mutex;
+    std::string current;
+};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -166,8 +183,23 @@ public:
     // Checks the compression item of the present setting.
     void UpdateCompressionMenu();
 
+    // Long work (app/busy_work.cpp): `work` runs on a thread of its own while this thread keeps
+    // the window alive, its commands disabled, the cursor busy and `what` in the status bar with
+    // a gauge. Returns when the work has ended; an exception it threw is thrown on here, and the
+    // messages it showed are shown afterwards. The work must not touch the views or UiServices.
+    void RunBusy(const QString& what, const std::function<void()>& work);
+    bool busy() const { return busyDepth > 0; }
+    CBusyProgress busyProgress;
+    QLabel* BusyLabel = nullptr;
+    QProgressBar* BusyGauge = nullptr;
+    // Called once the work has started and the window is waiting for it (tests look in then).
+    std::function<void()> busyStarted;
+
     // Background load.
     void Timer2Timer();
+    // The loading window's "Cancel": the load stops at once and the archive is closed, as if it
+    // could not be opened.
+    void CancelLoadClick();
     bool loadRunning() const;
 
     // Views.
@@ -308,6 +340,13 @@ private:
     void AssignShortcuts();
     void createStatusBar();
     void createRecentMenu();
+    void createBusyLine();
+    void EnterBusy(const QString& what);
+    void LeaveBusy();
+    void ShowBusyProgress(const QString& what);
+    int busyDepth = 0;
+    std::vector<QAction*> disabledWhileBusy;
+    std::vector<QWidget*> widgetsDisabledWhileBusy;
     void createFilterBox(QWidget* parent);
     void ApplyTreeFilter();
     void ApplyListFilter();

@@ -1,5 +1,7 @@
 #include "app/normal_map_editor.h"
 
+#include "document/work_runner.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -411,7 +413,11 @@ void TForm4::PaintBox1MouseUp(int, int y) {
 
 void TForm4::Button1Click() {
     readControls();
-    generateFaces(borderSensitive());
+    // Whole cube maps take seconds: the window stays drawn, and closed to a second click, meanwhile.
+    const bool border = borderSensitive();
+    setEnabled(false);
+    RunWork(normalMapParameters.normalMode ? "Create NormalMap" : "Create HeightMap", [border] { generateFaces(border); });
+    setEnabled(true);
     done(1);
 }
 

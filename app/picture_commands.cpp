@@ -54,7 +54,9 @@ void TForm1::Rotate1Click() {
 }
 
 CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder) {
-    std::unique_ptr<CImage> picture(LoadPrimaryPicture(path));
+    const QString busyText = "Importing " + PathText(path);
+    std::unique_ptr<CImage> picture;
+    RunBusy(busyText, [&] { picture.reset(LoadPrimaryPicture(path)); });
     if (!picture) return nullptr;
     if (picture->width == 0 || picture->height == 0) {
         Message("The picture has no pixels:\n" + PathText(path));
@@ -79,7 +81,9 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
         if (!answer) return nullptr;
         name = TypedName(NameBytes(*answer));
     }
-    return ImportPictureUnpacked(picture.release(), path, width, height, name, folder);
+    CTexture* texture = nullptr;
+    RunBusy(busyText, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, name, folder); });
+    return texture;
 }
 
 void TForm1::LoadFromBitmaps1Click() {

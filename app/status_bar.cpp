@@ -19,6 +19,7 @@ void TForm1::createStatusBar() {
     ModifiedStatus = new QLabel(StatusBar1);
     ModifiedStatus->setObjectName("ModifiedStatus");
     StatusBar1->addPermanentWidget(ModifiedStatus);
+    createBusyLine();
     setStatusBar(StatusBar1);
     // Selections change in bursts (a click selects and then reports the click); the text is
     // worked out once the burst is over.
@@ -34,6 +35,7 @@ void TForm1::ScheduleStatus() {
 
 void TForm1::UpdateStatus() {
     StatusTimer->stop();
+    if (busy()) return;  // the model is the work's until it ends; LeaveBusy asks again
     ModifiedStatus->setText(document.archiveOpen && document.archiveModified ? "Modified" : "");
     SelectionStatus->setText(QString::fromLatin1(SelectionStatusText()));
 }

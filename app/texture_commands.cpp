@@ -110,17 +110,22 @@ void TForm1::ExportFolderOrSelection(bool bitmaps) {
         Ui().chooseDirectory(bitmaps ? "Export Folder to Bitmaps" : "Export Folder to Texture-Files");
     if (!chosen) return;
     const std::string directory = PathBytes(*chosen) + "/";
-    for (uint32_t t = 0; t < folder->textures.count(); ++t) {
-        const CTexture& texture = *folder->textures.at(t);
-        for (uint32_t f = 0; f < texture.faceCount; ++f) {
-            const SFace& face = texture.faces[f];
-            const std::string path = directory + ExportFileName(texture, f);
-            if (bitmaps && face.image)
-                ExportFaceToBitmaps(*face.image, path + ".bmp");
-            else if (!bitmaps && face.packed)
-                ExportFaceToTexFile(face, path + ".tex");
+    RunBusy("Exporting", [&] {
+        busyProgress.start(folder->textures.count());
+        for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+            const CTexture& texture = *folder->textures.at(t);
+            busyProgress.item(texture.name);
+            for (uint32_t f = 0; f < texture.faceCount; ++f) {
+                const SFace& face = texture.faces[f];
+                const std::string path = directory + ExportFileName(texture, f);
+                if (bitmaps && face.image)
+                    ExportFaceToBitmaps(*face.image, path + ".bmp");
+                else if (!bitmaps && face.packed)
+                    ExportFaceToTexFile(face, path + ".tex");
+            }
+            ++busyProgress.done;
         }
-    }
+    });
 }
 
 void TForm1::ExportFaceToPicture(const SFace& face) {
@@ -136,12 +141,14 @@ void TForm1::ExportFaceToPicture(const SFace& face) {
     // The file type chosen in the dialog decides, and so does a name typed with ".png".
     const bool png = d.chosenFilter == 1 || EndsWithPng(*chosen);
     if (!png) {
-        ExportFaceToBitmaps(*face.image, path);
+        RunBusy("Exporting", [&] { ExportFaceToBitmaps(*face.image, path); });
         return;
     }
     // PNG keeps colour and alpha in one file.
     std::string error;
-    if (!SavePng(*face.image, path, error))
+    bool saved = false;
+    RunBusy("Exporting", [&] { saved = SavePng(*face.image, path, error); });
+    if (!saved)
         Ui().message("message", "Unable to save PNG (" + QString::fromStdString(error) + "): " + *chosen);
 }
 
@@ -154,11 +161,12 @@ void TForm1::ExportFaceToTex(const SFace& face) {
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
-    ExportFaceToTexFile(face, PathBytes(*chosen));
+    RunBusy("Exporting", [&] { ExportFaceToTexFile(face, PathBytes(*chosen)); });
 }
 
 void TForm1::ExportAlltoexported1Click() {
-    const uint32_t written = ExportAll(rootFolder, "./exported");
+    uint32_t written = 0;
+    RunBusy("Export All", [&written] { written = ExportAll(rootFolder, "./exported"); });
     const QString folder = QDir(QDir::currentPath()).absoluteFilePath("exported");
     Ui().inform("message", "Export All wrote " + QString::number(written) + (written == 1 ? " file to " : " files to ") +
                                folder);
@@ -177,8 +185,16 @@ void TForm1::LoadFromFile1Click() {
     if (!chosen) return;
     // Several files come as one text, separated by newlines.
     SImported imported;
-    for (const QString& path : chosen->split('\n', Qt::SkipEmptyParts))
-        if (CTexture* t = ReadTexFile(PathBytes(path), folder)) imported.textures.push_back({&folder, t});
+    const QStringList paths = chosen->split('\n', Qt::SkipEmptyParts);
+    RunBusy("Importing", [&] {
+        busyProgress.start(uint32_t(paths.size()));
+        for (const QString& path : paths) {
+            const std::string bytes = PathBytes(path);
+            busyProgress.item(bytes);
+            if (CTexture* t = ReadTexFile(bytes, folder)) imported.textures.push_back({&folder, t});
+            ++busyProgress.done;
+        }
+    });
     if (RecordImport(ImportDescription(imported.textures), imported)) {
         RefreshTree();
         RefreshList();

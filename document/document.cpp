@@ -20,6 +20,7 @@
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
 #include "document/history.h"
+#include "document/work_runner.h"
 #include "codec/face_unpack.h"
 #include <map>
 
@@ -163,6 +164,19 @@ SLoadStep LoadStep() {
     if (!loadState.importPending) document.lostFaces = uint32_t(loadState.lostFaces.size());
     step.mergeImport = loadState.importPending;
     return step;
+}
+
+void CancelLoad() {
+    if (!loadState.loadingFaces) return;
+    faceFile.close();
+    EmptyLoadQueue();
+    loadState.loadIndex = 0;
+    loadState.loadingFaces = false;
+    loadState.importPending = false;
+    loadState.lostFaces.clear();
+    document.archiveOpen = false;
+    document.contentText.clear();
+    history.reset();
 }
 
 std::vector<std::string> FinishLoad() {
@@ -347,13 +361,15 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
 }
 
 SSaveResult SaveArchive() {
-    SSaveResult result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText);
+    SSaveResult result;
+    RunWork("Saving", [&result] { result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText); });
     if (result.saved) history.markSaved();
     return result;
 }
 
 SSaveResult SaveArchiveAs(const std::string& path) {
-    SSaveResult result = WriteArchiveFile(path, rootFolder, document.contentText);
+    SSaveResult result;
+    RunWork("Saving", [&] { result = WriteArchiveFile(path, rootFolder, document.contentText); });
     if (result.saved) {
         document.archiveFileName = path;
         history.markSaved();

@@ -64,6 +64,10 @@ void EmptyLoadQueue();
 uint32_t ReadVersionChunk();
 void StartLoad(bool importPending);
 SLoadStep LoadStep();
+// Stops the load of an opened archive that has not ended (its unpacking workers must have been
+// stopped first): the queue is emptied and the archive closes as if it could not be opened. The
+// half-loaded tree is left in rootFolder for the caller to release.
+void CancelLoad();
 // Runs the whole load at once (for `plq` and tests), unpacking on every usable core. Returns the
 // summary messages.
 std::vector<std::string> FinishLoad();

@@ -1,5 +1,7 @@
 #include "document/edit.h"
 
+#include "document/work_runner.h"
+
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -333,6 +335,12 @@ bool SameFace(const SFace& copy, const SFace& face) {
 void CEdit::changeFaces(CTexture& t, const std::function<void()>& work) { changeFaces(std::vector<CTexture*>{&t}, work); }
 
 void CEdit::changeFaces(const std::vector<CTexture*>& textures, const std::function<void()>& work) {
+    // Copying the records, the command's work and comparing afterwards all take time on large
+    // faces: together they are the long work of the step.
+    RunWork(step_.description, [&] { changeFacesInPlace(textures, work); });
+}
+
+void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std::function<void()>& work) {
     struct SBefore {
         CTexture* texture;
         uint8_t faceCount;

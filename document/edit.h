@@ -65,6 +65,7 @@ public:
     void settingOnly() { step_.changesArchive = false; }
 
 private:
+    void changeFacesInPlace(const std::vector<CTexture*>& textures, const std::function<void()>& work);
     void made(std::unique_ptr<CChange> change);  // records a change that has been made
     template <class Change, class... Args>
     void make(Args&&... args);  // makes a change and records it

@@ -1,5 +1,7 @@
 #include "document/history.h"
 
+#include "document/work_runner.h"
+
 #include <algorithm>
 
 #include "document/document.h"
@@ -76,14 +78,19 @@ std::string CHistory::redoDescription() const { return canRedo() ? steps_[positi
 
 bool CHistory::undo() {
     if (!canUndo()) return false;
-    steps_[--position_].undo();
+    // Undoing a pixel command decodes the faces it replaced: long work.
+    SHistoryStep& step = steps_[position_ - 1];
+    RunWork("Undo " + step.description, [&step] { step.undo(); });
+    --position_;
     updateModified();
     return true;
 }
 
 bool CHistory::redo() {
     if (!canRedo()) return false;
-    steps_[position_++].redo();
+    SHistoryStep& step = steps_[position_];
+    RunWork("Redo " + step.description, [&step] { step.redo(); });
+    ++position_;
     updateModified();
     return true;
 }

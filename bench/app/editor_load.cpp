@@ -7,13 +7,18 @@
 //   EditorReopenBigTree      an archive of 10 000 one-face textures in 200 folders: Reopen until
 //                            the tree is filled.
 //   EditorRefreshTree        RefreshTree of that unchanged tree.
+//   EditorFindFilter         one keystroke in the find box over that tree: "t", "te", ... "tex0123",
+//                            then emptied, each with the window's layout and paint; the counter
+//                            slowest_ms is the slowest keystroke.
 //
 //   bench_editor_load --archives=DIR [benchmark flags]
 // DIR holds games-bz2.plq, games-sector.plq and games-auto.plq as bench_game_archive builds them
 // (bench/document/build_game_archives.sh); missing ones are skipped. The big tree is built in DIR.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <filesystem>
@@ -141,6 +146,30 @@ void EditorRefreshTree(benchmark::State& state) {
     ResetEditorState();
 }
 
+void EditorFindFilter(benchmark::State& state) {
+    ResetEditorState();
+    TForm1 form("bench", {});
+    form.show();
+    LoadInWindow(form, BigTreePath());
+    for (int i = 0; i < form.rootNode()->childCount(); i += 2) form.rootNode()->child(i)->setExpanded(true);
+    form.TreeView1->setCurrentItem(form.rootNode()->child(1));
+    form.SelectFromTree();
+    QApplication::processEvents();
+    const QStringList typed = {"t", "te", "tex", "tex0", "tex01", "tex012", "tex0123", "tex012", "tex01", ""};
+    qsizetype next = 0;
+    double slowest = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        form.FilterBox->setText(typed[next]);
+        QApplication::processEvents();
+        slowest = std::max(slowest, double(clock.nsecsElapsed()) / 1e6);
+        next = (next + 1) % typed.size();
+    }
+    state.counters["slowest_ms"] = slowest;
+    ResetEditorState();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +206,7 @@ int main(int argc, char** argv) {
     BuildBigTree();
     benchmark::RegisterBenchmark("EditorReopenBigTree", EditorReopenBigTree)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("EditorRefreshTree", EditorRefreshTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("EditorFindFilter", EditorFindFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     SetUiServices(nullptr);

@@ -57,11 +57,6 @@ void TForm1::createFilterBox(QWidget* parent) {
     FilterBox->setClearButtonEnabled(true);
     FilterBox->setEnabled(false);
     connect(FilterBox, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] {
-        FilterBox->setFocus(Qt::ShortcutFocusReason);
-        FilterBox->selectAll();
-    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), FilterBox, nullptr, nullptr, Qt::WidgetShortcut);
     connect(escape, &QShortcut::activated, this, &TForm1::ClearFilter);
 }

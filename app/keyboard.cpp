@@ -17,6 +17,7 @@ void TForm1::AssignShortcuts() {
         {Exit1, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
         {Undo1, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
         {Redo1, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}},
+        {Find1, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
     };
     for (const auto& [action, keys] : global) {
         action->setShortcuts(keys);

@@ -73,6 +73,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     });
     UpdateArchiveControls();
     RestoreSettings();
+    createThumbnails();
     Timer1->start();
 }
 
@@ -177,6 +178,15 @@ void TForm1::createMainMenu() {
     Edit1 = bar->addMenu("&Edit");
     Undo1 = Edit1->addAction("Undo", this, &TForm1::Undo1Click);
     Redo1 = Edit1->addAction("Redo", this, &TForm1::Redo1Click);
+
+    View1 = bar->addMenu("&View");
+    Find1 = View1->addAction("&Find...", this, [this] {
+        activateWindow();  // Ctrl+F from the viewer too
+        FilterBox->setFocus(Qt::ShortcutFocusReason);
+        FilterBox->selectAll();
+    });
+    Thumbnails1 = View1->addAction("&Thumbnails", this, &TForm1::Thumbnails1Click);
+    Thumbnails1->setCheckable(true);
 
     Texture1 = bar->addMenu("&Texture");
     DeleteTexture1 = Texture1->addAction("&Delete Selected", this, &TForm1::DeleteTexture1Click);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QProgressBar;
+class QImage;
+class CThumbnailMaker;
 class QActionGroup;
 class QMenu;
 class QMimeData;
@@ -100,6 +103,8 @@ public:
     QAction* RecentClear = nullptr;
     QMenu* Edit1 = nullptr;
     QAction *Undo1 = nullptr, *Redo1 = nullptr;
+    QMenu* View1 = nullptr;
+    QAction *Find1 = nullptr, *Thumbnails1 = nullptr;
     QMenu* Texture1 = nullptr;
     QAction *DeleteTexture1 = nullptr, *RecompressSelected1 = nullptr;
     QMenu *Alter1 = nullptr, *Create1 = nullptr, *Export1 = nullptr;
@@ -164,6 +169,16 @@ public:
     bool LostFacesAccepted();
     // Says why `path` cannot be opened as an archive; false (and nothing said) when it can.
     bool RefusedArchive(const std::string& path);
+
+    // Thumbnails in the list (app/list_thumbnails.cpp).
+    void Thumbnails1Click();
+    void QueueThumbnails();
+    void AskForThumbnails();
+    void ShowThumbnail(int row, const QImage& picture);
+    CThumbnailMaker* thumbnails = nullptr;
+    QTimer* ThumbnailTimer = nullptr;
+    std::deque<int> pendingThumbnails;               // model rows still to ask for
+    std::vector<QTreeWidgetItem*> thumbnailRows;     // the list's rows by model row
 
     // Remembered between runs (app/remembered.cpp).
     QStringList RecentArchives() const;
@@ -341,6 +356,7 @@ private:
     void createStatusBar();
     void createRecentMenu();
     void createBusyLine();
+    void createThumbnails();
     void EnterBusy(const QString& what);
     void LeaveBusy();
     void ShowBusyProgress(const QString& what);

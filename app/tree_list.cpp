@@ -79,6 +79,7 @@ void TForm1::RefreshList() {
     const SListSelection& ls = viewState.listSelection;
     if (!ls.valid || !document.archiveOpen || (ls.showsFaces ? !ls.texture : !ls.folder)) {
         ListView1->clear();
+        QueueThumbnails();
         return;
     }
     const int n = int(ls.showsFaces ? ls.texture->faceCount : ls.folder->textures.count());
@@ -100,6 +101,7 @@ void TForm1::RefreshList() {
     if (listSort.column >= 0) ListView1->sortItems(listSort.column, listSort.order);
     ListView1->clearSelection();
     ApplyListFilter();
+    QueueThumbnails();
 }
 
 bool IsChosen(const QTreeWidgetItem* row) { return row->isSelected() && !row->isHidden(); }

@@ -78,3 +78,19 @@ bool DrawThumbnail(const std::vector<const CImage*>& faces, uint32_t size, CImag
     }
     return true;
 }
+
+void SampleNearest(const CImage& source, uint32_t maxSide, CImage& out) {
+    uint32_t w = source.width, h = source.height;
+    if (w > maxSide || h > maxSide) FitInto(source.width, source.height, maxSide, w, h);
+    out.allocate(w, h, source.channels);
+    out.normalMap = source.normalMap;
+    const uint32_t channels = source.channels;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t sy = uint32_t(uint64_t(y) * source.height / h);
+        uint8_t* o = out.pixel(0, y);
+        for (uint32_t x = 0; x < w; ++x, o += channels) {
+            const uint8_t* s = source.pixel(uint32_t(uint64_t(x) * source.width / w), sy);
+            for (uint32_t c = 0; c < channels; ++c) o[c] = s[c];
+        }
+    }
+}

@@ -21,3 +21,8 @@ void FitInto(uint32_t w, uint32_t h, uint32_t box, uint32_t& fitW, uint32_t& fit
 // Draws the thumbnail of `faces` (1 to ThumbnailFaces, none empty) into `out`, 3 bytes per
 // pixel; false, and `out` untouched, when there is nothing to draw or `size` is 0.
 bool DrawThumbnail(const std::vector<const CImage*>& faces, uint32_t size, CImage& out);
+
+// A copy of `source` with every side at most `maxSide`, keeping the aspect ratio: each pixel is
+// the source pixel at the start of its area. Cheap enough to take on the user-interface thread,
+// it is what the list's thumbnails are drawn from on the workers.
+void SampleNearest(const CImage& source, uint32_t maxSide, CImage& out);

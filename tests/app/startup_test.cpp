@@ -87,7 +87,7 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     TForm1& f = Start();
     QStringList bar;
     for (QAction* a : f.menuBar()->actions()) bar << Shown(a);
-    EXPECT_EQ(bar, QStringList({"File", "Edit", "Texture", "Archive", "Help"}));
+    EXPECT_EQ(bar, QStringList({"File", "Edit", "View", "Texture", "Archive", "Help"}));
     EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "Recent>", "-", "Save", "Save As...", "-",
                                               "Exit"}));
     EXPECT_EQ(Captions(f.Texture1), QStringList({"Delete Selected", "-", "Recompress Selected", "-", "Alter>",

@@ -3,6 +3,7 @@
 // workers draw them, and each icon appears when its picture is ready.
 #include <QAction>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
@@ -27,13 +28,20 @@ void TForm1::createThumbnails() {
     ThumbnailTimer->setInterval(0);
     connect(ThumbnailTimer, &QTimer::timeout, this, &TForm1::AskForThumbnails);
     Thumbnails1->setChecked(OpenSettings()->value(ThumbnailsKey, false).toBool());
-    ListView1->setIconSize(Thumbnails1->isChecked() ? QSize(CThumbnailMaker::Side, CThumbnailMaker::Side) : QSize());
+    ShowThumbnailSize();
+}
+
+void TForm1::ShowThumbnailSize() {
+    const bool on = Thumbnails1->isChecked();
+    ListView1->setIconSize(on ? QSize(CThumbnailMaker::Side, CThumbnailMaker::Side) : QSize());
+    // The name column makes room for the picture beside the name.
+    QHeaderView* header = ListView1->header();
+    if (on) header->resizeSection(0, std::max(header->sectionSize(0), CThumbnailMaker::Side + 100));
 }
 
 void TForm1::Thumbnails1Click() {
-    const bool on = Thumbnails1->isChecked();
-    OpenSettings()->setValue(ThumbnailsKey, on);
-    ListView1->setIconSize(on ? QSize(CThumbnailMaker::Side, CThumbnailMaker::Side) : QSize());
+    OpenSettings()->setValue(ThumbnailsKey, Thumbnails1->isChecked());
+    ShowThumbnailSize();
     QueueThumbnails();
 }
 

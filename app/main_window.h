@@ -172,6 +172,7 @@ public:
 
     // Thumbnails in the list (app/list_thumbnails.cpp).
     void Thumbnails1Click();
+    void ShowThumbnailSize();
     void QueueThumbnails();
     void AskForThumbnails();
     void ShowThumbnail(int row, const QImage& picture);

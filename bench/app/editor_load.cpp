@@ -30,6 +30,7 @@
 #include "app/settings.h"
 #include "app/ui_services.h"
 #include "app/view_state.h"
+#include "app/views.h"
 #include "document/document.h"
 #include "codec/face_pack.h"
 #include "codec/face_unpack.h"

@@ -1,5 +1,7 @@
 // Find by name: what the tree and the list show while the filter box holds text, Latin-1 names
 // and case, commands on what is shown, and Escape giving the tree back as it was.
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -125,4 +127,28 @@ TEST_F(FindFilterTest, CtrlFPutsTheCursorInTheBox) {
     form->TreeView1->setFocus();
     QTest::keyClick(form->TreeView1, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(form->FilterBox->hasFocus());
+}
+
+// For a person to look at: build/screenshots/find_and_status.png, the filter in use with the
+// status bar telling about the selected texture.
+TEST_F(FindFilterTest, FilterAndStatusBarScreenshot) {
+    form->resize(760, 420);
+    ASSERT_TRUE(ShowActive());
+    form->Thumbnails1->setChecked(true);
+    form->Thumbnails1Click();
+    form->FilterBox->setText("caf");
+    SelectNode(Node({"stone"}));
+    SelectRows({1});  // the shown row: Brick, above it, is hidden
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(form->SelectionStatus->text().startsWith(QString::fromLatin1("caf\xE9: 1 face, 4 x 4, 3 channels")))
+        << form->SelectionStatus->text().toStdString();
+    const QImage shot = form->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/find_and_status.png"));
+    form->Thumbnails1->setChecked(false);
+    form->Thumbnails1Click();
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Rendering one face of the texture viewer into 3-byte pixels: alpha over the checkerboard,
+// normal maps lit by a point light, anything else copied (one channel shown grey). Large faces
+// are split into bands of rows over the usable cores; every byte is the one the plain per-pixel
+// formulas below give.
+#include <cstdint>
+
+#include "model/float3.h"
+#include "model/image.h"
+
+// The checkerboard behind faces with alpha: 191 where exactly one of x mod 32 < 16 and
+// y mod 32 < 16 holds, else 255.
+uint8_t CheckerValue(uint32_t x, uint32_t y);
+// Grey level of a normal-map pixel lit by a light at `light` (canvas coordinates) when the pixel
+// sits at canvas position (px, py): the clamped dot product of its normal and the unit vector
+// towards the light, times 255, truncated.
+uint8_t LitValue(const SFloat3& normal, const SFloat3& light, float px, float py);
+// Renders `source` into `output` (allocated alike, 3 bytes per pixel); (drawX, drawY) is where the
+// face sits in the canvas, which the light direction depends on. The checkerboard behind alpha
+// is drawn with squares `checkerScale` times as large (the viewer's finer details). A normal map
+// of fewer than three channels reads its missing components as byte 128, a component of 0.
+void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int drawX, int drawY,
+                uint32_t checkerScale = 1);

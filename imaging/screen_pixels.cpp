@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "codec/worker_pool.h"
 
@@ -10,8 +11,21 @@ namespace {
 void ScreenRow(const CImage& image, uint32_t y, uint32_t* out) {
     const uint8_t* s = image.pixel(0, y);
     const uint32_t channels = image.channels;
+    uint32_t x = 0;
+    if (channels >= 3) {
+        // Red, green, blue and the next byte read as one little-endian word r | g << 8 | b << 16
+        // | next << 24; swapped end for end and shifted it is r << 16 | g << 8 | b. The last
+        // pixel of a row of three channels has no next byte in the row's end (nor in the buffer at
+        // the image's end) and is done singly.
+        const uint32_t whole = channels == 3 ? image.width - 1 : image.width;
+        for (; x < whole; ++x, s += channels) {
+            uint32_t word;
+            std::memcpy(&word, s, 4);
+            out[x] = 0xFF000000u | __builtin_bswap32(word) >> 8;
+        }
+    }
     const uint32_t c1 = channels > 1 ? 1 : 0, c2 = channels > 2 ? 2 : 0;
-    for (uint32_t x = 0; x < image.width; ++x, s += channels)
+    for (; x < image.width; ++x, s += channels)
         out[x] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[c1]) << 8 | uint32_t(s[c2]);
 }
 

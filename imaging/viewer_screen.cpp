@@ -192,7 +192,11 @@ void CScreen::renderScreens(bool onlyNormalMaps) {
         const CImage& s = v->at(detail);
         if (onlyNormalMaps && !s.normalMap) continue;
         if (!s.data) continue;
-        RenderFace(s, v->output, light, v->drawX * detail, v->drawY * detail, uint32_t(detail));
+        if (s.normalMap && s.channels < 4 && (v->planesOf != &s || !v->planes.fits(s))) {
+            v->planes.build(s);
+            v->planesOf = &s;
+        }
+        RenderFace(s, v->output, light, v->drawX * detail, v->drawY * detail, uint32_t(detail), &v->planes);
         PasteRows(canvas, v->output, uint32_t(v->drawX * detail), uint32_t(v->drawY * detail));
     }
 }

@@ -33,6 +33,10 @@ struct VScreen {
     CImage output;              // the rendered face at the screen's detail, 3 bytes per pixel
     // The face scaled to 2, 4 and 8 times `cell`, for the finer details; made when first needed.
     std::unique_ptr<CImage> finer[3];
+    // A normal map's normals as planes, made from `planesOf` (the source at the detail last lit)
+    // once rather than at every light move.
+    SNormalPlanes planes;
+    const CImage* planesOf = nullptr;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // rectangle in view coordinates
     int drawX = 0, drawY = 0;   // where `output` goes in the canvas, canvas coordinates at detail 1
     int cell = 0;

@@ -1,6 +1,7 @@
-// The texture viewer window as the user feels it: showing a large normal map, and moving the
-// light over it in light mode, each up to the picture the window paints (offscreen). The window is
-// given room for the whole picture (1:1), so no shrinking hides the cost of the full picture.
+// The texture viewer window as the user feels it: showing a large normal map, moving the light
+// over it in light mode, and zooming a cube map, each up to the picture the window paints
+// (offscreen). "room" is the screen area the window may take: 4096 shows a 2048 x 2048 face 1:1,
+// 1264 x 976 (a 1280 x 1024 screen) shrinks it to fit, smoothed.
 //
 //   bench_viewer_window [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -31,18 +32,19 @@ CImage* BumpFace(uint32_t side) {
 struct SViewerOnFace {
     CTexture texture;
     std::unique_ptr<TForm6> form;
-    explicit SViewerOnFace(uint32_t side) {
+    SViewerOnFace(uint32_t side, int room) {
         texture.name = "bench";
         texture.appendFace(BumpFace(side));
         form = std::make_unique<TForm6>();
-        form->screenLimit = QSize(4096, 4096);
+        form->screenLimit = room >= 4096 ? QSize(room, room) : QSize(1264, 976);
         form->show();
     }
 };
 
-// range(0): face side. Shows the face afresh each time (layout, render, hand-over, paint).
+// range(0): face side, range(1): room. Shows the face afresh each time (layout, render, hand-over,
+// paint).
 void ShowNormalMap(benchmark::State& state) {
-    SViewerOnFace v(uint32_t(state.range(0)));
+    SViewerOnFace v(uint32_t(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         v.form->InvalidateView();
         v.form->ShowTexture(&v.texture, CScreen::AllFaces);
@@ -50,9 +52,9 @@ void ShowNormalMap(benchmark::State& state) {
     }
 }
 
-// range(0): face side. One drag step of the light in light mode.
+// range(0): face side, range(1): room. One drag step of the light in light mode.
 void MoveLight(benchmark::State& state) {
-    SViewerOnFace v(uint32_t(state.range(0)));
+    SViewerOnFace v(uint32_t(state.range(0)), int(state.range(1)));
     v.form->ShowTexture(&v.texture, CScreen::AllFaces);
     v.form->SetLightMode(true);
     v.form->TexViewMouseDown(10, 10);
@@ -67,8 +69,39 @@ void MoveLight(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ShowNormalMap)->ArgName("side")->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MoveLight)->ArgName("side")->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Zoom steps on a cube of six 1024 x 1024 faces in a 640 x 480 window, between 3 and 4 (the
+// cells' detail changes from 2 to 4 and back) and between 4 and 6 (same detail: enlarging only).
+// range(0): the lower zoom.
+void ZoomStep(benchmark::State& state) {
+    CTexture cube;
+    cube.name = "cube";
+    for (uint32_t f = 0; f < 6; ++f) {
+        CImage* face = BumpFace(1024);
+        face->normalMap = f == 4;
+        cube.appendFace(face);
+    }
+    TForm6 form;
+    form.screenLimit = QSize(4096, 4096);
+    form.show();
+    form.ShowTexture(&cube, CScreen::AllFaces);
+    form.resize(640, 480);
+    const SZoom low{state.range(0), 1};
+    form.SetZoom(low);
+    QApplication::processEvents();
+    bool in = true;
+    for (auto _ : state) {
+        if (in)
+            form.ZoomIn();
+        else
+            form.SetZoom(low);
+        in = !in;
+        QApplication::processEvents();
+    }
+}
+
+BENCHMARK(ShowNormalMap)->ArgNames({"side", "room"})->Args({2048, 4096})->Args({2048, 1264})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MoveLight)->ArgNames({"side", "room"})->Args({2048, 4096})->Args({2048, 1264})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ZoomStep)->ArgName("from")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,10 +1,12 @@
 // The viewer's face rendering against the plain per-pixel formulas it must reproduce byte for
-// byte: LitValue on every normal and position (the rows are worked out four pixels at a time and
-// large faces in bands on several threads), alpha over the checkerboard, and plain copies.
+// byte: LitValue on every normal and position (the rows are estimated four pixels at a time, the
+// close ones worked out exactly, and large faces split into bands on several threads), alpha over
+// the checkerboard, and plain copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "fixtures.h"
 #include "imaging/face_render.h"
@@ -54,12 +56,19 @@ const std::vector<SLightCase> LightCases = {
 }  // namespace
 
 TEST(FaceRender, LightingMatchesLitValueOnEveryPixel) {
+    // The table, and lights scattered over and around the face at the heights the viewer uses
+    // and lower, so that many pixels come out close to a step between two greys.
+    std::vector<SLightCase> cases = LightCases;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> place(-200.0f, 500.0f), height(0.0f, 600.0f);
+    for (int i = 0; i < 24; ++i)
+        cases.push_back({"scattered", {std::floor(place(rng)), std::floor(place(rng)), i % 3 ? 500.0f : height(rng)}, i % 2 * 128, 0});
     // 259 wide: the rows end with pixels that are not a multiple of four. 300 x 300 is over the
     // size split into bands on several threads.
     for (const auto& [w, h] : {std::pair{259u, 9u}, std::pair{300u, 300u}, std::pair{1u, 3u}}) {
         auto face = AllNormals(w, h);
         CImage out(w, h, 3);
-        for (const SLightCase& c : LightCases) {
+        for (const SLightCase& c : cases) {
             RenderFace(*face, out, c.light, c.drawX, c.drawY);
             int wrong = 0;
             for (uint32_t y = 0; y < h && wrong < 5; ++y)

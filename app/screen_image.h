@@ -7,3 +7,6 @@ class CImage;
 
 // A null QImage when the image has no pixels.
 QImage ScreenImage(const CImage& image);
+// The same into `into`, whose pixels are reused when it has the size already and shares them
+// with no other QImage (a window redrawing the same picture, without a fresh allocation).
+void ScreenImageInto(const CImage& image, QImage& into);

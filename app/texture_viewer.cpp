@@ -79,7 +79,8 @@ void TForm6::Present() {
             fittedWindow = QSize(int(ViewLength(picture.width(), zoom)), int(ViewLength(picture.height(), zoom)));
             resize(fittedWindow);
         }
-        bitmap = ScreenImage(screen.canvas);
+        TexView->picture = QImage();  // let go of the old picture's pixels, so they are reused
+        ScreenImageInto(screen.canvas, bitmap);
         setWindowTitle(NameText(screen.caption));
     }
     TexViewPaint();
@@ -129,7 +130,10 @@ void TForm6::SetZoom(SZoom to, const QPoint* anchor) {
     const double px = (inView.x() + 0.5) * double(zoom.den) / double(zoom.num);
     const double py = (inView.y() + 0.5) * double(zoom.den) / double(zoom.num);
     zoom = to;
-    if (screen.setDetail(zoom.factor())) bitmap = ScreenImage(screen.canvas);
+    if (screen.setDetail(zoom.factor())) {
+        TexView->picture = QImage();
+        ScreenImageInto(screen.canvas, bitmap);
+    }
     TexViewPaint();
     // The same point back under the anchor, as far as the scroll bars reach.
     h->setValue(int(std::floor(px * double(zoom.num) / double(zoom.den))) - at.x());

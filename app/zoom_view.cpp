@@ -16,7 +16,7 @@ void CZoomView::paintEvent(QPaintEvent* event) {
         return;
     }
     if (zoom == SZoom{1, 1}) {
-        p.fillRect(area, palette().color(QPalette::Window));
+        if (!picture.rect().contains(area)) p.fillRect(area, palette().color(QPalette::Window));
         p.drawImage(area.topLeft(), picture, area);
         return;
     }

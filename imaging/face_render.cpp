@@ -10,6 +10,31 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// Below this many pixels a face is worked on by the calling thread: starting workers would cost
+// more than they save (a cube's 128-pixel cells are 16384 pixels each).
+constexpr uint64_t ThreadedPixels = 1u << 16;
+constexpr uint32_t BandRows = 16;
+
+// Calls work(first, last) on bands of rows [first, last) covering 0 .. height, on the usable
+// cores when the face has `pixels` enough.
+template <class Work>
+void ForBands(uint32_t height, uint64_t pixels, const Work& work) {
+    const uint32_t bands = (height + BandRows - 1) / BandRows;
+    const uint32_t workers = std::min(UsableCores(), bands);
+    if (pixels < ThreadedPixels || workers < 2) {
+        work(0, height);
+        return;
+    }
+    std::atomic<uint32_t> next{0};
+    RunWorkers(workers, [&](uint32_t) {
+        for (uint32_t b = next++; b < bands; b = next++) work(b * BandRows, std::min(height, (b + 1) * BandRows));
+    });
+}
+
+}  // namespace
+
 uint8_t CheckerValue(uint32_t x, uint32_t y) { return ((x % 32 < 16) != (y % 32 < 16)) ? 191 : 255; }
 
 uint8_t LitValue(const SFloat3& normal, const SFloat3& light, float px, float py) {
@@ -24,20 +49,31 @@ uint8_t LitValue(const SFloat3& normal, const SFloat3& light, float px, float py
 }
 
 void SNormalPlanes::build(const CImage& source) {
+    const size_t n = size_t(source.width) * source.height;
+    if (!x || size_t(width) * height != n) {
+        // Uninitialised: every byte is written below.
+        x.reset(new int8_t[n]);
+        y.reset(new int8_t[n]);
+        z.reset(new int8_t[n]);
+    }
     width = source.width;
     height = source.height;
-    const size_t n = size_t(width) * height;
-    x.assign(n, 0);
-    y.assign(n, 0);
-    z.assign(n, 0);
     const uint32_t channels = source.channels;
-    if (!source.data || channels == 0) return;
-    std::vector<int8_t>* planes[3] = {&x, &y, &z};
-    for (uint32_t c = 0; c < std::min<uint32_t>(channels, 3); ++c) {
-        const uint8_t* s = source.data + c;
-        int8_t* out = planes[c]->data();
-        for (size_t i = 0; i < n; ++i, s += channels) out[i] = int8_t(int(*s) - 128);
+    auto rows = [&](uint32_t first, uint32_t last) {
+        for (size_t i = size_t(first) * width; i < size_t(last) * width; ++i) {
+            const uint8_t* p = source.data + i * channels;
+            x[i] = int8_t(int(p[0]) - 128);
+            y[i] = channels > 1 ? int8_t(int(p[1]) - 128) : 0;
+            z[i] = channels > 2 ? int8_t(int(p[2]) - 128) : 0;
+        }
+    };
+    if (!source.data || channels == 0) {
+        std::memset(x.get(), 0, n);
+        std::memset(y.get(), 0, n);
+        std::memset(z.get(), 0, n);
+        return;
     }
+    ForBands(height, n, rows);
 }
 
 namespace {
@@ -105,9 +141,9 @@ void LightRow(const SNormalPlanes& planes, CImage& output, const SFloat3& light,
         const __m128 s = _mm_add_ps(_mm_mul_ps(vx, vx), yyzz);
         const __m128 r0 = _mm_rsqrt_ps(s);
         const __m128 r = _mm_mul_ps(r0, _mm_sub_ps(threeHalves, _mm_mul_ps(_mm_mul_ps(half, s), _mm_mul_ps(r0, r0))));
-        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(load(planes.x.data() + row + x), vx),
-                                                 _mm_mul_ps(load(planes.y.data() + row + x), vy)),
-                                      _mm_mul_ps(load(planes.z.data() + row + x), vz));
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(load(planes.x.get() + row + x), vx),
+                                                 _mm_mul_ps(load(planes.y.get() + row + x), vy)),
+                                      _mm_mul_ps(load(planes.z.get() + row + x), vz));
         const __m128 q = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(dot, r), scale), minusOne), top);
         const __m128i whole = _mm_cvttps_epi32(q);
         const __m128 fraction = _mm_sub_ps(q, _mm_cvtepi32_ps(whole));
@@ -158,11 +194,6 @@ void CopyRow(const CImage& source, CImage& output, uint32_t y) {
         for (uint32_t j = 0; j < 3; ++j) o[j] = s[j < channels ? j : 0];
 }
 
-// Below this many pixels a face is rendered on the calling thread: starting workers would cost
-// more than they save (a cube's 128-pixel cells are 16384 pixels each).
-constexpr uint64_t ThreadedPixels = 1u << 16;
-constexpr uint32_t BandRows = 16;
-
 }  // namespace
 
 void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int drawX, int drawY,
@@ -178,7 +209,6 @@ void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int 
         own.build(source);
         planes = &own;
     }
-    const uint32_t height = source.height;
     auto band = [&](uint32_t first, uint32_t last) {
         for (uint32_t y = first; y < last; ++y) {
             if (lit)
@@ -189,14 +219,5 @@ void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int 
                 CopyRow(source, output, y);
         }
     };
-    const uint32_t bands = (height + BandRows - 1) / BandRows;
-    const uint32_t workers = std::min(UsableCores(), bands);
-    if (uint64_t(source.width) * height < ThreadedPixels || workers < 2) {
-        band(0, height);
-        return;
-    }
-    std::atomic<uint32_t> next{0};
-    RunWorkers(workers, [&](uint32_t) {
-        for (uint32_t b = next++; b < bands; b = next++) band(b * BandRows, std::min(height, (b + 1) * BandRows));
-    });
+    ForBands(source.height, uint64_t(source.width) * source.height, band);
 }

@@ -4,7 +4,7 @@
 // are split into bands of rows over the usable cores; every byte is the one the plain per-pixel
 // formulas below give.
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "model/float3.h"
 #include "model/image.h"
@@ -22,12 +22,11 @@ uint8_t LitValue(const SFloat3& normal, const SFloat3& light, float px, float py
 // normal map of fewer than three channels) are 0.
 struct SNormalPlanes {
     uint32_t width = 0, height = 0;
-    std::vector<int8_t> x, y, z;
+    std::unique_ptr<int8_t[]> x, y, z;  // width x height each, rows as in the image
 
+    // Large faces are split into bands of rows over the usable cores.
     void build(const CImage& source);
-    bool fits(const CImage& source) const {
-        return width == source.width && height == source.height && x.size() == size_t(width) * height;
-    }
+    bool fits(const CImage& source) const { return x && width == source.width && height == source.height; }
 };
 
 // Renders `source` into `output` (allocated alike, 3 bytes per pixel); (drawX, drawY) is where the

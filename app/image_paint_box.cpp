@@ -3,8 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "imaging/bitmap_handler.h"
-#include "model/image.h"
 
 CImagePaintBox::CImagePaintBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -57,13 +55,4 @@ void CImagePaintBox::mouseMoveEvent(QMouseEvent* event) {
 void CImagePaintBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && onMouseUp)
         onMouseUp(int(event->position().x()), int(event->position().y()));
-}
-
-QImage BitmapOf(const CImage& image) {
-    if (!image.data || image.width == 0 || image.height == 0) return QImage();
-    CIntStream stream;
-    if (!buildBitmapImage(stream, image)) return QImage();
-    QImage bitmap;
-    bitmap.loadFromData(stream.bytes(), int(stream.bufferLength()), "BMP");
-    return bitmap.convertToFormat(QImage::Format_RGB32);
 }

@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-class CImage;
-
 class CImagePaintBox : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +19,7 @@ public:
     // Sizes the canvas as a paint box of w x h, without waiting for a layout (the window sizes the
     // box itself when it is shown).
     void setCanvasSize(int w, int h);
-    // Draws the picture of `image` (through the bitmap bridge) at the top-left corner.
+    // Draws a picture (ScreenImage of a pixel buffer) at the top-left corner.
     void drawImage(const QImage& bitmap);
     // Inverts the colour of the pixels (x0..x1 - 1, y): drawing the same line twice erases it.
     void xorHorizontalLine(int y, int x0, int x1);
@@ -33,7 +31,3 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
-
-// The toolkit bitmap of a pixel buffer: the bitmap file image that buildBitmapImage lays out,
-// loaded as a QImage. A null QImage when the image has no pixels.
-QImage BitmapOf(const CImage& image);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/image_paint_box.h"
+#include "app/screen_image.h"
 #include "codec/worker_pool.h"
 #include "imaging/height_field.h"
 #include "imaging/normal_map.h"
@@ -253,7 +254,7 @@ void TForm4::prepareFace() {
 
     CImage board;
     makeResourceImage(temporary.preview, board);
-    temporary.resourceBitmap = BitmapOf(board);
+    temporary.resourceBitmap = ScreenImage(board);
     temporary.rowScale = float(PreviewSide) / float(face.width);
 
     drawResource();
@@ -313,14 +314,14 @@ void TForm4::rebuildBumpMap() {
         throw new CException("normal_map_editor.cpp", "rebuildBumpMap", 132, "dimension mismatch");
     CImage bump;
     renderBumpImage(temporary.normalPreview, temporary.preview, normalMapParameters.light, bump);
-    temporary.bumpBitmap = BitmapOf(bump);
+    temporary.bumpBitmap = ScreenImage(bump);
     BumpOutPaint();
 }
 
 void TForm4::renderRelief() {
     CImage map;
     renderReliefImage(temporary.relief, temporary.normalPreview, normalMapParameters.light, map, UsableCores());
-    temporary.mapBitmap = BitmapOf(map);
+    temporary.mapBitmap = ScreenImage(map);
 }
 
 void TForm4::refreshAll() {

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/screen_image.h"
 #include "codec/face_pack.h"
-#include "imaging/bitmap_handler.h"
 #include "imaging/resample.h"
 
 namespace {
@@ -27,13 +27,6 @@ int ShownExponent(uint32_t side) { return std::clamp(int(SideLog2(side)), MinExp
 // The size a spin box makes of a side: the power of two it shows. Any side the window is given
 // or dragged to ends as one of 64 ... 1024.
 uint32_t InRange(uint32_t side) { return uint32_t(1) << ShownExponent(side); }
-
-QImage ToScreen(const CImage& image) {
-    CIntStream stream;
-    QImage shown;
-    if (buildBitmapImage(stream, image)) shown.loadFromData(stream.bytes(), int(stream.bufferLength()), "BMP");
-    return shown.convertToFormat(QImage::Format_RGB32);
-}
 
 }  // namespace
 
@@ -119,7 +112,7 @@ void TForm8::UpdatePreview() {
     targetHeight = InRange(targetHeight);
     resizePreview.assign(*resizeSource);
     if (!stepTowards(resizePreview, targetWidth, targetHeight)) resample(resizePreview, targetWidth, targetHeight);
-    resizeBitmap = ToScreen(resizePreview);
+    resizeBitmap = ScreenImage(resizePreview);
     shownWidth = targetWidth;
     shownHeight = targetHeight;
     updating = true;  // setting the boxes to the targets' exponents changes no target

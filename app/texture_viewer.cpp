@@ -2,11 +2,17 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
+#include "app/screen_image.h"
 #include "app/text_codec.h"
 #include "document/document.h"
 #include "document/operations.h"
@@ -15,20 +21,37 @@
 TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     setObjectName("Form6");
     setWindowTitle("ImageView");
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    TexView = new CPictureBox(this);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName("ScrollBox");
+    // No frame: at 1:1 the window's inside is the picture, as before zooming existed.
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->viewport()->installEventFilter(this);
+    TexView = new CZoomView;
     TexView->setObjectName("TexView");
-    TexView->move(0, 0);
     TexView->setVisible(false);
+    ScrollBox->setWidget(TexView);
     // The handlers work in picture positions.
-    auto picture = [this](int v) { return int(v / viewScale); };
-    TexView->mouseDown = [this, picture](int x, int y) { TexViewMouseDown(picture(x), picture(y)); };
-    TexView->mouseMove = [this, picture](int x, int y) { TexViewMouseMove(picture(x), picture(y)); };
-    TexView->mouseUp = [this, picture](int x, int y) { TexViewMouseUp(picture(x), picture(y)); };
+    TexView->mouseDown = [this](int x, int y) {
+        const QPoint p = PictureAtView({x, y});
+        TexViewMouseDown(p.x(), p.y());
+    };
+    TexView->mouseMove = [this](int x, int y) {
+        const QPoint p = PictureAtView({x, y});
+        TexViewMouseMove(p.x(), p.y());
+    };
+    TexView->mouseUp = [this](int x, int y) {
+        const QPoint p = PictureAtView({x, y});
+        TexViewMouseUp(p.x(), p.y());
+    };
     Output = new QLabel(this);
     Output->setObjectName("Output");
     Output->setVisible(false);
     resize(120, 60);
+}
+
+QPoint TForm6::PictureAtView(QPoint view) const {
+    return QPoint(int(PictureAt(view.x(), zoom)), int(PictureAt(view.y(), zoom)));
 }
 
 void TForm6::ShowTexture(CTexture* texture, int face) {
@@ -42,20 +65,22 @@ void TForm6::RenderScreens(bool onlyNormalMaps) {
 
 void TForm6::Present() {
     if (!screen.screens.empty()) {
-        if (buildBitmapImage(stream, screen.canvas) && stream.bytes())
-            bitmap = QImage::fromData(stream.bytes(), int(stream.bufferLength()), "BMP")
-                         .convertToFormat(QImage::Format_RGB32);
-        else
-            bitmap = QImage();
-        // The window's inside is the picture (its border and title bar come around it), scaled
-        // down as a whole when it would not fit.
-        const QSize room = AvailableSize();
-        viewScale = 1.0;
-        if (!bitmap.isNull() && (bitmap.width() > room.width() || bitmap.height() > room.height()))
-            viewScale = std::min(double(room.width()) / bitmap.width(), double(room.height()) / bitmap.height());
-        const QSize shown(std::max(1, int(bitmap.width() * viewScale)), std::max(1, int(bitmap.height() * viewScale)));
-        TexView->resize(shown);
-        setFixedSize(shown);
+        // A new picture is shown whole: 1:1, or scaled down to fit the screen. So is any picture
+        // while the user has neither zoomed nor resized the window since the last fit.
+        const bool untouched = zoom == fittedZoom && size() == fittedWindow;
+        if (pictureSize() != fittedPicture || untouched) {
+            const QSize room = AvailableSize();
+            const QSize picture = pictureSize();
+            const bool fits = picture.width() <= room.width() && picture.height() <= room.height();
+            zoom = fits ? SZoom{1, 1} : FitZoom(picture, room);
+            screen.setDetail(zoom.factor());
+            fittedPicture = picture;
+            fittedZoom = zoom;
+            fittedWindow = QSize(int(ViewLength(picture.width(), zoom)), int(ViewLength(picture.height(), zoom)));
+            resize(fittedWindow);
+        }
+        TexView->picture = QImage();  // let go of the old picture's pixels, so they are reused
+        ScreenImageInto(screen.canvas, bitmap);
         setWindowTitle(NameText(screen.caption));
     }
     TexViewPaint();
@@ -70,11 +95,54 @@ QSize TForm6::AvailableSize() const {
 }
 
 void TForm6::TexViewPaint() {
-    TexView->setVisible(!screen.screens.empty());
-    TexView->picture = viewScale < 1.0 ? bitmap.scaled(TexView->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                       : bitmap;
+    const bool shown = !screen.screens.empty() && !bitmap.isNull();
+    TexView->setVisible(shown);
+    if (shown) {
+        const QSize view(int(ViewLength(pictureSize().width(), zoom)), int(ViewLength(pictureSize().height(), zoom)));
+        if (zoom < SZoom{1, 1}) {
+            // Shrunk: smoothed once here, shown as it is.
+            TexView->picture = bitmap.scaled(view, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            TexView->zoom = SZoom{1, 1};
+        } else {
+            // The bitmap is the canvas at the screen's detail: the rest of the zoom is enlarging.
+            TexView->picture = bitmap;
+            TexView->zoom = Reduced(SZoom{zoom.num, zoom.den * screen.detail});
+        }
+        TexView->resize(view);
+    } else {
+        TexView->picture = QImage();
+    }
     if (faceDrag) DrawDragMarks();
     TexView->update();
+}
+
+void TForm6::SetZoom(SZoom to, const QPoint* anchor) {
+    to = Reduced(to);
+    if (screen.screens.empty()) {
+        zoom = to;
+        return;
+    }
+    QScrollBar* h = ScrollBox->horizontalScrollBar();
+    QScrollBar* v = ScrollBox->verticalScrollBar();
+    const QPoint at = anchor ? *anchor : ScrollBox->viewport()->rect().center();
+    // The picture point under the anchor, in picture pixels (fractions kept).
+    const QPoint inView = TexView->mapFrom(ScrollBox->viewport(), at);
+    const double px = (inView.x() + 0.5) * double(zoom.den) / double(zoom.num);
+    const double py = (inView.y() + 0.5) * double(zoom.den) / double(zoom.num);
+    zoom = to;
+    if (screen.setDetail(zoom.factor())) {
+        TexView->picture = QImage();
+        ScreenImageInto(screen.canvas, bitmap);
+    }
+    TexViewPaint();
+    // The same point back under the anchor, as far as the scroll bars reach.
+    h->setValue(int(std::floor(px * double(zoom.num) / double(zoom.den))) - at.x());
+    v->setValue(int(std::floor(py * double(zoom.num) / double(zoom.den))) - at.y());
+}
+
+void TForm6::ZoomToFit() {
+    if (screen.screens.empty()) return;
+    SetZoom(FitZoom(pictureSize(), ScrollBox->maximumViewportSize()));
 }
 
 void TForm6::Empty() {
@@ -83,6 +151,7 @@ void TForm6::Empty() {
     lightHeld = false;
     pressedFace = hoverFace = 0;
     bitmap = QImage();
+    fittedPicture = fittedWindow = QSize();
     setWindowTitle("ImageView");
     TexViewPaint();
 }
@@ -109,11 +178,20 @@ void TForm6::DrawDragMarks() {
     if (TexView->picture.isNull()) return;
     QPainter p(&TexView->picture);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const bool shrunk = zoom < SZoom{1, 1};
     auto mark = [&](int face) {
         if (face < 1 || size_t(face) > screen.screens.size()) return;
         const VScreen& v = *screen.screens[size_t(face - 1)];
-        const QRectF r(v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0);
-        p.fillRect(QRectF(r.topLeft() * viewScale, r.size() * viewScale).toAlignedRect(), Qt::white);
+        const QRect r(v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0);
+        if (shrunk) {
+            // In the smoothed copy's pixels.
+            const double f = zoom.factor();
+            p.fillRect(QRectF(QPointF(r.topLeft()) * f, QSizeF(r.size()) * f).toAlignedRect(), Qt::white);
+        } else {
+            // In the canvas's pixels, at its detail.
+            const int d = screen.detail;
+            p.fillRect(QRect(r.topLeft() * d, r.size() * d), Qt::white);
+        }
     };
     mark(pressedFace);
     if (hoverFace != pressedFace) mark(hoverFace);
@@ -122,7 +200,7 @@ void TForm6::DrawDragMarks() {
 }
 
 void TForm6::MoveLight(int x, int y) {
-    screen.lightPos = SFloat3{float(x), float(bitmap.height() - y), 500.0f};
+    screen.lightPos = SFloat3{float(x), float(int(screen.pictureHeight()) - y), 500.0f};
     RenderScreens(true);
 }
 
@@ -180,4 +258,48 @@ void TForm6::FormClose() {
 void TForm6::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();  // hidden, not destroyed
+}
+
+void TForm6::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+            case Qt::Key_Plus:
+            case Qt::Key_Equal:  // the plus key unshifted on most layouts
+                ZoomIn();
+                return;
+            case Qt::Key_Minus:
+                ZoomOut();
+                return;
+            case Qt::Key_0:
+                ZoomToFit();
+                return;
+            case Qt::Key_1:
+                ZoomActualSize();
+                return;
+            default:
+                break;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm6::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ScrollBox->setGeometry(rect());
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+wheel over the picture (or the empty viewport around it) zooms about the mouse; the
+    // wheel alone scrolls as usual.
+    if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const QPoint at = wheel->position().toPoint();
+            wheelRest += wheel->angleDelta().y();
+            for (; wheelRest >= 120; wheelRest -= 120) ZoomIn(&at);
+            for (; wheelRest <= -120; wheelRest += 120) ZoomOut(&at);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,18 +1,28 @@
 #pragma once
 // TForm6 ("ImageView"): the texture viewer, a tool window of the main window (above it, below
-// modal dialogs and message boxes). It shows the picture CScreen composes, scaled down when it
-// would not fit on the screen, moves the normal-map light with the mouse in light mode, and swaps
-// two faces of the shown texture when one is dragged onto the other. Mouse positions are turned
-// into picture positions before anything is hit or lit.
+// modal dialogs and message boxes). It shows the picture CScreen composes in a scroll area, at a
+// zoom the user picks (Ctrl++, Ctrl+-, Ctrl+wheel about the mouse, Ctrl+0 to fit the window,
+// Ctrl+1 for 1:1), moves the normal-map light with the mouse in light mode, and swaps two faces
+// of the shown texture when one is dragged onto the other. Mouse positions are turned into
+// picture positions (PictureAt, the mapping the drawing uses) before anything is hit or lit.
+//
+// A picture of a new size is shown as a whole: 1:1, or fitted to the screen when larger, with
+// the window sized to it. Once the user has zoomed or resized the window, a picture of the same
+// size (the light moved, faces swapped, another cube of the same faces) keeps the zoom, the
+// window and the scroll position. Enlarged, the
+// picture is shown pixel for pixel; shrunk, smoothed. Zoomed to 2, 4 or 8 and more, the cells
+// of a texture with several faces are rendered at that detail from the faces' own pixels
+// (CScreen::setDetail).
 #include <QDialog>
 #include <QImage>
 #include <functional>
 
-#include "app/picture_box.h"
-#include "imaging/bitmap_handler.h"
+#include "app/zoom.h"
+#include "app/zoom_view.h"
 #include "imaging/viewer_screen.h"
 
 class QLabel;
+class QScrollArea;
 class CTexFolder;
 
 class TForm6 : public QDialog {
@@ -20,10 +30,12 @@ class TForm6 : public QDialog {
 public:
     explicit TForm6(QWidget* parent = nullptr);
 
-    CPictureBox* TexView = nullptr;
+    QScrollArea* ScrollBox = nullptr;
+    CZoomView* TexView = nullptr;
     QLabel* Output = nullptr;  // hidden, unused
     CScreen screen;
-    CIntStream stream;
+    // The canvas on screen, at the canvas's detail; TexView shows it (or, shrunk, a smoothed
+    // copy) with the drag marks drawn in.
     QImage bitmap;
 
     bool lightMode = false;
@@ -32,8 +44,8 @@ public:
     uint8_t pressedFace = 0;
     uint8_t hoverFace = 0;
 
-    // The picture's scale on screen: 1, or less when the picture is larger than the screen.
-    double viewScale = 1.0;
+    // One picture pixel is zoom.num / zoom.den view pixels.
+    SZoom zoom;
     // Where the window must fit; empty: the available area of its screen.
     QSize screenLimit;
     // Told to the main window: a face swap changed the archive (refresh the list), and the user
@@ -52,6 +64,16 @@ public:
     // Light mode on or off; off puts the light back and re-renders the normal maps.
     void SetLightMode(bool on);
 
+    // Zooms keeping the picture point under `anchor` (viewport coordinates) where it is; without
+    // an anchor, the point in the middle of the viewport.
+    void SetZoom(SZoom to, const QPoint* anchor = nullptr);
+    void ZoomIn(const QPoint* anchor = nullptr) { SetZoom(ZoomInStep(zoom), anchor); }
+    void ZoomOut(const QPoint* anchor = nullptr) { SetZoom(ZoomOutStep(zoom), anchor); }
+    void ZoomToFit();
+    void ZoomActualSize() { SetZoom(SZoom{1, 1}); }
+    // The picture pixel shown at a view (TexView) position.
+    QPoint PictureAtView(QPoint view) const;
+
     void FormClose();
     void TexViewPaint();
     void TexViewMouseDown(int x, int y);
@@ -62,10 +84,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QSize pictureSize() const { return QSize(int(screen.pictureWidth()), int(screen.pictureHeight())); }
     void Present();
     void Empty();
     void DrawDragMarks();
     void MoveLight(int x, int y);
+    // The last fit: the picture's size, the zoom and the window size it chose. Another size
+    // of picture, or an unchanged zoom and window, are fitted anew.
+    QSize fittedPicture, fittedWindow;
+    SZoom fittedZoom;
+    // Wheel turns not yet a whole step (fine-grained wheels and touchpads).
+    int wheelRest = 0;
 };

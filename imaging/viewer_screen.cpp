@@ -1,56 +1,24 @@
 #include "imaging/viewer_screen.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "imaging/scale_steps.h"
 #include "model/texture.h"
-
-uint8_t CheckerValue(uint32_t x, uint32_t y) { return ((x % 32 < 16) != (y % 32 < 16)) ? 191 : 255; }
-
-uint8_t LitValue(const SFloat3& normal, const SFloat3& light, float px, float py) {
-    SFloat3 l{light.x - px, light.y - py, light.z};
-    const float length = l.length();
-    if (!(length > 0.0f)) return 0;  // no direction: the dot product would be no number
-    l.divide(length);
-    float d = normal.dot(l);
-    if (!(d >= 0.0f)) d = 0.0f;  // facing away, or not a number
-    if (d > 1.0f) d = 1.0f;      // a decoded normal can be a little longer than 1
-    return SFloat3::truncToByte(d * 255.0f);
-}
-
-void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int drawX, int drawY) {
-    if (source.channels == 3 && !source.normalMap) {  // shown as it is
-        std::memcpy(output.data, source.data, source.byteSize());
-        return;
-    }
-    for (uint32_t y = 0; y < source.height; ++y)
-        for (uint32_t x = 0; x < source.width; ++x) {
-            const uint8_t* s = source.pixel(x, y);
-            uint8_t* o = output.pixel(x, y);
-            if (source.channels >= 4) {
-                const float a = float(s[3]) / 255.0f;
-                const float bg = CheckerValue(x, y);
-                for (int j = 0; j < 3; ++j) o[j] = SFloat3::truncToByte((1.0f - a) * bg + a * float(s[j]));
-            } else if (source.normalMap) {
-                const uint8_t g = LitValue(source.normalAt(x, y), light, float(x) + float(drawX), float(y) + float(drawY));
-                o[0] = o[1] = o[2] = g;
-            } else {
-                for (int j = 0; j < 3; ++j) o[j] = s[j < source.channels ? j : 0];
-            }
-        }
-}
 
 namespace {
 
 // Cells of the cube-map cross, by face: (column, row from the bottom).
 constexpr int CubeCell[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
 
+// Index into VScreen::finer of detail 2, 4 or 8.
+int FinerIndex(int detail) { return detail == 2 ? 0 : detail == 4 ? 1 : 2; }
+
 // Copies the face into the record and brings it to the cell width. A face that would end up
 // taller than `maxHeight` could not be drawn anyway; it keeps an empty record instead of being
-// blown up (a 1 x 256 face would grow to 128 x 32768).
-void Prepare(VScreen& v, const CImage* image, uint32_t maxHeight) {
+// blown up (a 1 x 256 face would grow to 128 x 32768). The halving steps that pass through a
+// finer detail's width (up to `finestDetail`) are kept as that detail's source.
+void Prepare(VScreen& v, const CImage* image, uint32_t maxHeight, int finestDetail) {
     if (!image || !image->data || image->width == 0 || image->height == 0) return;
     if (v.scaled) {
         uint64_t h = image->height;
@@ -61,8 +29,11 @@ void Prepare(VScreen& v, const CImage* image, uint32_t maxHeight) {
     v.source.assign(*image);
     if (v.scaled) {
         while (v.source.width < uint32_t(v.cell)) doubleSize(v.source);
-        while (v.source.width > uint32_t(v.cell))
+        while (v.source.width > uint32_t(v.cell)) {
+            for (int d = 2; d <= finestDetail; d *= 2)
+                if (v.source.width == uint32_t(v.cell) * uint32_t(d)) v.finer[FinerIndex(d)].reset(v.source.clone());
             if (!halve(v.source)) break;
+        }
     }
     v.output.allocate(v.source.width, v.source.height, 3);
 }
@@ -75,15 +46,38 @@ void PasteRows(CImage& canvas, const CImage& output, uint32_t x0, uint32_t y0) {
         std::memcpy(canvas.pixel(x0, y0 + y), output.pixel(0, y), output.rowBytes());
 }
 
-void FillChecker(CImage& canvas) {
+// The checkerboard in picture coordinates: at a finer detail its squares cover as much of the
+// picture as at detail 1. Rows repeat with a period of two patterns, so each is made once.
+void FillChecker(CImage& canvas, uint32_t scale) {
+    if (canvas.width == 0) return;
+    std::vector<uint8_t> rows[2];
+    for (uint32_t r = 0; r < 2; ++r) {
+        rows[r].resize(canvas.rowBytes());
+        for (uint32_t x = 0; x < canvas.width; ++x)
+            std::memset(&rows[r][3 * size_t(x)], CheckerValue(x / scale, r * 16), 3);
+    }
     for (uint32_t y = 0; y < canvas.height; ++y)
-        for (uint32_t x = 0; x < canvas.width; ++x) {
-            uint8_t* p = canvas.pixel(x, y);
-            p[0] = p[1] = p[2] = CheckerValue(x, y);
-        }
+        std::memcpy(canvas.pixel(0, y), rows[(y / scale) % 32 < 16 ? 0 : 1].data(), canvas.rowBytes());
 }
 
 }  // namespace
+
+const CImage& VScreen::at(int detail) const {
+    if (detail <= 1 || !scaled) return source;
+    const std::unique_ptr<CImage>& f = finer[FinerIndex(detail)];
+    return f ? *f : source;
+}
+
+void VScreen::ensureDetail(int detail) {
+    if (detail <= 1 || !scaled || !source.data) return;
+    std::unique_ptr<CImage>& f = finer[FinerIndex(detail)];
+    if (f) return;
+    // Not on the face's halving path (a face narrower than the finer cell): the next coarser
+    // source doubled, as the cell-sized source is made from a narrow face.
+    ensureDetail(detail / 2);
+    f.reset(at(detail / 2).clone());
+    doubleSize(*f);
+}
 
 bool CScreen::showTexture(CTexture* texture, int face) {
     if (!texture || texture->faceCount == 0) return false;
@@ -94,6 +88,7 @@ bool CScreen::showTexture(CTexture* texture, int face) {
     picturedFace = int16_t(face);
     screens.clear();
     caption = texture->name;
+    detailLimit = 1;
     if (face >= AllFaces) {
         const uint32_t n = texture->faceCount;
         uint32_t widest = 0;
@@ -124,44 +119,85 @@ bool CScreen::showTexture(CTexture* texture, int face) {
             }
             screens.push_back(std::move(v));
         }
-        if (cube)
-            canvas.allocate(uint32_t(4 * cell), uint32_t(3 * cell), 3);
-        else {
+        if (cube) {
+            pictureW = uint32_t(4 * cell);
+            pictureH = uint32_t(3 * cell);
+        } else {
             const CImage* first = texture->faces[0].image;
-            canvas.allocate(uint32_t(x), n == 1 ? (first ? first->height : 0) : uint32_t(cell), 3);
+            pictureW = uint32_t(x);
+            pictureH = n == 1 ? (first ? first->height : 0) : uint32_t(cell);
         }
+        // Finer details for cells only, no finer than the widest face's own pixels.
+        if (screens.front()->scaled)
+            while (detailLimit < MaxDetail && uint64_t(cell) * uint64_t(2 * detailLimit) <= widest &&
+                   uint64_t(pictureW) * pictureH * uint64_t(4 * detailLimit * detailLimit) <= MaxDetailPixels)
+                detailLimit *= 2;
         for (auto& v : screens) {
-            Prepare(*v, texture->faces[v->slot].image, cube ? uint32_t(cell) : canvas.height);
+            Prepare(*v, texture->faces[v->slot].image, cube ? uint32_t(cell) : pictureH, detailLimit);
             if (!cube) {
                 // The face stands on the canvas's bottom row, which the view shows lowest.
-                v->y1 = int(canvas.height);
+                v->y1 = int(pictureH);
                 v->y0 = v->y1 - int(v->source.height);
             }
         }
-        FillChecker(canvas);
     } else {
+        pictureW = pictureH = 0;
         if (face >= 0 && face < texture->faceCount) {
             const CImage* img = texture->faces[face].image;
             auto v = std::make_unique<VScreen>();
             v->slot = uint8_t(face);
-            Prepare(*v, img, UINT32_MAX);
+            Prepare(*v, img, UINT32_MAX, 1);
             v->x1 = int(v->source.width);
             v->y1 = int(v->source.height);
-            canvas.allocate(v->source.width, v->source.height, 3);
+            pictureW = v->source.width;
+            pictureH = v->source.height;
             screens.push_back(std::move(v));
         }
         if (texture->faceCount > 1) caption += " (" + std::to_string(face) + ")";
     }
+    detail = 1;
+    while (detail * 2 <= std::min(wantedDetail, detailLimit)) detail *= 2;
+    allocateCanvas();
+    renderScreens(false);
+    return true;
+}
+
+void CScreen::allocateCanvas() {
+    canvas.allocate(pictureW * uint32_t(detail), pictureH * uint32_t(detail), 3);
+    // A single face covers the canvas completely and needs no board behind it.
+    if (shownFace >= AllFaces) FillChecker(canvas, uint32_t(detail));
+    for (auto& v : screens) {
+        v->ensureDetail(detail);
+        const CImage& s = v->at(detail);
+        if (v->output.width != s.width || v->output.height != s.height) v->output.allocate(s.width, s.height, 3);
+    }
+}
+
+bool CScreen::setDetail(double zoom) {
+    int wanted = 1;
+    while (wanted < MaxDetail && zoom >= 2.0 * wanted) wanted *= 2;
+    wantedDetail = wanted;
+    const int d = std::min(wanted, detailLimit);
+    if (d == detail || screens.empty()) return false;
+    detail = d;
+    allocateCanvas();
     renderScreens(false);
     return true;
 }
 
 void CScreen::renderScreens(bool onlyNormalMaps) {
+    const float k = float(detail);
+    const SFloat3 light{lightPos.x * k, lightPos.y * k, lightPos.z * k};
     for (auto& v : screens) {
-        if (onlyNormalMaps && !v->source.normalMap) continue;
-        if (!v->source.data) continue;
-        RenderFace(v->source, v->output, lightPos, v->drawX, v->drawY);
-        PasteRows(canvas, v->output, uint32_t(v->drawX), uint32_t(v->drawY));
+        const CImage& s = v->at(detail);
+        if (onlyNormalMaps && !s.normalMap) continue;
+        if (!s.data) continue;
+        if (s.normalMap && s.channels < 4 && (v->planesOf != &s || !v->planes.fits(s))) {
+            v->planes.build(s);
+            v->planesOf = &s;
+        }
+        RenderFace(s, v->output, light, v->drawX * detail, v->drawY * detail, uint32_t(detail), &v->planes);
+        PasteRows(canvas, v->output, uint32_t(v->drawX * detail), uint32_t(v->drawY * detail));
     }
 }
 
@@ -180,5 +216,7 @@ void CScreen::clear() {
     shownFace = -1;
     picturedFace = -1;
     caption.clear();
+    pictureW = pictureH = 0;
+    detail = detailLimit = 1;
     canvas.allocate(0, 0, 3);
 }

@@ -153,10 +153,11 @@ TEST_F(EverydayTest, TheViewerFitsASmallScreenAndHitsFacesWhereTheyAreShown) {
     ASSERT_GT(full.width(), 20);
     EXPECT_LE(viewer.width(), 20);
     EXPECT_LE(viewer.height(), 20);
-    EXPECT_LT(viewer.viewScale, 1.0);
+    EXPECT_LT(viewer.zoom.factor(), 1.0);
     // A press on the second face as it is shown picks the second face.
     const VScreen& second = *viewer.screen.screens[1];
-    const int x = int((second.x0 + second.x1) / 2 * viewer.viewScale), y = int((second.y0 + second.y1) / 2 * viewer.viewScale);
+    const double scale = viewer.zoom.factor();
+    const int x = int((second.x0 + second.x1) / 2 * scale), y = int((second.y0 + second.y1) / 2 * scale);
     viewer.TexView->mouseDown(x, y);
     EXPECT_EQ(viewer.pressedFace, 2);
     viewer.TexView->mouseUp(x, y);
@@ -164,7 +165,7 @@ TEST_F(EverydayTest, TheViewerFitsASmallScreenAndHitsFacesWhereTheyAreShown) {
     viewer.screenLimit = QSize(4000, 4000);
     viewer.InvalidateView();
     viewer.ShowTexture(&t, CScreen::AllFaces);
-    EXPECT_EQ(viewer.viewScale, 1.0);
+    EXPECT_EQ(viewer.zoom.factor(), 1.0);
     EXPECT_EQ(viewer.size(), full);
 }
 

@@ -1,11 +1,13 @@
 // Renders the editor's windows for a person to look at, into build/screenshots/: the main window
 // with a small archive loaded (tree expanded, a folder listed), the texture viewer showing a cube
-// map, the resize window, the normal-map editor and the import window.
+// map (also zoomed in), the resize window, the normal-map editor and the import window.
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
@@ -50,29 +52,34 @@ TEST_F(EditorTest, MainWindowScreenshot) {
 
 namespace {
 
-// A cube-map face of 64 x 64: a colour gradient, a normal-map dome, or colour with a round alpha
-// hole.
+// A cube-map face of side x side (64 unless asked): a colour gradient, a normal-map dome, or
+// colour with a round alpha hole. Larger faces carry detail that only a zoomed viewer shows: a
+// grid of dark lines every 16 pixels, and ripples on the dome.
 enum class FaceLook { Gradient, Dome, Alpha };
 
-CImage* CubeFace(FaceLook look, uint8_t tint) {
+CImage* CubeFace(FaceLook look, uint8_t tint, uint32_t side = 64) {
     const uint8_t channels = look == FaceLook::Alpha ? 4 : 3;
-    auto* image = new CImage(64, 64, channels);
+    auto* image = new CImage(side, side, channels);
     image->normalMap = look == FaceLook::Dome;
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x) {
+    const float half = float(side) / 2.0f;
+    const bool detailed = side > 64;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
             uint8_t* p = image->pixel(x, y);
-            const float dx = (float(x) - 31.5f) / 32.0f, dy = (float(y) - 31.5f) / 32.0f;
+            const float dx = (float(x) - (half - 0.5f)) / half, dy = (float(y) - (half - 0.5f)) / half;
             if (look == FaceLook::Dome) {
                 const float r2 = dx * dx + dy * dy;
                 SFloat3 n{0, 0, 1};
                 if (r2 < 0.8f) n = SFloat3{dx, dy, std::sqrt(1.0f - r2)};
+                if (detailed) n.add(SFloat3{0.25f * std::sin(float(x) * 0.4f), 0.25f * std::sin(float(y) * 0.4f), 0});
                 n.normalizeSafe();
                 image->setNormal(x, y, n);
                 continue;
             }
-            p[0] = uint8_t(x * 4);
-            p[1] = uint8_t(y * 4);
+            p[0] = uint8_t(x * 256 / side);
+            p[1] = uint8_t(y * 256 / side);
             p[2] = tint;
+            if (detailed && (x % 16 == 0 || y % 16 == 0)) p[0] = p[1] = p[2] = 30;
             if (look == FaceLook::Alpha) p[3] = uint8_t(std::min(255.0f, (dx * dx + dy * dy) * 300.0f));
         }
     return image;
@@ -119,6 +126,45 @@ TEST_F(EditorTest, ViewerScreenshotOfACubeMap) {
     const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/viewer.png"));
+}
+
+// The viewer zoomed in on a cube map of 512-pixel faces, into build/screenshots/viewer_zoomed.png:
+// a window the user made smaller, zoom 3 (the cells rendered at 256 pixels from the faces' own
+// pixels), scrolled to the lit dome in the middle of the cross with the alpha face beside it.
+TEST_F(EditorTest, ViewerZoomedScreenshot) {
+    CTexture cube;
+    cube.name = "cube";
+    const FaceLook looks[6] = {FaceLook::Alpha, FaceLook::Gradient, FaceLook::Gradient,
+                               FaceLook::Gradient, FaceLook::Dome, FaceLook::Gradient};
+    for (int f = 0; f < 6; ++f) cube.appendFace(CubeFace(looks[f], uint8_t(40 * f), 512));
+    TForm6 viewer;
+    viewer.screenLimit = QSize(1200, 900);
+    viewer.show();
+    viewer.ShowTexture(&cube, CScreen::AllFaces);
+    viewer.resize(520, 360);
+    QApplication::processEvents();
+    viewer.SetZoom(SZoom{3, 1});
+    // The light to the upper left of the dome, as a user puts it in light mode.
+    viewer.SetLightMode(true);
+    viewer.TexViewMouseDown(150, 150);
+    viewer.TexViewMouseUp(150, 150);
+    // The dome's cell (128..256 in both directions) and the alpha face's left part in sight.
+    viewer.ScrollBox->horizontalScrollBar()->setValue(3 * 150);
+    viewer.ScrollBox->verticalScrollBar()->setValue(3 * 130);
+    QApplication::processEvents();
+    EXPECT_EQ(viewer.screen.detail, 2);
+    EXPECT_EQ(viewer.TexView->size(), QSize(3 * 512, 3 * 384));
+    const QImage shot = viewer.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The dome is grey (lit); the alpha face right of it is coloured.
+    const QRgb dome = shot.pixel(3 * (200 - 150), 3 * (190 - 130));
+    EXPECT_EQ(qRed(dome), qGreen(dome));
+    EXPECT_EQ(qGreen(dome), qBlue(dome));
+    const QRgb alpha = shot.pixel(3 * (300 - 150), 3 * (140 - 130));
+    EXPECT_NE(qRed(alpha), qBlue(alpha));
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/viewer_zoomed.png"));
 }
 
 // The resize window proposing 256 x 128 for a 200 x 120 picture, into

@@ -1,8 +1,11 @@
 // The texture viewer's picture without the window: layout, checkerboard, alpha and lighting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "imaging/scale_steps.h"
 #include "imaging/viewer_screen.h"
 #include "model/folder.h"
 
@@ -185,4 +188,94 @@ TEST(ViewerScreen, TallNarrowFacesAreNotBlownUp) {
     EXPECT_EQ(screen.canvas.width, 256u);
     EXPECT_EQ(screen.screens[0]->source.byteSize(), 0u);  // would be 128 x 32768: not drawn
     EXPECT_EQ(screen.screens[1]->source.width, 128u);
+}
+
+TEST(ViewerScreen, FinerDetailsRenderCellsFromTheFacesOwnPixels) {
+    struct SCase {
+        const char* what;
+        std::vector<uint32_t> widths;
+        double zoom;
+        int detail;  // what the records and the canvas allow
+    };
+    const std::vector<SCase> cases = {
+        {"cube of 256, zoom 2", {256, 256, 256, 256, 256, 256}, 2.0, 2},
+        {"cube of 256, zoom 3", {256, 256, 256, 256, 256, 256}, 3.0, 2},
+        {"cube of 256, zoom 8: no finer than the faces", {256, 256, 256, 256, 256, 256}, 8.0, 2},
+        {"cube of 1024, zoom 8: the canvas stays within its limit", {1024, 1024, 1024, 1024, 1024, 1024}, 8.0, 4},
+        {"cube of 1024, zoom 1.5", {1024, 1024, 1024, 1024, 1024, 1024}, 1.5, 1},
+        {"row of mixed widths", {64, 128, 256}, 4.0, 2},
+        {"one face: shown unscaled anyway", {512}, 4.0, 1},
+        {"small cells", {8, 8, 8}, 4.0, 1},
+    };
+    for (const SCase& c : cases) {
+        auto t = Texture(c.widths);
+        for (uint32_t j = 0; j < t->faceCount; ++j)  // every face different, every pixel too
+            for (uint64_t i = 0; i < t->faces[j].image->byteSize(); ++i) t->faces[j].image->data[i] = uint8_t(i * 13 + j * 50);
+        CScreen screen;
+        ASSERT_TRUE(screen.showTexture(t.get(), CScreen::AllFaces));
+        const uint32_t w = screen.pictureWidth(), h = screen.pictureHeight();
+        screen.setDetail(c.zoom);
+        EXPECT_EQ(screen.detail, c.detail) << c.what;
+        EXPECT_EQ(screen.canvas.width, w * uint32_t(c.detail)) << c.what;
+        EXPECT_EQ(screen.canvas.height, h * uint32_t(c.detail)) << c.what;
+        EXPECT_LE(uint64_t(screen.canvas.width) * screen.canvas.height, std::max<uint64_t>(CScreen::MaxDetailPixels, uint64_t(w) * h));
+        // Each cell holds its face brought to the finer cell by the same steps as the coarse
+        // one: halved from the face itself (or, narrower, doubled).
+        for (const auto& v : screen.screens) {
+            if (!v->scaled) continue;  // a face alone is shown as it is
+            CImage expected;
+            expected.assign(*t->faces[v->slot].image);
+            const uint32_t side = uint32_t(v->cell * c.detail);
+            while (expected.width < side) doubleSize(expected);
+            while (expected.width > side) halve(expected);
+            const CImage& drawn = v->at(screen.detail);
+            ASSERT_EQ(drawn.width, side) << c.what;
+            EXPECT_EQ(0, std::memcmp(drawn.data, expected.data, expected.byteSize())) << c.what << " face " << int(v->slot);
+            const uint8_t* corner = screen.canvas.pixel(uint32_t(v->drawX * c.detail), uint32_t(v->drawY * c.detail));
+            EXPECT_EQ(0, std::memcmp(corner, expected.data, 3)) << c.what;
+        }
+        // Back to detail 1: the picture as first shown.
+        const std::vector<uint8_t> first = [&] {
+            CScreen fresh;
+            fresh.showTexture(t.get(), CScreen::AllFaces);
+            return std::vector<uint8_t>(fresh.canvas.data, fresh.canvas.data + fresh.canvas.byteSize());
+        }();
+        screen.setDetail(1.0);
+        ASSERT_EQ(screen.canvas.byteSize(), first.size());
+        EXPECT_EQ(0, std::memcmp(screen.canvas.data, first.data(), first.size())) << c.what;
+    }
+}
+
+TEST(ViewerScreen, CheckerboardAndLightKeepTheirPlaceInThePictureAtEveryDetail) {
+    // Faces of 512 in a row of three 128-pixel cells: details 1, 2 and 4. Face 0 is a normal
+    // map facing straight up, face 1 fully transparent, face 2 plain.
+    auto t = std::make_unique<CTexture>();
+    t->name = "row";
+    CImage* up = Solid(512, 512, 3, 128);
+    for (uint32_t i = 0; i < 512 * 512; ++i) up->data[3 * i + 2] = 255;
+    up->normalMap = true;
+    t->appendFace(up);
+    t->appendFace(Solid(512, 512, 4, 0));
+    t->appendFace(Solid(512, 512, 3, 60));
+    CScreen screen;
+    screen.lightPos = SFloat3{40, 70, 500};
+    ASSERT_TRUE(screen.showTexture(t.get(), CScreen::AllFaces));
+    for (double zoom : {1.0, 2.0, 4.0}) {
+        screen.setDetail(zoom);
+        const uint32_t d = uint32_t(screen.detail);
+        ASSERT_EQ(d, uint32_t(zoom));
+        // Straight under the light the up-facing normal is lit white; elsewhere less.
+        EXPECT_EQ(screen.canvas.pixel(40 * d, 70 * d)[0], 255) << zoom;
+        EXPECT_LT(screen.canvas.pixel(120 * d, 5 * d)[0], 255) << zoom;
+        // The light stands over the same picture point at the same height: in canvas pixels its
+        // place and height grow with the detail.
+        const SFloat3 n{0, 0, 1};
+        const float k = float(d);
+        EXPECT_EQ(screen.canvas.pixel(100 * d, 20 * d)[0], LitValue(n, SFloat3{40 * k, 70 * k, 500 * k}, 100 * k, 20 * k))
+            << zoom;
+        // Squares of 16 picture pixels behind the transparent face, whatever the detail.
+        for (const auto& [x, y] : {std::pair{128u, 0u}, std::pair{150u, 3u}, std::pair{140u, 17u}, std::pair{170u, 40u}})
+            for (uint32_t fx = 0; fx < d; ++fx)
+                EXPECT_EQ(screen.canvas.pixel(x * d + fx, y * d + fx)[0], CheckerValue(x - 128, y)) << zoom << " at " << x << ", " << y;
+    }
 }

@@ -1,0 +1,26 @@
+#pragma once
+// A paint box that shows its picture enlarged by a zoom, pixel for pixel (nearest neighbour),
+// and passes the mouse on in its own (view) coordinates. Only the exposed part is drawn, so a
+// picture zoomed far beyond the screen costs no more than the window it is seen through. Each
+// view pixel shows the picture pixel PictureAt gives, the very mapping the mouse handlers use.
+// The window keeps drawing into `picture` (the exclusive-or marks) and calls update().
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+#include "app/zoom.h"
+
+class CZoomView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CZoomView(QWidget* parent = nullptr);
+    QImage picture;  // RGB32
+    SZoom zoom;      // of `picture` on screen; the widget is sized to it by its window
+    std::function<void(int, int)> mouseDown, mouseMove, mouseUp;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

@@ -55,7 +55,20 @@ QPoint TForm6::PictureAtView(QPoint view) const {
 }
 
 void TForm6::ShowTexture(CTexture* texture, int face) {
+    // A hidden viewer only remembers what to show: copying and rendering large faces would hold
+    // up every selection in the main window for a picture nobody sees.
+    if (!isVisible()) {
+        deferredTexture = texture;
+        deferredFace = face;
+        return;
+    }
+    deferredTexture = nullptr;
     if (screen.showTexture(texture, face)) Present();
+}
+
+void TForm6::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (CTexture* t = deferredTexture) ShowTexture(t, deferredFace);
 }
 
 void TForm6::RenderScreens(bool onlyNormalMaps) {
@@ -157,6 +170,16 @@ void TForm6::Empty() {
 }
 
 void TForm6::TexturesChanged(CTexFolder& root, bool treeReplaced) {
+    if (deferredTexture && (treeReplaced || !root.findFolderOf(deferredTexture))) deferredTexture = nullptr;
+    if (!isVisible() && screen.pictured) {
+        // Shown afresh when the window opens, unless it is gone by then.
+        if (!deferredTexture && !treeReplaced && root.findFolderOf(screen.pictured)) {
+            deferredTexture = screen.pictured;
+            deferredFace = screen.picturedFace;
+        }
+        Empty();
+        return;
+    }
     if (!screen.pictured) return;
     if (treeReplaced || !root.findFolderOf(screen.pictured)) {
         Empty();

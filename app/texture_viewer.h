@@ -54,6 +54,9 @@ public:
     std::function<void()> closed;
 
     void ShowTexture(CTexture* texture, int face);
+    // What a hidden viewer is to show once it opens (null: nothing new).
+    CTexture* deferredTexture = nullptr;
+    int deferredFace = CScreen::AllFaces;
     void InvalidateView() { screen.invalidate(); }
     void ForgetTexture() { screen.forget(); }
     void RenderScreens(bool onlyNormalMaps);
@@ -84,6 +87,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -148,6 +148,7 @@ TEST_F(EverydayTest, TheViewerFitsASmallScreenAndHitsFacesWhereTheyAreShown) {
     CTexture& t = *rootFolder.find("stone")->textures.find("mixed");
     TForm6& viewer = *form->Form6;
     viewer.screenLimit = QSize(20, 20);
+    viewer.show();
     viewer.ShowTexture(&t, CScreen::AllFaces);
     const QSize full = viewer.bitmap.size();
     ASSERT_GT(full.width(), 20);

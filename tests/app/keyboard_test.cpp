@@ -99,6 +99,7 @@ TEST_F(KeyboardTest, ArrowsReturnAndF2InTheTreeAndTheList) {
     EXPECT_NE(Node({"stone", "large"}), nullptr);
     EXPECT_FALSE(form->Form6->isVisible());
     // In the list, the arrows move the viewer along the faces.
+    form->Form6->show();
     SelectNode(Node({"stone", "mixed"}));
     form->ListView1->setFocus();
     SelectRows({0});

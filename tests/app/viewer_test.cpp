@@ -12,6 +12,11 @@ namespace {
 
 class ViewerTest : public SmallArchiveTest {
 protected:
+    // The viewer draws what is selected while it is open; hidden, it only remembers it.
+    void SetUp() override {
+        SmallArchiveTest::SetUp();
+        form->Form6->show();
+    }
     TForm6& viewer() { return *form->Form6; }
     CTexture* mixed() { return rootFolder.find("stone")->textures.find("mixed"); }
     // Drags with the mouse in the picture from one view position to another.
@@ -151,7 +156,7 @@ TEST_F(ViewerTest, LightModeMovesTheLight) {
 }
 
 TEST_F(ViewerTest, ShowAndHideWithCheckMarks) {
-    EXPECT_FALSE(viewer().isVisible());
+    viewer().hide();
     form->ViewTexture1Click();
     EXPECT_TRUE(viewer().isVisible());
     EXPECT_TRUE(form->ViewTexture1->isChecked());
@@ -256,4 +261,24 @@ TEST_F(ViewerTest, AlteringTheShownTextureRefreshesThePicture) {
     SelectNode(Node({"top"}));
     SelectNode(Node({"stone", "mixed"}));
     EXPECT_EQ(viewer().TexView->picture, refreshed);
+}
+
+TEST_F(SmallArchiveTest, AHiddenViewerDrawsNothingUntilItOpensAndForgetsWhatIsGone) {
+    TForm6& viewer = *form->Form6;
+    ASSERT_FALSE(viewer.isVisible());
+    SelectNode(Node({"stone", "mixed"}));
+    EXPECT_TRUE(viewer.screen.screens.empty());
+    form->ViewTexture1Click();  // opens it: now it draws the selection
+    EXPECT_EQ(viewer.screen.screens.size(), 3u);
+    EXPECT_EQ(viewer.windowTitle(), "mixed");
+    // Hidden again, a texture selected and then deleted is not drawn when it opens: the picture
+    // it had stays.
+    form->ViewTexture1Click();
+    SelectNode(Node({"top"}));
+    EXPECT_EQ(viewer.deferredTexture, rootFolder.textures.find("top"));
+    form->DeleteTexture1Click();
+    EXPECT_EQ(viewer.deferredTexture, rootFolder.find("stone")->textures.find("mixed"));
+    form->ViewTexture1Click();
+    EXPECT_EQ(viewer.windowTitle(), "mixed");
+    EXPECT_EQ(viewer.screen.screens.size(), 3u);
 }

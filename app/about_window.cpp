@@ -36,7 +36,7 @@ QString BuildDate() { return QString(__DATE__); }
 
 QString AboutVersionText() { return "Version " + QString(ProgramVersion()); }
 
-TForm5::TForm5(QWidget* parent) : QDialog(parent) {
+TForm5::TForm5(QWidget* parent, const QString& buildDate) : QDialog(parent) {
     setObjectName("Form5");
     setWindowTitle("About");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -56,7 +56,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout(this);
     grid->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(title, 0, 1);
-    grid->addWidget(Text(BuildDate(), this), 1, 1);
+    DateLabel = Text(buildDate, this);
+    grid->addWidget(DateLabel, 1, 1);
     grid->addWidget(Text("This Application serves the purpose of storing textures and normal-maps.", this), 2, 0, 1, 2);
     grid->addWidget(Text("Grouped and compressed maps in multi-pelmoras can be accessed", this), 3, 0, 1, 2);
     grid->addWidget(Text("using the C_Pelmora-Class.", this), 4, 0, 1, 2);

@@ -1,6 +1,7 @@
 // The content window: text to lines and back, View and Edit Content, and the about window.
 #include <QGridLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -108,13 +109,19 @@ TEST_F(ContentTest, AboutShowsItsTexts) {
     EXPECT_EQ(ui.modalWindows, QStringList({"Form5"}));
     QStringList texts;
     for (QLabel* l : form->Form5->findChildren<QLabel*>()) texts << l->text();
-    // The window's build date, which an incremental build may have compiled on another day than
-    // this test.
     for (const QString& expected :
          {QString("Pelmora v1.05"), QString("This Application serves the purpose of storing textures and normal-maps."),
           QString("Grouped and compressed maps in multi-pelmoras can be accessed"), QString("using the C_Pelmora-Class."),
-          QString("Usage at one's own risk."), BuildDate()})
+          QString("Usage at one's own risk.")})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
+    // The date line shows the date the window is given, and the program's own is a compiler
+    // date stamp: "Mmm dd yyyy", the day padded with a space.
+    TForm5 dated(nullptr, "Dec 16 2026");
+    EXPECT_EQ(dated.DateLabel->text(), "Dec 16 2026");
+    EXPECT_TRUE(QRegularExpression("^(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] 20[0-9][0-9]$")
+                    .match(form->Form5->DateLabel->text())
+                    .hasMatch())
+        << form->Form5->DateLabel->text().toStdString();
     // The version comes last, below the fixed texts.
     const std::string version = testsupport::ProjectVersion();
     ASSERT_FALSE(version.empty());

@@ -65,8 +65,6 @@ const CompressionMode AllModes[] = {CompressionMode::Auto, CompressionMode::None
 
 }  // namespace
 
-TEST(FacePack, StartsInBz2Mode) { EXPECT_EQ(compressionMode, CompressionMode::BZ2); }
-
 TEST(FacePack, NoneStoresTheRawBytesBehindTheHeader) {
     for (bool normal : {false, true}) {
         auto image = NoiseImage(64, 64, 3, 1);

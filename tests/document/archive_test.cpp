@@ -405,3 +405,10 @@ TEST(ArchiveSize, CountsChunksAndPadding) {
 }
 
 }  // namespace
+
+TEST(ProgramStateTest, AFreshProgramStatePacksWithBzip2) {
+    // Whatever an earlier command or test chose, the program starts with the BZ2 setting.
+    compressionMode = CompressionMode::None;
+    ResetProgramState();
+    EXPECT_EQ(compressionMode, CompressionMode::BZ2);
+}

@@ -147,6 +147,14 @@ void TForm6::SetZoom(SZoom to, const QPoint* anchor) {
         TexView->picture = QImage();
         ScreenImageInto(screen.canvas, bitmap);
     }
+    // A window the user has not resized follows the zoomed picture, as far as the screen has
+    // room; one the user sized keeps its size and scrolls.
+    if (size() == fittedWindow) {
+        const QSize picture = pictureSize();
+        fittedWindow = QSize(int(ViewLength(picture.width(), zoom)), int(ViewLength(picture.height(), zoom)))
+                           .boundedTo(AvailableSize());
+        resize(fittedWindow);
+    }
     TexViewPaint();
     // The same point back under the anchor, as far as the scroll bars reach.
     h->setValue(int(std::floor(px * double(zoom.num) / double(zoom.den))) - at.x());

@@ -102,6 +102,7 @@ TEST_F(KeyboardTest, ArrowsReturnAndF2InTheTreeAndTheList) {
     form->Form6->show();
     SelectNode(Node({"stone", "mixed"}));
     form->ListView1->setFocus();
+    form->ListView1->setCurrentItem(form->ListView1->topLevelItem(0));
     SelectRows({0});
     QTest::keyClick(form->ListView1, Qt::Key_Down);
     EXPECT_EQ(form->GetSelection().index, 1u);

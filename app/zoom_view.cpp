@@ -1,12 +1,11 @@
 #include "app/zoom_view.h"
 
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <vector>
 
-CZoomView::CZoomView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+CZoomView::CZoomView(QWidget* parent) : CPictureBox(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void CZoomView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
@@ -39,16 +38,4 @@ void CZoomView::paintEvent(QPaintEvent* event) {
         for (int x = 0; x < area.width(); ++x) out[x] = columns[size_t(x)] >= 0 ? in[columns[size_t(x)]] : background;
     }
     p.drawImage(area.topLeft(), tile);
-}
-
-void CZoomView::mousePressEvent(QMouseEvent* e) {
-    if (mouseDown) mouseDown(e->position().toPoint().x(), e->position().toPoint().y());
-}
-
-void CZoomView::mouseMoveEvent(QMouseEvent* e) {
-    if (mouseMove) mouseMove(e->position().toPoint().x(), e->position().toPoint().y());
-}
-
-void CZoomView::mouseReleaseEvent(QMouseEvent* e) {
-    if (mouseUp) mouseUp(e->position().toPoint().x(), e->position().toPoint().y());
 }

@@ -4,23 +4,17 @@
 // picture zoomed far beyond the screen costs no more than the window it is seen through. Each
 // view pixel shows the picture pixel PictureAt gives, the very mapping the mouse handlers use.
 // The window keeps drawing into `picture` (the exclusive-or marks) and calls update().
-#include <QImage>
-#include <QWidget>
-#include <functional>
+#include "app/picture_box.h"
 
 #include "app/zoom.h"
 
-class CZoomView : public QWidget {
+// `picture` is RGB32; the mouse goes out as the paint box passes it.
+class CZoomView : public CPictureBox {
     Q_OBJECT
 public:
     explicit CZoomView(QWidget* parent = nullptr);
-    QImage picture;  // RGB32
-    SZoom zoom;      // of `picture` on screen; the widget is sized to it by its window
-    std::function<void(int, int)> mouseDown, mouseMove, mouseUp;
+    SZoom zoom;  // of `picture` on screen; the widget is sized to it by its window
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 };

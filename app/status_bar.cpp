@@ -54,7 +54,12 @@ std::string TForm1::SelectionStatusText() {
         }
     }
     const TSelection s = GetSelection();
-    if (!s.valid) return {};
+    if (!s.valid) {
+        // No row chosen in the list: what the list shows.
+        if (!ls.valid) return {};
+        if (ls.showsFaces) return ls.texture ? TextureStatus(*ls.texture) : std::string();
+        return ls.folder ? FolderStatus(*ls.folder) : std::string();
+    }
     switch (s.kind) {
     case TSelectionKind::Folder: {
         const CTexFolder* folder = s.subfolder ? s.subfolder : s.folder;

@@ -27,6 +27,8 @@ TEST_F(SmallArchiveTest, TheStatusBarTellsWhatIsSelectedAndWhetherItIsModified) 
     form->ListView1KeyDown(Qt::Key_Delete);
     QApplication::processEvents();
     EXPECT_EQ(form->ModifiedStatus->text(), "Modified");
+    // No row is chosen after the command: the status tells about what the list shows.
+    EXPECT_TRUE(status().startsWith("mixed: 1 face, 8 x 8, 3 channels, BZ2, ")) << status().toStdString();
     form->Undo1Click();
     QApplication::processEvents();
     EXPECT_EQ(form->ModifiedStatus->text(), "");

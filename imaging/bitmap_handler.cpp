@@ -1,5 +1,7 @@
 #include "imaging/bitmap_handler.h"
 
+#include "imaging/bmp_headers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -7,8 +9,6 @@
 #include "list/byte_reader.h"
 
 namespace {
-
-constexpr uint32_t HeadersSize = 54;
 
 int32_t clampToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -80,7 +80,7 @@ bool buildBitmapImage(CIntStream& stream, const CImage& image) {
     const uint64_t rowBytes = (3 * w + 3) & ~uint64_t(3);
     uint64_t pixelBytes = 0;
     const bool fits = CheckedMultiply(rowBytes, h, pixelBytes) &&
-                      pixelBytes <= uint64_t(std::numeric_limits<int32_t>::max()) - HeadersSize;
+                      pixelBytes <= uint64_t(std::numeric_limits<int32_t>::max()) - BmpHeadersSize;
     if (!fits) {
         stream.setBuffer(nullptr, 0);
         stream.size = 0;
@@ -89,34 +89,21 @@ bool buildBitmapImage(CIntStream& stream, const CImage& image) {
     }
     const uint32_t n = uint32_t(pixelBytes);
 
-    uint8_t* info = stream.infoHeader;
-    std::memset(info, 0, sizeof stream.infoHeader);
-    PutU32le(info + 0, 40);
-    PutU32le(info + 4, uint32_t(w));
-    PutU32le(info + 8, uint32_t(h));
-    PutU16le(info + 12, 1);
-    PutU16le(info + 14, 24);
-    PutU32le(info + 16, 0);
-    PutU32le(info + 20, n);
-    PutU32le(info + 24, 2800);
-    PutU32le(info + 28, 2800);
-    uint8_t* file = stream.fileHeader;
-    std::memset(file, 0, sizeof stream.fileHeader);
-    file[0] = 'B';
-    file[1] = 'M';
-    PutU32le(file + 2, n + HeadersSize);
-    PutU32le(file + 10, HeadersSize);
+    // The stream's bitmaps state 2800 pixels per metre.
+    uint8_t headers[BmpHeadersSize];
+    PutBmpHeaders(headers, uint32_t(w), uint32_t(h), n, 2800);
+    std::memcpy(stream.fileHeader, headers, sizeof stream.fileHeader);
+    std::memcpy(stream.infoHeader, headers + BmpFileHeaderSize, sizeof stream.infoHeader);
 
-    stream.setBuffer(nullptr, n + HeadersSize);  // zero-filled, so row filler bytes are 0
-    stream.size = int32_t(n + HeadersSize);
+    stream.setBuffer(nullptr, n + BmpHeadersSize);  // zero-filled, so row filler bytes are 0
+    stream.size = int32_t(n + BmpHeadersSize);
     uint8_t* out = stream.bytes();
-    std::memcpy(out, file, sizeof stream.fileHeader);
-    std::memcpy(out + 14, info, sizeof stream.infoHeader);
+    std::memcpy(out, headers, BmpHeadersSize);
 
     const uint32_t channels = image.channels;
     if (image.data && channels) {
         for (uint32_t y = 0; y < h; ++y) {
-            uint8_t* row = out + HeadersSize + y * rowBytes;
+            uint8_t* row = out + BmpHeadersSize + y * rowBytes;
             const uint8_t* src = image.pixel(0, y);
             for (uint32_t x = 0; x < w; ++x, src += channels) {
                 for (uint32_t j = 0; j < 3; ++j) row[3 * x + (2 - j)] = src[j < channels ? j : 0];

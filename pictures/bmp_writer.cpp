@@ -6,33 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "list/byte_reader.h"
+#include "imaging/bmp_headers.h"
 
 namespace {
-constexpr uint32_t HeadersSize = 54;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-void PutHeaders(uint8_t* h, uint32_t width, uint32_t height, uint32_t imageSize) {
-    h[0] = 'B';
-    h[1] = 'M';
-    PutU32le(h + 2, HeadersSize + imageSize);
-    PutU32le(h + 6, 0);
-    PutU32le(h + 10, HeadersSize);
-    PutU32le(h + 14, 40);
-    PutU32le(h + 18, width);
-    PutU32le(h + 22, height);
-    PutU16le(h + 26, 1);
-    PutU16le(h + 28, 24);
-    PutU32le(h + 30, 0);
-    PutU32le(h + 34, imageSize);
-    PutU32le(h + 38, 1024);
-    PutU32le(h + 42, 1024);
-    PutU32le(h + 46, 0);
-    PutU32le(h + 50, 0);
-}
+// Exported bitmaps state 1024 pixels per metre.
+constexpr uint32_t ExportPixelsPerMetre = 1024;
 }  // namespace
 
 bool SaveBmp(const CImage& image, const std::string& path) {
@@ -42,7 +25,7 @@ bool SaveBmp(const CImage& image, const std::string& path) {
     const uint64_t imageSize = rowSize * image.height;
     if (image.width > uint32_t(std::numeric_limits<int32_t>::max()) ||
         image.height > uint32_t(std::numeric_limits<int32_t>::max()) ||
-        imageSize > std::numeric_limits<uint32_t>::max() - HeadersSize) {
+        imageSize > std::numeric_limits<uint32_t>::max() - BmpHeadersSize) {
         SetBmpStatus(BmpImageTooLarge);
         return false;
     }
@@ -57,10 +40,10 @@ bool SaveBmp(const CImage& image, const std::string& path) {
         SetBmpStatus(BmpFileIoError);
         return false;
     }
-    uint8_t headers[HeadersSize];
-    PutHeaders(headers, image.width, image.height, uint32_t(imageSize));
-    std::fwrite(headers, 1, HeadersSize, file.get());
-    if (std::ftell(file.get()) != long(HeadersSize)) {
+    uint8_t headers[BmpHeadersSize];
+    PutBmpHeaders(headers, image.width, image.height, uint32_t(imageSize), ExportPixelsPerMetre);
+    std::fwrite(headers, 1, BmpHeadersSize, file.get());
+    if (std::ftell(file.get()) != long(BmpHeadersSize)) {
         SetBmpStatus(BmpDataOffsetMismatch);
         return false;
     }
@@ -76,7 +59,7 @@ bool SaveBmp(const CImage& image, const std::string& path) {
         if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) break;
     }
     std::fflush(file.get());
-    if (std::ferror(file.get()) || uint64_t(std::ftell(file.get())) != HeadersSize + imageSize) {
+    if (std::ferror(file.get()) || uint64_t(std::ftell(file.get())) != BmpHeadersSize + imageSize) {
         SetBmpStatus(BmpSizeMismatch);
         return false;
     }

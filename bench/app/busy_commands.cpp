@@ -39,12 +39,13 @@ std::string ArchivePath() { return benchDir + "/busy.plq"; }
 std::string PicturePath() { return benchDir + "/picture.png"; }
 
 // Answers every dialog so that the command goes ahead: the picture for open dialogs, OK (with
-// the editor's own OK handler) for the normal-map editor, Yes to questions.
+// the editor's own OK handler) for the normal-map editor. The question before a reopen is
+// answered No, so every run starts from the archive as built.
 class CGoAheadUi : public UiServices {
 public:
     void message(const QString&, const QString&) override {}
     void error(const QString&) override {}
-    UiAnswer ask(const QString&, const QString&, UiButtons) override { return UiAnswer::Yes; }
+    UiAnswer ask(const QString&, const QString&, UiButtons) override { return UiAnswer::No; }
     std::optional<QString> openFile(const SFileDialog&) override { return QString::fromStdString(PicturePath()); }
     std::optional<QString> saveFile(const SFileDialog&) override { return std::nullopt; }
     std::optional<QString> prompt(const QString&, const QString&, const QString& text) override { return text + "x"; }

@@ -7,7 +7,7 @@
 #include "pictures/bmp_bitfields.h"
 #include "pictures/bmp_header.h"
 #include "pictures/bmp_rle.h"
-#include "pictures/image_loader_file.h"
+#include "pictures/reader_status.h"
 #include "pictures/image_loader_limits.h"
 #include "list/byte_reader.h"
 
@@ -171,21 +171,14 @@ int ReadBitmap(const uint8_t* bytes, size_t size, CImage& result) {
 
 bool ReadBmpMemory(const uint8_t* bytes, size_t size, CImage& image) {
     CImage decoded;
-    const int status = ReadBitmap(bytes, size, decoded);
-    SetBmpStatus(status);
-    if (status != BmpOk) return false;
+    if (!BmpReaderStatus().set(ReadBitmap(bytes, size, decoded))) return false;
     decoded.moveInto(image);
     image.normalMap = false;
     return true;
 }
 
 bool ReadBmp(const std::string& path, CImage& image) {
-    std::vector<uint8_t> bytes;
-    if (!ReadPictureFile(path, bytes)) {
-        SetBmpStatus(BmpFileIoError);
-        return false;
-    }
-    return ReadBmpMemory(bytes.data(), bytes.size(), image);
+    return ReadPictureWith(path, image, ReadBmpMemory, BmpReaderStatus(), BmpFileIoError);
 }
 
 CImage* NewImageFromBmp(const std::string& path) {

@@ -1,30 +1,26 @@
 #include "pictures/bmp_status.h"
 
-namespace {
-int& status() {
-    static int value = BmpOk;
-    return value;
-}
-}  // namespace
+#include "pictures/reader_status.h"
 
-int BmpStatus() { return status(); }
-void SetBmpStatus(int value) { status() = value; }
-
-std::string BmpErrorText() {
-    switch (status()) {
-    case BmpFileIoError: return "BM_FILE_IO_ERROR";
-    case BmpMagicBytesMismatch: return "BM_MAGIC_BYTES_MISMATCH";
-    case BmpSizeMismatch: return "BM_SIZE_MISMATCH";
-    case BmpHeaderSizeMismatch: return "BM_HEADER_SIZE_MISMATCH";
-    case BmpUnsupportedCompression: return "BM_UNSUPPORTED_COMPRESSION";
-    case BmpDataOffsetMismatch: return "BM_DATA_OFFSET_MISMATCH";
-    case BmpDataSizeMismatch: return "BM_DATA_SIZE_MISMATCH";
-    case BmpBitCountNotSupported: return "BM_BITCOUNT_NOT_SUPPORTED";
-    case BmpColorTableInsufficient: return "BM_COLOR_TABLE_INSUFFICIENT";
-    case BmpDecompressionPixelOutOfRange: return "BM_DECOMPRESSION_PIXEL_OUT_OF_RANGE";
-    case BmpUnexpectedDecompressionEof: return "BM_UNEXPECTED_DECOMPRESSION_EOF";
-    case BmpNegativeHeight: return "BM_NEGATIVE_HEIGHT";
-    case BmpImageTooLarge: return "BM_IMAGE_TOO_LARGE";
-    default: return "no error or undefined error";
-    }
+CReaderStatus& BmpReaderStatus() {
+    static CReaderStatus status({
+        {BmpFileIoError, "BM_FILE_IO_ERROR"},
+        {BmpMagicBytesMismatch, "BM_MAGIC_BYTES_MISMATCH"},
+        {BmpSizeMismatch, "BM_SIZE_MISMATCH"},
+        {BmpHeaderSizeMismatch, "BM_HEADER_SIZE_MISMATCH"},
+        {BmpUnsupportedCompression, "BM_UNSUPPORTED_COMPRESSION"},
+        {BmpDataOffsetMismatch, "BM_DATA_OFFSET_MISMATCH"},
+        {BmpDataSizeMismatch, "BM_DATA_SIZE_MISMATCH"},
+        {BmpBitCountNotSupported, "BM_BITCOUNT_NOT_SUPPORTED"},
+        {BmpColorTableInsufficient, "BM_COLOR_TABLE_INSUFFICIENT"},
+        {BmpDecompressionPixelOutOfRange, "BM_DECOMPRESSION_PIXEL_OUT_OF_RANGE"},
+        {BmpUnexpectedDecompressionEof, "BM_UNEXPECTED_DECOMPRESSION_EOF"},
+        {BmpNegativeHeight, "BM_NEGATIVE_HEIGHT"},
+        {BmpImageTooLarge, "BM_IMAGE_TOO_LARGE"},
+    }, "no error or undefined error");
+    return status;
 }
+
+int BmpStatus() { return BmpReaderStatus().code(); }
+void SetBmpStatus(int value) { BmpReaderStatus().set(value); }
+std::string BmpErrorText() { return BmpReaderStatus().text(); }

@@ -21,6 +21,9 @@ enum BmpStatusCode : int {
     BmpImageTooLarge = -12,                 // more pixels than PictureByteLimit allows
 };
 
+class CReaderStatus;
+CReaderStatus& BmpReaderStatus();
+
 int BmpStatus();
 void SetBmpStatus(int status);
 std::string BmpErrorText();

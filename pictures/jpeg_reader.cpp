@@ -8,16 +8,20 @@
 
 #include <jpeglib.h>
 
-#include "pictures/image_loader_file.h"
+#include "pictures/reader_status.h"
 #include "pictures/image_loader_limits.h"
 
 namespace {
-int& status() {
-    static int value = JpegOk;
+CReaderStatus& status() {
+    static CReaderStatus value({
+        {JpegOk, "JPEG_OK"},
+        {JpegFileIoError, "JPEG_FILE_IO_ERROR"},
+        {JpegDataError, "JPEG_DATA_ERROR"},
+        {JpegNotSupported, "JPEG_NOT_SUPPORTED"},
+        {JpegImageTooLarge, "JPEG_IMAGE_TOO_LARGE"},
+    }, "unknown or undefined error-code", JpegLibraryError);
     return value;
 }
-// The library's formatted message of the last error.
-char libraryMessage[JMSG_LENGTH_MAX] = "";
 
 // Everything libjpeg's callbacks touch. Plain data only: the callbacks leave libjpeg's C frames
 // with longjmp, which must not skip any C++ destructor.
@@ -27,6 +31,7 @@ struct SJpegSession {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     bool tooManyScans = false;
+    char message[JMSG_LENGTH_MAX] = "";  // the library's formatted message of its error
 };
 
 SJpegSession& SessionOf(j_common_ptr cinfo) {
@@ -36,8 +41,9 @@ SJpegSession& SessionOf(j_common_ptr cinfo) {
 }
 
 void ExitOnError(j_common_ptr cinfo) {
-    (*cinfo->err->format_message)(cinfo, libraryMessage);
-    std::longjmp(SessionOf(cinfo).jump, 1);
+    SJpegSession& s = SessionOf(cinfo);
+    (*cinfo->err->format_message)(cinfo, s.message);
+    std::longjmp(s.jump, 1);
 }
 
 void IgnoreMessage(j_common_ptr) {}
@@ -126,8 +132,7 @@ private:
     SJpegSession& s;
 };
 
-int Decode(const uint8_t* bytes, size_t size, CImage& result) {
-    SJpegSession s;
+int Decode(SJpegSession& s, const uint8_t* bytes, size_t size, CImage& result) {
     std::memset(&s.cinfo, 0, sizeof s.cinfo);
     s.cinfo.err = jpeg_std_error(&s.errors);
     s.errors.error_exit = ExitOnError;
@@ -159,30 +164,20 @@ int Decode(const uint8_t* bytes, size_t size, CImage& result) {
 }
 }  // namespace
 
-int JpegStatus() { return status(); }
+int JpegStatus() { return status().code(); }
 
 bool ReadJpegMemory(const uint8_t* bytes, size_t size, CImage& image) {
-    status() = Decode(bytes, size, image);
-    return status() == JpegOk;
+    SJpegSession session;
+    const int code = Decode(session, bytes, size, image);
+    if (code == JpegLibraryError) {
+        status().setLibraryError(session.message);
+        return false;
+    }
+    return status().set(code);
 }
 
 bool ReadJpeg(const std::string& path, CImage& image) {
-    std::vector<uint8_t> bytes;
-    if (!ReadPictureFile(path, bytes)) {
-        status() = JpegFileIoError;
-        return false;
-    }
-    return ReadJpegMemory(bytes.data(), bytes.size(), image);
+    return ReadPictureWith(path, image, ReadJpegMemory, status(), JpegFileIoError);
 }
 
-std::string JpegErrorText() {
-    switch (status()) {
-    case JpegOk: return "JPEG_OK";
-    case JpegFileIoError: return "JPEG_FILE_IO_ERROR";
-    case JpegLibraryError: return libraryMessage;
-    case JpegDataError: return "JPEG_DATA_ERROR";
-    case JpegNotSupported: return "JPEG_NOT_SUPPORTED";
-    case JpegImageTooLarge: return "JPEG_IMAGE_TOO_LARGE";
-    default: return "unknown or undefined error-code";
-    }
-}
+std::string JpegErrorText() { return status().text(); }

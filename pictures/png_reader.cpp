@@ -8,21 +8,21 @@
 #include <memory>
 #include <vector>
 
-#include "pictures/image_loader_file.h"
+#include "pictures/reader_status.h"
 #include "pictures/image_loader_limits.h"
 #include "list/exception.h"
 
 namespace {
 constexpr png_alloc_size_t MaxAncillaryChunkBytes = 8u << 20;
 
-int& status() {
-    static int value = PngOk;
+CReaderStatus& status() {
+    static CReaderStatus value({
+        {PngOk, "PNG_OK"},
+        {PngFileIoError, "PNG_FILE_IO_ERROR"},
+        {PngNotSupported, "PNG_NOT_SUPPORTED"},
+        {PngImageTooLarge, "PNG_IMAGE_TOO_LARGE"},
+    }, "unknown or undefined error-code", PngLibraryError);
     return value;
-}
-// libpng's message of the last library error, kept until the next one.
-std::string& libraryMessage() {
-    static std::string text;
-    return text;
 }
 
 // Everything the libpng callbacks touch. Plain data only: the callbacks run inside C frames
@@ -155,21 +155,17 @@ std::vector<uint8_t> PaletteTable(SPngSession& s, unsigned channels) {
 }
 
 [[noreturn]] void RaiseLibraryError(const SPngSession& s) {
-    status() = PngLibraryError;
-    libraryMessage() = s.message;
+    status().setLibraryError(s.message);
     throw new CException("pictures/png_reader", "handleError", 17, "critical png-error");
 }
 
-bool Fail(int code) {
-    status() = code;
-    return false;
-}
+bool Fail(int code) { return status().set(code); }
 }  // namespace
 
-int PngStatus() { return status(); }
+int PngStatus() { return status().code(); }
 
 bool ReadPngMemory(const uint8_t* bytes, size_t size, CImage& image) {
-    status() = PngOk;
+    status().set(PngOk);
     SPngSession s;
     s.data = bytes;
     s.size = size;
@@ -231,18 +227,7 @@ bool ReadPngMemory(const uint8_t* bytes, size_t size, CImage& image) {
 }
 
 bool ReadPng(const std::string& path, CImage& image) {
-    std::vector<uint8_t> bytes;
-    if (!ReadPictureFile(path, bytes)) return Fail(PngFileIoError);
-    return ReadPngMemory(bytes.data(), bytes.size(), image);
+    return ReadPictureWith(path, image, ReadPngMemory, status(), PngFileIoError);
 }
 
-std::string PngErrorText() {
-    switch (status()) {
-    case PngOk: return "PNG_OK";
-    case PngFileIoError: return "PNG_FILE_IO_ERROR";
-    case PngLibraryError: return libraryMessage();
-    case PngNotSupported: return "PNG_NOT_SUPPORTED";
-    case PngImageTooLarge: return "PNG_IMAGE_TOO_LARGE";
-    default: return "unknown or undefined error-code";
-    }
-}
+std::string PngErrorText() { return status().text(); }

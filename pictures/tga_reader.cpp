@@ -4,13 +4,25 @@
 #include <cstring>
 #include <vector>
 
-#include "pictures/image_loader_file.h"
+#include "pictures/reader_status.h"
 #include "pictures/image_loader_limits.h"
 #include "list/byte_reader.h"
 
 namespace {
-int& status() {
-    static int value = TgaOk;
+CReaderStatus& status() {
+    static CReaderStatus value({
+        {TgaOk, "TGA_OK"},
+        {TgaFileIoError, "TGA_FILE_IO_ERROR"},
+        {TgaMagicBytesMismatch, "TGA_MAGIC_BYTES_MISMATCH"},
+        {TgaTypeError, "TGA_TYPE_ERROR"},
+        {TgaInvalidBpp, "TGA_INVALID_BPP"},
+        {TgaInvalidBpc, "TGA_INVALID_BPC"},
+        {TgaMapMissing, "TGA_MAP_MISSING"},
+        {TgaFileSizeError, "TGA_FILE_SIZE_ERROR"},
+        {TgaIndexOutOfBounds, "TGA_INDEX_OUT_OF_BOUNDS"},
+        {TgaCompressionNotSupported, "TGA_COMPRESSION_NOT_SUPPORTED"},
+        {TgaImageTooLarge, "TGA_IMAGE_TOO_LARGE"},
+    }, "no error or undefined error");
     return value;
 }
 
@@ -207,35 +219,14 @@ int ReadTarga(const uint8_t* bytes, size_t size, CImage& result) {
 }
 }  // namespace
 
-int TgaStatus() { return status(); }
+int TgaStatus() { return status().code(); }
 
 bool ReadTgaMemory(const uint8_t* bytes, size_t size, CImage& image) {
-    status() = ReadTarga(bytes, size, image);
-    return status() == TgaOk;
+    return status().set(ReadTarga(bytes, size, image));
 }
 
 bool ReadTga(const std::string& path, CImage& image) {
-    std::vector<uint8_t> bytes;
-    if (!ReadPictureFile(path, bytes)) {
-        status() = TgaFileIoError;
-        return false;
-    }
-    return ReadTgaMemory(bytes.data(), bytes.size(), image);
+    return ReadPictureWith(path, image, ReadTgaMemory, status(), TgaFileIoError);
 }
 
-std::string TgaErrorText() {
-    switch (status()) {
-    case TgaOk: return "TGA_OK";
-    case TgaFileIoError: return "TGA_FILE_IO_ERROR";
-    case TgaMagicBytesMismatch: return "TGA_MAGIC_BYTES_MISMATCH";
-    case TgaTypeError: return "TGA_TYPE_ERROR";
-    case TgaInvalidBpp: return "TGA_INVALID_BPP";
-    case TgaInvalidBpc: return "TGA_INVALID_BPC";
-    case TgaMapMissing: return "TGA_MAP_MISSING";
-    case TgaFileSizeError: return "TGA_FILE_SIZE_ERROR";
-    case TgaIndexOutOfBounds: return "TGA_INDEX_OUT_OF_BOUNDS";
-    case TgaCompressionNotSupported: return "TGA_COMPRESSION_NOT_SUPPORTED";
-    case TgaImageTooLarge: return "TGA_IMAGE_TOO_LARGE";
-    default: return "no error or undefined error";
-    }
-}
+std::string TgaErrorText() { return status().text(); }

@@ -89,7 +89,7 @@ void CParallelUnpack::install(uint32_t i) {
             loadState.lostFaces.push_back({&t, f, int(d.failure)});
             continue;
         }
-        t.faces[t.faceCount++] = d.face;
+        t.insertFace(t.faceCount, d.face);
         d.face = SFace{};
     }
     decoded[i].faces.clear();

@@ -85,15 +85,14 @@ void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion,
     CTexture& t = *entry.texture;
     while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
     for (uint32_t i = 0; i < entry.faceCount; ++i) {
-        SFace& slot = t.faces[t.faceCount];
-        slot = SFace{};
+        SFace slot;
         std::string detail;
         const FaceFailure f = UnpackRecordedFace(entry, i, file, archiveVersion, slot, detail);
         if (f == FaceFailure::CrcMismatch) ++loadState.crcFailures;
         if (f == FaceFailure::Decompression) loadState.lastDecompressionError = detail;
         if (f == FaceFailure::Malformed) ++loadState.malformedFaces;
         if (Kept(f))
-            ++t.faceCount;
+            t.insertFace(t.faceCount, slot);
         else
             loadState.lostFaces.push_back({&t, i, int(f)});
         if (reports) reports->push_back({i, f, detail});

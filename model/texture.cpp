@@ -19,6 +19,7 @@ void CTexture::removeFace(uint8_t i) {
 
 SFace* CTexture::appendFace(CImage* image) {
     if (isFull()) return nullptr;
+    faces.ready(faceCount + 1u);
     SFace& slot = faces[faceCount];
     slot.packed = nullptr;
     slot.packedSize = 0;
@@ -38,6 +39,7 @@ SFace CTexture::takeFace(uint8_t i) {
 
 bool CTexture::insertFace(uint8_t i, const SFace& face) {
     if (isFull() || i > faceCount) return false;
+    faces.ready(faceCount + 1u);
     for (uint32_t k = faceCount; k > i; --k) faces[k] = faces[k - 1];
     faces[i] = face;
     ++faceCount;

@@ -1,33 +1,21 @@
 #pragma once
 // CTexture: a named set of up to 255 faces. Each face keeps its pixels (CImage) and its packed
-// record as stored in archives. The face table is a fixed inline array; slots at faceCount and
-// beyond are not owned and never read.
+// record as stored in archives. The face table holds slots only as far as faces have been
+// used; slots at faceCount and beyond are not owned and never read.
 #include <cstdint>
 #include <string>
 
+#include "model/face_table.h"
 #include "model/image.h"
 
 class CTexFolder;
-
-struct SFace {
-    CImage* image = nullptr;   // owned; null only until the face is unpacked
-    uint8_t* packed = nullptr; // owned packed record; null until packed
-    uint32_t packedSize = 0;   // length of `packed`
-
-    // Releases the packed record and sets it to `record` (owned from now on).
-    void setPacked(uint8_t* record, uint32_t size) {
-        delete[] packed;
-        packed = record;
-        packedSize = record ? size : 0;
-    }
-};
 
 class CTexture {
 public:
     static constexpr uint32_t MaxFaces = 255;
 
     uint8_t faceCount = 0;
-    SFace faces[256];
+    CFaceTable faces;
     std::string name;
     bool marked = false;
     CTexFolder* parent = nullptr;
@@ -36,6 +24,8 @@ public:
     CTexture(const CTexture&) = delete;
     CTexture& operator=(const CTexture&) = delete;
     virtual ~CTexture();
+
+    static_assert(MaxFaces == CFaceTable::Capacity);
 
     bool isFull() const { return faceCount >= MaxFaces; }
     bool isCubeMap() const { return faceCount == 6; }

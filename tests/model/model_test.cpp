@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "model/folder.h"
 #include "model/texture.h"
 
@@ -50,6 +53,27 @@ TEST(CTexture, RefusesThe256thFace) {
     CImage extra(1, 1, 1);
     EXPECT_EQ(t.appendFace(&extra), nullptr);
     EXPECT_EQ(t.faceCount, 255);
+}
+
+TEST(CTexture, HoldsSlotsOnlyForTheFacesItUsesAndNeverMovesThem) {
+    CTexture t;
+    EXPECT_EQ(t.faces.slotBytes(), 0u);
+    std::vector<SFace*> appended;
+    // Slots come in chunks of 1, 2, 4, ... 128: one face needs 1 slot, six faces 7, 255 faces 255.
+    const std::pair<int, uint32_t> slotsAfter[] = {{1, 1}, {2, 3}, {3, 3}, {6, 7}, {8, 15}, {128, 255}, {255, 255}};
+    int faces = 0;
+    for (const auto& [count, slots] : slotsAfter) {
+        while (faces < count) {
+            appended.push_back(t.appendFace(new CImage(1, 1, 1)));
+            appended.back()->image->data[0] = uint8_t(faces++);
+        }
+        EXPECT_EQ(t.faces.slotBytes(), slots * sizeof(SFace)) << count << " faces";
+    }
+    // Faces appended earlier are still where their pointers say, each in its own slot.
+    for (uint32_t i = 0; i < 255; ++i) {
+        ASSERT_EQ(appended[i], &t.faces[i]);
+        EXPECT_EQ(t.faces[i].image->data[0], uint8_t(i));
+    }
 }
 
 TEST(CTexture, SwapFacesExchangesAllFields) {

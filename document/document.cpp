@@ -144,6 +144,9 @@ SLoadStep LoadStep() {
     }
     faceFile.close();
     loadState.loadingFaces = false;
+    // Every texture holds its faces now; where they lay in the file is not needed any more.
+    EmptyLoadQueue();
+    loadState.loadIndex = 0;
     step.finished = true;
     step.percent = 100;
     if (document.showContentAfterLoad && !loadState.importPending) {

@@ -111,10 +111,13 @@ protected:
         std::vector<Bytes> kept;
         crcFailures = 0;
         if (Reopen() != ReopenResult::Loading) return kept;
+        // The textures in file order, as the queue holds them until the load has ended.
+        std::vector<const CTexture*> inFileOrder;
+        for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) inFileOrder.push_back(loadState.loadQueue.at(i)->texture);
         FinishLoad();
         crcFailures = loadState.crcFailures;
-        for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-            const CTexture& t = *loadState.loadQueue.at(i)->texture;
+        for (const CTexture* texture : inFileOrder) {
+            const CTexture& t = *texture;
             for (uint32_t f = 0; f < t.faceCount; ++f) {
                 const SFace& face = t.faces[f];
                 EXPECT_NE(face.image, nullptr);

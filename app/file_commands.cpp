@@ -1,5 +1,7 @@
 // The File menu of the main window: new, open, reopen, save, exit, and the question asked before
 // unsaved changes are lost.
+#include <malloc.h>
+
 #include "app/main_window.h"
 #include "app/archive_dialogs.h"
 #include "app/text_codec.h"
@@ -142,7 +144,11 @@ void TForm1::ReleaseTreeInBackground() {
     auto* old = new CTexFolder;
     while (rootFolder.count()) old->push(rootFolder.extractAt(rootFolder.count() - 1));
     while (rootFolder.textures.count()) old->textures.push(rootFolder.textures.extractAt(rootFolder.textures.count() - 1));
-    releaser = std::thread([old] { delete old; });
+    releaser = std::thread([old] {
+        delete old;
+        // The heap keeps what was freed in its middle; give the pages back to the system.
+        malloc_trim(0);
+    });
 }
 
 void TForm1::SaveArchiveClick() { SaveReported(); }

@@ -5,9 +5,11 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/ui_services.h"
+#include "list/huge_page_heap.h"
 #include "list/messages.h"
 
 int main(int argc, char** argv) {
+    StartWithHugePageHeap(argv);
     // A save beyond the file size limit fails with an error the save reports, instead of ending
     // the program.
     std::signal(SIGXFSZ, SIG_IGN);

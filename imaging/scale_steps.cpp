@@ -42,6 +42,62 @@ void writeMean(CImage& target, uint32_t x, uint32_t y, const CImage& source, con
                    source.pixel(p[2][0], p[2][1]), source.pixel(p[3][0], p[3][1]), source.channels);
 }
 
+// The byte means of plain images over whole rows, the same truncating means as meanOfTwo and
+// meanOfFour, in loops the compiler can vectorise (the resize window halves 2048-pixel faces
+// while the user drags).
+template <uint32_t C>
+void halveRowBytes(const uint8_t* in, uint8_t* out, uint32_t halfWidth) {
+    for (uint32_t x = 0; x < halfWidth; ++x)
+        for (uint32_t c = 0; c < C; ++c) out[x * C + c] = uint8_t((in[2 * x * C + c] + in[2 * x * C + C + c]) >> 1);
+}
+
+template <uint32_t C>
+void halveSquareBytes(const uint8_t* top, const uint8_t* bottom, uint8_t* out, uint32_t halfWidth) {
+    for (uint32_t x = 0; x < halfWidth; ++x)
+        for (uint32_t c = 0; c < C; ++c) {
+            const uint32_t i = 2 * x * C + c;
+            out[x * C + c] = uint8_t((top[i] + top[i + C] + bottom[i + C] + bottom[i]) >> 2);
+        }
+}
+
+void halveWidthBytes(const CImage& image, CImage& half) {
+    for (uint32_t y = 0; y < half.height; ++y) {
+        const uint8_t* in = image.pixel(0, y);
+        uint8_t* out = half.pixel(0, y);
+        switch (image.channels) {
+        case 1: halveRowBytes<1>(in, out, half.width); break;
+        case 2: halveRowBytes<2>(in, out, half.width); break;
+        case 3: halveRowBytes<3>(in, out, half.width); break;
+        default: halveRowBytes<4>(in, out, half.width); break;
+        }
+    }
+}
+
+void halveHeightBytes(const CImage& image, CImage& half) {
+    const size_t rowBytes = image.rowBytes();
+    for (uint32_t y = 0; y < half.height; ++y) {
+        const uint8_t* top = image.pixel(0, 2 * y);
+        const uint8_t* bottom = top + rowBytes;
+        uint8_t* out = half.pixel(0, y);
+        for (size_t i = 0; i < rowBytes; ++i) out[i] = uint8_t((top[i] + bottom[i]) >> 1);
+    }
+}
+
+void halveBytes(const CImage& image, CImage& half) {
+    const size_t rowBytes = image.rowBytes();
+    for (uint32_t y = 0; y < half.height; ++y) {
+        const uint8_t* top = image.pixel(0, 2 * y);
+        const uint8_t* bottom = top + rowBytes;
+        uint8_t* out = half.pixel(0, y);
+        switch (image.channels) {
+        case 1: halveSquareBytes<1>(top, bottom, out, half.width); break;
+        case 2: halveSquareBytes<2>(top, bottom, out, half.width); break;
+        case 3: halveSquareBytes<3>(top, bottom, out, half.width); break;
+        default: halveSquareBytes<4>(top, bottom, out, half.width); break;
+        }
+    }
+}
+
 bool fitsDoubled(uint32_t side) { return side <= std::numeric_limits<uint32_t>::max() / 2; }
 
 // An image without pixel bytes (a zero side or zero channels) only changes its shape.
@@ -57,11 +113,15 @@ bool halve(CImage& image) {
     if (image.width % 2 || image.height % 2) return false;
     if (reshapeIfEmpty(image, image.width / 2, image.height / 2)) return true;
     CImage half(image.width / 2, image.height / 2, image.channels);
-    for (uint32_t y = 0; y < half.height; ++y)
-        for (uint32_t x = 0; x < half.width; ++x) {
-            const uint32_t p[4][2] = {{2 * x, 2 * y}, {2 * x + 1, 2 * y}, {2 * x + 1, 2 * y + 1}, {2 * x, 2 * y + 1}};
-            writeMean(half, x, y, image, p, 4);
-        }
+    if (!averagesVectors(image) && image.channels >= 1 && image.channels <= 4) {
+        halveBytes(image, half);
+    } else {
+        for (uint32_t y = 0; y < half.height; ++y)
+            for (uint32_t x = 0; x < half.width; ++x) {
+                const uint32_t p[4][2] = {{2 * x, 2 * y}, {2 * x + 1, 2 * y}, {2 * x + 1, 2 * y + 1}, {2 * x, 2 * y + 1}};
+                writeMean(half, x, y, image, p, 4);
+            }
+    }
     half.moveInto(image);
     return true;
 }
@@ -70,11 +130,15 @@ bool halveWidth(CImage& image) {
     if (image.width % 2) return false;
     if (reshapeIfEmpty(image, image.width / 2, image.height)) return true;
     CImage half(image.width / 2, image.height, image.channels);
-    for (uint32_t y = 0; y < half.height; ++y)
-        for (uint32_t x = 0; x < half.width; ++x) {
-            const uint32_t p[2][2] = {{2 * x, y}, {2 * x + 1, y}};
-            writeMean(half, x, y, image, p, 2);
-        }
+    if (!averagesVectors(image) && image.channels >= 1 && image.channels <= 4) {
+        halveWidthBytes(image, half);
+    } else {
+        for (uint32_t y = 0; y < half.height; ++y)
+            for (uint32_t x = 0; x < half.width; ++x) {
+                const uint32_t p[2][2] = {{2 * x, y}, {2 * x + 1, y}};
+                writeMean(half, x, y, image, p, 2);
+            }
+    }
     half.moveInto(image);
     return true;
 }
@@ -83,11 +147,15 @@ bool halveHeight(CImage& image) {
     if (image.height % 2) return false;
     if (reshapeIfEmpty(image, image.width, image.height / 2)) return true;
     CImage half(image.width, image.height / 2, image.channels);
-    for (uint32_t y = 0; y < half.height; ++y)
-        for (uint32_t x = 0; x < half.width; ++x) {
-            const uint32_t p[2][2] = {{x, 2 * y}, {x, 2 * y + 1}};
-            writeMean(half, x, y, image, p, 2);
-        }
+    if (!averagesVectors(image)) {
+        halveHeightBytes(image, half);
+    } else {
+        for (uint32_t y = 0; y < half.height; ++y)
+            for (uint32_t x = 0; x < half.width; ++x) {
+                const uint32_t p[2][2] = {{x, 2 * y}, {x, 2 * y + 1}};
+                writeMean(half, x, y, image, p, 2);
+            }
+    }
     half.moveInto(image);
     return true;
 }

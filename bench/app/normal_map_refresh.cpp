@@ -1,5 +1,5 @@
 // The normal-map editor while the user drags: one full refresh of its views (refreshAll and
-// drawProfile) on 1024 x 1024 faces, in the real window (offscreen), at the opening height scale
+// drawProfile) on 1024 x 1024 and 2048 x 2048 faces, in the real window (offscreen), at the opening height scale
 // and with the handle dragged high (tall relief columns), for a single face and for a cube map
 // (six faces: slopes at the borders read the neighbouring faces). The relief alone is also timed
 // on one worker and on every usable core.
@@ -44,9 +44,9 @@ struct SEditorOnFaces {
     CTexture texture;
     std::unique_ptr<TForm4> form;
 
-    explicit SEditorOnFaces(uint32_t faces) {
+    explicit SEditorOnFaces(uint32_t faces, uint32_t side = 1024) {
         ResetEditorState();
-        for (uint32_t i = 0; i < faces; ++i) texture.appendFace(HillFace(1024, i));
+        for (uint32_t i = 0; i < faces; ++i) texture.appendFace(HillFace(side, i));
         normalMapParameters.editTexture = &texture;
         normalMapParameters.editFace = SNormalMapParameters::AllFaces;
         normalMapParameters.normalMode = true;
@@ -63,9 +63,10 @@ struct SEditorOnFaces {
 };
 
 // range(0): faces (1 or 6); range(1): mouse row of the height-scale handle in the 394-high box
-// (388 gives about the opening scale 20, 0 the highest drag, about 1323 on a 1024 face).
+// (388 gives about the opening scale 20, 0 the highest drag, about 1323 on a 1024 face);
+// range(2): the faces' side.
 void FullRefresh(benchmark::State& state) {
-    SEditorOnFaces editor(uint32_t(state.range(0)));
+    SEditorOnFaces editor(uint32_t(state.range(0)), uint32_t(state.range(2)));
     TForm4& f = *editor.form;
     f.PaintBox1MouseDown(10, 300);
     f.PaintBox1MouseMove(10, int(state.range(1)));
@@ -96,11 +97,14 @@ void Relief(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FullRefresh)
-    ->ArgNames({"faces", "mouseY"})
-    ->Args({1, 388})
-    ->Args({1, 0})
-    ->Args({6, 388})
-    ->Args({6, 0})
+    ->ArgNames({"faces", "mouseY", "side"})
+    ->Args({1, 388, 1024})
+    ->Args({1, 0, 1024})
+    ->Args({6, 388, 1024})
+    ->Args({6, 0, 1024})
+    ->Args({1, 388, 2048})
+    ->Args({1, 0, 2048})
+    ->Args({6, 388, 2048})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(Relief)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "fixtures.h"
 #include "imaging/scale_steps.h"
 
@@ -113,6 +117,43 @@ TEST(Halving, PlainMeansTruncate) {
     auto col = MakeImage(1, 4, 1, {10, 21, 30, 255});
     ASSERT_TRUE(halveHeight(*col));
     EXPECT_EQ(Bytes(*col), (std::vector<uint8_t>{15, 142}));
+}
+
+// Every channel count, a picture wider than tall and bytes that differ at every position: each
+// result byte is the truncated mean of the source bytes at its own channel and place.
+TEST(Halving, PlainMeansTakeEachChannelFromItsOwnPlace) {
+    for (uint8_t channels = 1; channels <= 4; ++channels) {
+        const uint32_t w = 12, h = 6;
+        std::vector<uint8_t> bytes(size_t(w) * h * channels);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + (i >> 3) * 101);
+        auto make = [&] {
+            auto image = std::make_unique<CImage>(w, h, channels);
+            std::copy(bytes.begin(), bytes.end(), image->data);
+            return image;
+        };
+        auto source = make();
+        auto at = [&](uint32_t x, uint32_t y, uint32_t c) { return uint32_t(PixelOf(*source, x, y)[c]); };
+
+        auto both = make(), across = make(), down = make();
+        ASSERT_TRUE(halve(*both));
+        ASSERT_TRUE(halveWidth(*across));
+        ASSERT_TRUE(halveHeight(*down));
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t c = 0; c < channels; ++c) {
+                    if (x < w / 2 && y < h / 2) {
+                        ASSERT_EQ(PixelOf(*both, x, y)[c], (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
+                                                            at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c)) / 4)
+                            << int(channels) << " channels, " << x << "," << y;
+                    }
+                    if (x < w / 2) {
+                        ASSERT_EQ(PixelOf(*across, x, y)[c], (at(2 * x, y, c) + at(2 * x + 1, y, c)) / 2);
+                    }
+                    if (y < h / 2) {
+                        ASSERT_EQ(PixelOf(*down, x, y)[c], (at(x, 2 * y, c) + at(x, 2 * y + 1, c)) / 2);
+                    }
+                }
+    }
 }
 
 TEST(Halving, NormalMapsRenormalise) {

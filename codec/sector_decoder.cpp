@@ -61,8 +61,11 @@ template <unsigned Bpp>
 struct SColourRun {
     uint64_t word[3];
     explicit SColourRun(const uint8_t* c) {
+        // The colour's bytes are combined in registers: copying them into a zeroed 64-bit
+        // local compiles to narrow stores followed by one wide load, which waits for the
+        // stores to retire instead of being forwarded from them, on every one-colour block.
         uint64_t v = 0;
-        std::memcpy(&v, c, Bpp);
+        for (unsigned i = 0; i < Bpp; ++i) v |= uint64_t(c[i]) << (8 * i);
         if constexpr (Bpp == 3) {
             word[0] = v | v << 24 | v << 48;
             word[1] = v >> 16 | v << 8 | v << 32 | v << 56;

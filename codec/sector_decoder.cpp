@@ -2,7 +2,6 @@
 #include <bit>
 #include <cstring>
 
-#include "codec/scratch_array.h"
 #include "codec/sector.h"
 #include "codec/sector_bits.h"
 #include "list/byte_reader.h"
@@ -90,6 +89,62 @@ void PaintRows(uint8_t* p, size_t stride, const SColourRun<Bpp>& run, uint64_t r
     }
 }
 
+// The largest sector side (level 7), and the most rows of a sector read at once.
+constexpr size_t MaxSector = 256;
+constexpr unsigned MaxRowGroup = 8;
+
+// Reads Rows consecutive rows of a sector's ids, rows[j][x] for x below count, starting from
+// bit `first`, the position of the first row's id in column 0. A column's ids are `columnBits`
+// apart and the rows' ids of one column follow each other, so with Rows x e <= 57 one 64-bit
+// window holds all of a column's ids. Returns the largest id read.
+template <unsigned FullBytes, unsigned Rows>
+uint32_t ReadSectorRowsOf(const CBitReader& in, uint64_t first, uint64_t columnBits, size_t count, uint8_t e,
+                          bool prefetch, uint32_t (*rows)[MaxSector]) {
+    static_assert(Rows <= MaxRowGroup);
+    const uint64_t peekEnd = in.peekEnd();
+    const unsigned r = e % 8;
+    const uint32_t restMask = (1u << r) - 1;
+    uint32_t largest = 0;
+    uint64_t p = first;
+    for (size_t x = 0; x < count; ++x, p += columnBits) {
+        const uint64_t window = p < peekEnd ? in.peek(p) : in.peekAny(p);
+        if (prefetch) in.prefetch(p + 8 * 64);
+        for (unsigned j = 0; j < Rows; ++j) {
+            const uint32_t w = uint32_t((window << (j * e)) >> (64 - e));
+            uint32_t v = w;
+            if constexpr (FullBytes > 0)
+                v = (__builtin_bswap32(w >> r) >> (32 - 8 * FullBytes)) | uint32_t(uint64_t(w & restMask) << (8 * FullBytes));
+            rows[j][x] = v;
+            largest = std::max(largest, v);
+        }
+    }
+    return largest;
+}
+
+// ReadSectorRowsOf for `rows` of 8 (e <= 7), 4 (e <= 14), 2 (e <= 28) or 1, compiled for each
+// count of full bytes in an id.
+uint32_t ReadSectorRows(const CBitReader& in, uint64_t first, uint64_t columnBits, size_t count, uint8_t e,
+                        unsigned rows, bool prefetch, uint32_t (*out)[MaxSector]) {
+    switch (rows) {
+        case 8: return ReadSectorRowsOf<0, 8>(in, first, columnBits, count, e, prefetch, out);
+        case 4: return ReadSectorRowsOf<1, 4>(in, first, columnBits, count, e, prefetch, out);
+        case 2:
+            switch (e / 8) {
+                case 1: return ReadSectorRowsOf<1, 2>(in, first, columnBits, count, e, prefetch, out);
+                case 2: return ReadSectorRowsOf<2, 2>(in, first, columnBits, count, e, prefetch, out);
+                default: return ReadSectorRowsOf<3, 2>(in, first, columnBits, count, e, prefetch, out);
+            }
+        default:
+            switch (e / 8) {
+                case 0: return ReadSectorRowsOf<0, 1>(in, first, columnBits, count, e, prefetch, out);
+                case 1: return ReadSectorRowsOf<1, 1>(in, first, columnBits, count, e, prefetch, out);
+                case 2: return ReadSectorRowsOf<2, 1>(in, first, columnBits, count, e, prefetch, out);
+                case 3: return ReadSectorRowsOf<3, 1>(in, first, columnBits, count, e, prefetch, out);
+                default: return ReadSectorRowsOf<4, 1>(in, first, columnBits, count, e, prefetch, out);
+            }
+    }
+}
+
 // Bpp is the bytes per pixel when it is 1 to 4 (so pixel copies compile to plain moves), or 0
 // for any other count, taken from the image at run time.
 template <unsigned Bpp>
@@ -118,7 +173,7 @@ private:
     uint64_t fill(const SBlock& b, uint32_t id);
     uint64_t fillInside(uint8_t* p, size_t stride, uint64_t d, const uint8_t* c);
     uint64_t sectorColumns(const SBlock& b, uint64_t& pos);
-    uint64_t sectorRows(const SBlock& b);
+    uint64_t sectorRows(const SBlock& b, uint64_t& pos);
     bool sectorClipped(const SBlock& b, uint64_t& painted);
 
     CImage& image_;
@@ -129,10 +184,6 @@ private:
     uint8_t idBits_;
     uint64_t painted_ = 0;
     bool badId_ = false;
-    // One sector's ids in stream order, from the thread's scratch blocks: a fresh vector per
-    // face paid up to 64 new pages for every face decoded.
-    CScratchArray<uint32_t> ids_;
-    size_t idsCapacity_ = 0;
 };
 
 template <unsigned Bpp>
@@ -178,9 +229,7 @@ void CSectorDecoder<Bpp>::run() {
             if (b.d <= 8) {
                 painted += sectorColumns(b, pos);
             } else {
-                in_.seek(pos);
-                painted += sectorRows(b);
-                pos = in_.position();
+                painted += sectorRows(b, pos);
             }
         } else {
             in_.seek(pos);
@@ -268,42 +317,46 @@ uint64_t CSectorDecoder<Bpp>::sectorColumns(const SBlock& b, uint64_t& pos) {
 }
 
 // A larger sector inside the buffer whose ids all lie within the stream. The ids arrive column
-// by column; they are gathered first and painted row by row, so that pixel rows (and, for
-// smooth faces, palette entries) are visited in order rather than one buffer row apart.
+// by column but are painted row by row, so that pixel rows (and, for smooth faces, palette
+// entries) are visited in order rather than one buffer row apart. A group of rows is read
+// straight from the stream into row buffers that stay in the first-level cache, then painted.
 template <unsigned Bpp>
-uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b) {
-    const uint64_t d = b.d;
-    const size_t count = size_t(d * d);
-    if (idsCapacity_ < count) {
-        ids_.allocate(count);
-        idsCapacity_ = count;
-    }
-    uint32_t* ids = ids_.get();
-    const bool allValid = in_.getIds(ids, count, idBits_) < colours_;
-    if (!allValid) badId_ = true;
+uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b, uint64_t& pos) {
+    const uint64_t d = b.d;  // at most the sector side, MaxSector
+    const uint8_t e = idBits_;
+    const unsigned group = e <= 7 ? 8 : e <= 14 ? 4 : e <= 28 ? 2 : 1;
+    uint32_t rowIds[MaxRowGroup][MaxSector];
     uint64_t painted = 0;
-    for (uint64_t y = 0; y < d; ++y) {
-        uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y + y));
-        const uint32_t* column = ids + y;
-        uint64_t x = 0;
-        if (allValid) {
-            if constexpr (Bpp == 3) {
-                // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
-                // loop stops before the row's last pixel). Reading four bytes of a palette
-                // entry stays inside the payload: the stream, which holds at least this
-                // sector's ids, follows the palette.
-                for (; x + 1 < d; ++x, p += 3, column += d) std::memcpy(p, palette_ + size_t(*column) * 3, 4);
-            }
-            for (; x < d; ++x, p += bytesPerPixel(), column += d) copyPixel(p, colour(*column));
-            painted += d;
-        } else {
-            for (; x < d; ++x, p += bytesPerPixel(), column += d) {
-                if (*column >= colours_) continue;
-                copyPixel(p, colour(*column));
-                ++painted;
+    for (uint64_t y = 0; y < d;) {
+        const unsigned rows = d - y >= group ? group : 1;
+        const bool prefetch = y % (8 * group) == 0;
+        const bool allValid = ReadSectorRows(in_, pos + y * e, d * e, size_t(d), e, rows, prefetch, rowIds) < colours_;
+        if (!allValid) badId_ = true;
+        for (unsigned j = 0; j < rows; ++j) {
+            uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y + y + j));
+            const uint32_t* id = rowIds[j];
+            const uint32_t* const end = id + d;
+            if (allValid) {
+                if constexpr (Bpp == 3) {
+                    // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
+                    // loop stops before the row's last pixel). Reading four bytes of a palette
+                    // entry stays inside the payload: the stream, which holds at least this
+                    // sector's ids, follows the palette.
+                    for (; id + 1 < end; ++id, p += 3) std::memcpy(p, palette_ + size_t(*id) * 3, 4);
+                }
+                for (; id < end; ++id, p += bytesPerPixel()) copyPixel(p, colour(*id));
+                painted += d;
+            } else {
+                for (; id < end; ++id, p += bytesPerPixel()) {
+                    if (*id >= colours_) continue;
+                    copyPixel(p, colour(*id));
+                    ++painted;
+                }
             }
         }
+        y += rows;
     }
+    pos += d * d * e;
     return painted;
 }
 

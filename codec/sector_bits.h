@@ -179,10 +179,6 @@ public:
     uint64_t peekEnd() const { return bytes_ >= 8 ? (uint64_t(bytes_) - 8) * 8 + 1 : 0; }
     uint64_t peek(uint64_t p) const { return LoadBigEndian64(data_ + (p >> 3)) << (p & 7); }
     void seek(uint64_t p) { position_ = std::min(p, bits_); }
-    // Asks for the bytes at bit position p to be brought into the cache, if p is inside.
-    void prefetch(uint64_t p) const {
-        if (p < bits_) __builtin_prefetch(data_ + (p >> 3));
-    }
     // peek(p) for any p: bytes past the buffer's end read as zero.
     uint64_t peekAny(uint64_t p) const {
         if (p < peekEnd()) return peek(p);

@@ -89,59 +89,52 @@ void PaintRows(uint8_t* p, size_t stride, const SColourRun<Bpp>& run, uint64_t r
     }
 }
 
-// The largest sector side (level 7), and the most rows of a sector read at once.
+// The largest sector side (level 7), and the columns of a sector decoded at a time.
 constexpr size_t MaxSector = 256;
-constexpr unsigned MaxRowGroup = 8;
+constexpr size_t StripColumns = 16;
 
-// Reads Rows consecutive rows of a sector's ids, rows[j][x] for x below count, starting from
-// bit `first`, the position of the first row's id in column 0. A column's ids are `columnBits`
-// apart and the rows' ids of one column follow each other, so with Rows x e <= 57 one 64-bit
-// window holds all of a column's ids. Returns the largest id read.
-template <unsigned FullBytes, unsigned Rows>
-uint32_t ReadSectorRowsOf(const CBitReader& in, uint64_t first, uint64_t columnBits, size_t count, uint8_t e,
-                          bool prefetch, uint32_t (*rows)[MaxSector]) {
-    static_assert(Rows <= MaxRowGroup);
+// A strip of a sector's ids, tile[y][c] for column c of the strip and row y.
+using SStrip = uint32_t[MaxSector][StripColumns];
+
+// Reads `columns` whole columns of d ids each into tile[y][c], the first column's ids starting
+// at bit `first`. A column's ids follow each other in the stream, so one 64-bit window holds
+// Ids of them (Ids x e <= 57). Returns the largest id read.
+template <unsigned FullBytes, unsigned Ids>
+uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t e, SStrip& tile) {
     const uint64_t peekEnd = in.peekEnd();
     const unsigned r = e % 8;
     const uint32_t restMask = (1u << r) - 1;
+    const size_t grouped = d / Ids * Ids;
     uint32_t largest = 0;
     uint64_t p = first;
-    for (size_t x = 0; x < count; ++x, p += columnBits) {
-        const uint64_t window = p < peekEnd ? in.peek(p) : in.peekAny(p);
-        if (prefetch) in.prefetch(p + 8 * 64);
-        for (unsigned j = 0; j < Rows; ++j) {
-            const uint32_t w = uint32_t((window << (j * e)) >> (64 - e));
-            uint32_t v = w;
-            if constexpr (FullBytes > 0)
-                v = (__builtin_bswap32(w >> r) >> (32 - 8 * FullBytes)) | uint32_t(uint64_t(w & restMask) << (8 * FullBytes));
-            rows[j][x] = v;
-            largest = std::max(largest, v);
+    auto put = [&](size_t y, size_t c, uint32_t w) {
+        uint32_t v = w;
+        if constexpr (FullBytes > 0)
+            v = (__builtin_bswap32(w >> r) >> (32 - 8 * FullBytes)) | uint32_t(uint64_t(w & restMask) << (8 * FullBytes));
+        tile[y][c] = v;
+        largest = std::max(largest, v);
+    };
+    for (size_t c = 0; c < columns; ++c) {
+        size_t y = 0;
+        for (; y < grouped; y += Ids, p += Ids * e) {
+            const uint64_t window = p < peekEnd ? in.peek(p) : in.peekAny(p);
+            for (unsigned j = 0; j < Ids; ++j) put(y + j, c, uint32_t((window << (j * e)) >> (64 - e)));
         }
+        for (; y < d; ++y, p += e) put(y, c, uint32_t(in.peekAny(p) >> (64 - e)));
     }
     return largest;
 }
 
-// ReadSectorRowsOf for `rows` of 8 (e <= 7), 4 (e <= 14), 2 (e <= 28) or 1, compiled for each
-// count of full bytes in an id.
-uint32_t ReadSectorRows(const CBitReader& in, uint64_t first, uint64_t columnBits, size_t count, uint8_t e,
-                        unsigned rows, bool prefetch, uint32_t (*out)[MaxSector]) {
-    switch (rows) {
-        case 8: return ReadSectorRowsOf<0, 8>(in, first, columnBits, count, e, prefetch, out);
-        case 4: return ReadSectorRowsOf<1, 4>(in, first, columnBits, count, e, prefetch, out);
-        case 2:
-            switch (e / 8) {
-                case 1: return ReadSectorRowsOf<1, 2>(in, first, columnBits, count, e, prefetch, out);
-                case 2: return ReadSectorRowsOf<2, 2>(in, first, columnBits, count, e, prefetch, out);
-                default: return ReadSectorRowsOf<3, 2>(in, first, columnBits, count, e, prefetch, out);
-            }
-        default:
-            switch (e / 8) {
-                case 0: return ReadSectorRowsOf<0, 1>(in, first, columnBits, count, e, prefetch, out);
-                case 1: return ReadSectorRowsOf<1, 1>(in, first, columnBits, count, e, prefetch, out);
-                case 2: return ReadSectorRowsOf<2, 1>(in, first, columnBits, count, e, prefetch, out);
-                case 3: return ReadSectorRowsOf<3, 1>(in, first, columnBits, count, e, prefetch, out);
-                default: return ReadSectorRowsOf<4, 1>(in, first, columnBits, count, e, prefetch, out);
-            }
+// ReadStripOf compiled for each count of full bytes in an id, with as many ids per window as
+// fit: 8 for e <= 7, 4 for e <= 14, 2 for e <= 28, else 1.
+uint32_t ReadStrip(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t e, SStrip& tile) {
+    if (e <= 7) return ReadStripOf<0, 8>(in, first, columns, d, e, tile);
+    if (e <= 14) return ReadStripOf<1, 4>(in, first, columns, d, e, tile);
+    switch (e / 8) {
+        case 1: return ReadStripOf<1, 2>(in, first, columns, d, e, tile);
+        case 2: return ReadStripOf<2, 2>(in, first, columns, d, e, tile);
+        case 3: return e <= 28 ? ReadStripOf<3, 2>(in, first, columns, d, e, tile) : ReadStripOf<3, 1>(in, first, columns, d, e, tile);
+        default: return ReadStripOf<4, 1>(in, first, columns, d, e, tile);
     }
 }
 
@@ -317,35 +310,33 @@ uint64_t CSectorDecoder<Bpp>::sectorColumns(const SBlock& b, uint64_t& pos) {
 }
 
 // A larger sector inside the buffer whose ids all lie within the stream. The ids arrive column
-// by column but are painted row by row, so that pixel rows (and, for smooth faces, palette
-// entries) are visited in order rather than one buffer row apart. A group of rows is read
-// straight from the stream into row buffers that stay in the first-level cache, then painted.
+// by column but are painted row by row, a strip of StripColumns columns at a time: the strip's
+// ids are read in stream order into a tile that stays in the first-level cache, then painted
+// along the rows, so that neither the stream nor the pixel buffer is visited one column apart.
 template <unsigned Bpp>
 uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b, uint64_t& pos) {
-    const uint64_t d = b.d;  // at most the sector side, MaxSector
+    const size_t d = size_t(b.d);  // at most the sector side, MaxSector
     const uint8_t e = idBits_;
-    const unsigned group = e <= 7 ? 8 : e <= 14 ? 4 : e <= 28 ? 2 : 1;
-    uint32_t rowIds[MaxRowGroup][MaxSector];
+    SStrip tile;
     uint64_t painted = 0;
-    for (uint64_t y = 0; y < d;) {
-        const unsigned rows = d - y >= group ? group : 1;
-        const bool prefetch = y % (8 * group) == 0;
-        const bool allValid = ReadSectorRows(in_, pos + y * e, d * e, size_t(d), e, rows, prefetch, rowIds) < colours_;
+    for (size_t x0 = 0; x0 < d; x0 += StripColumns) {
+        const size_t w = std::min(StripColumns, d - x0);
+        const bool allValid = ReadStrip(in_, pos + x0 * d * e, w, d, e, tile) < colours_;
         if (!allValid) badId_ = true;
-        for (unsigned j = 0; j < rows; ++j) {
-            uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y + y + j));
-            const uint32_t* id = rowIds[j];
-            const uint32_t* const end = id + d;
+        for (size_t y = 0; y < d; ++y) {
+            uint8_t* p = image_.pixel(uint32_t(b.x + x0), uint32_t(b.y + y));
+            const uint32_t* id = tile[y];
+            const uint32_t* const end = id + w;
             if (allValid) {
                 if constexpr (Bpp == 3) {
                     // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
-                    // loop stops before the row's last pixel). Reading four bytes of a palette
+                    // loop stops before the strip's last pixel). Reading four bytes of a palette
                     // entry stays inside the payload: the stream, which holds at least this
                     // sector's ids, follows the palette.
                     for (; id + 1 < end; ++id, p += 3) std::memcpy(p, palette_ + size_t(*id) * 3, 4);
                 }
                 for (; id < end; ++id, p += bytesPerPixel()) copyPixel(p, colour(*id));
-                painted += d;
+                painted += w;
             } else {
                 for (; id < end; ++id, p += bytesPerPixel()) {
                     if (*id >= colours_) continue;
@@ -354,9 +345,8 @@ uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b, uint64_t& pos) {
                 }
             }
         }
-        y += rows;
     }
-    pos += d * d * e;
+    pos += uint64_t(d) * d * e;
     return painted;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "codec/scratch_array.h"
 
@@ -53,6 +54,18 @@ void KeysToRanks(uint32_t* ids, size_t count, const uint64_t* present, const uin
         const uint64_t below = present[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
         ids[i] = rank[k >> 6] + unsigned(__builtin_popcountll(below));
     }
+}
+
+// The running rank of each bitmap word (the keys marked in the words before it) and the
+// marked keys in ascending order; returns the number of keys.
+WITH_POPCOUNT_CLONES
+uint32_t RankWords(const uint64_t* present, size_t words, uint32_t* rank, uint32_t* keys) {
+    uint32_t running = 0;
+    for (size_t w = 0; w < words; ++w) {
+        rank[w] = running;
+        for (uint64_t bits = present[w]; bits; bits &= bits - 1) keys[running++] = uint32_t(w * 64 + unsigned(std::countr_zero(bits)));
+    }
+    return running;
 }
 
 // Three-byte keys are split into a 12-bit bucket and a 12-bit low part.
@@ -127,24 +140,20 @@ void CColorMap::build(const CImage& image, uint32_t* ids) {
 
 // One bit per possible key (at most 2^24 bits, 2 MiB), then a running rank per 64-bit word:
 // a key's id is the rank of its word plus the set bits below it in that word.
+// The bitmap and the ranks come from the thread's scratch blocks: fresh vectors of 2 MiB and
+// 1 MiB for three-byte faces paid new pages on every face.
 void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
     const size_t count = size_t(image.width) * image.height;
     const size_t words = std::max<size_t>(1, (size_t(1) << (8 * bpp_)) / 64);
-    std::vector<uint64_t> present(words, 0);
-    KeysOf(image, ids, present.data());  // keys first, replaced by ids below
+    CScratchArray<uint64_t> present(words);
+    std::fill(present.get(), present.get() + words, 0);
+    KeysOf(image, ids, present.get());  // keys first, replaced by ids below
 
-    std::vector<uint32_t> rank(words);
-    uint32_t running = 0;
-    for (size_t w = 0; w < words; ++w) {
-        rank[w] = running;
-        running += unsigned(std::popcount(present[w]));
-    }
-    keys_.allocate(std::max<uint32_t>(running, 1));
-    count_ = running;
-    uint32_t* key = keys_.get();
-    for (size_t w = 0; w < words; ++w)
-        for (uint64_t bits = present[w]; bits; bits &= bits - 1) *key++ = uint32_t(w * 64 + unsigned(std::countr_zero(bits)));
-    KeysToRanks(ids, count, present.data(), rank.data());
+    CScratchArray<uint32_t> rank(words);
+    // The pixel count and the key space both bound the distinct keys.
+    keys_.allocate(std::max<size_t>(1, std::min(count, words * 64)));
+    count_ = RankWords(present.get(), words, rank.get(), keys_.get());
+    KeysToRanks(ids, count, present.get(), rank.get());
 }
 
 // Three-byte keys split into a top part, the bucket, and a low part (BucketLowBits). One
@@ -242,7 +251,17 @@ void CColorMap::buildFromRadixSort(const CImage& image, uint32_t* ids) {
 namespace {
 template <unsigned Bpp>
 void WriteColours(const uint32_t* keys, uint32_t n, uint8_t* out) {
-    for (uint32_t id = 0; id < n; ++id, out += Bpp)
+    uint32_t id = 0;
+    if constexpr (Bpp == 3) {
+        // Four-byte stores of the key moved to the top, first byte on top: the fourth byte is
+        // overwritten by the next colour (the loop stops before the last one).
+        for (; id + 1 < n; ++id, out += 3) {
+            uint32_t bytes = keys[id] << 8;
+            if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap32(bytes);
+            std::memcpy(out, &bytes, 4);
+        }
+    }
+    for (; id < n; ++id, out += Bpp)
         for (unsigned c = 0; c < Bpp; ++c) out[c] = uint8_t(keys[id] >> (8 * (Bpp - 1 - c)));
 }
 }  // namespace

@@ -179,6 +179,14 @@ public:
     uint64_t peekEnd() const { return bytes_ >= 8 ? (uint64_t(bytes_) - 8) * 8 + 1 : 0; }
     uint64_t peek(uint64_t p) const { return LoadBigEndian64(data_ + (p >> 3)) << (p & 7); }
     void seek(uint64_t p) { position_ = std::min(p, bits_); }
+    // peek(p) for any p: bytes past the buffer's end read as zero.
+    uint64_t peekAny(uint64_t p) const {
+        if (p < peekEnd()) return peek(p);
+        const size_t byte = size_t(std::min(p, bits_) >> 3);
+        uint64_t window = 0;
+        for (size_t i = 0; i < 8; ++i) window = (window << 8) | (byte + i < bytes_ ? data_[byte + i] : 0);
+        return window << (p & 7);
+    }
     bool overflow() const { return overflow_; }
 
 private:

@@ -2,7 +2,6 @@
 #include <bit>
 #include <cstring>
 
-#include "codec/scratch_array.h"
 #include "codec/sector.h"
 #include "codec/sector_bits.h"
 #include "list/byte_reader.h"
@@ -61,8 +60,11 @@ template <unsigned Bpp>
 struct SColourRun {
     uint64_t word[3];
     explicit SColourRun(const uint8_t* c) {
+        // The colour's bytes are combined in registers: copying them into a zeroed 64-bit
+        // local compiles to narrow stores followed by one wide load, which waits for the
+        // stores to retire instead of being forwarded from them, on every one-colour block.
         uint64_t v = 0;
-        std::memcpy(&v, c, Bpp);
+        for (unsigned i = 0; i < Bpp; ++i) v |= uint64_t(c[i]) << (8 * i);
         if constexpr (Bpp == 3) {
             word[0] = v | v << 24 | v << 48;
             word[1] = v >> 16 | v << 8 | v << 32 | v << 56;
@@ -84,6 +86,55 @@ void PaintRows(uint8_t* p, size_t stride, const SColourRun<Bpp>& run, uint64_t r
             static_assert(std::endian::native == std::endian::little);
             std::memcpy(p + RowBytes / 8 * 8, &run.word[RowBytes / 8 % 3], RowBytes % 8);
         }
+    }
+}
+
+// The largest sector side (level 7), and the columns of a sector decoded at a time.
+constexpr size_t MaxSector = 256;
+constexpr size_t StripColumns = 16;
+
+// A strip of a sector's ids, tile[y][c] for column c of the strip and row y.
+using SStrip = uint32_t[MaxSector][StripColumns];
+
+// Reads `columns` whole columns of d ids each into tile[y][c], the first column's ids starting
+// at bit `first`. A column's ids follow each other in the stream, so one 64-bit window holds
+// Ids of them (Ids x e <= 57). Returns the largest id read.
+template <unsigned FullBytes, unsigned Ids>
+uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t e, SStrip& tile) {
+    const uint64_t peekEnd = in.peekEnd();
+    const unsigned r = e % 8;
+    const uint32_t restMask = (1u << r) - 1;
+    const size_t grouped = d / Ids * Ids;
+    uint32_t largest = 0;
+    uint64_t p = first;
+    auto put = [&](size_t y, size_t c, uint32_t w) {
+        uint32_t v = w;
+        if constexpr (FullBytes > 0)
+            v = (__builtin_bswap32(w >> r) >> (32 - 8 * FullBytes)) | uint32_t(uint64_t(w & restMask) << (8 * FullBytes));
+        tile[y][c] = v;
+        largest = std::max(largest, v);
+    };
+    for (size_t c = 0; c < columns; ++c) {
+        size_t y = 0;
+        for (; y < grouped; y += Ids, p += Ids * e) {
+            const uint64_t window = p < peekEnd ? in.peek(p) : in.peekAny(p);
+            for (unsigned j = 0; j < Ids; ++j) put(y + j, c, uint32_t((window << (j * e)) >> (64 - e)));
+        }
+        for (; y < d; ++y, p += e) put(y, c, uint32_t(in.peekAny(p) >> (64 - e)));
+    }
+    return largest;
+}
+
+// ReadStripOf compiled for each count of full bytes in an id, with as many ids per window as
+// fit: 8 for e <= 7, 4 for e <= 14, 2 for e <= 28, else 1.
+uint32_t ReadStrip(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t e, SStrip& tile) {
+    if (e <= 7) return ReadStripOf<0, 8>(in, first, columns, d, e, tile);
+    if (e <= 14) return ReadStripOf<1, 4>(in, first, columns, d, e, tile);
+    switch (e / 8) {
+        case 1: return ReadStripOf<1, 2>(in, first, columns, d, e, tile);
+        case 2: return ReadStripOf<2, 2>(in, first, columns, d, e, tile);
+        case 3: return e <= 28 ? ReadStripOf<3, 2>(in, first, columns, d, e, tile) : ReadStripOf<3, 1>(in, first, columns, d, e, tile);
+        default: return ReadStripOf<4, 1>(in, first, columns, d, e, tile);
     }
 }
 
@@ -115,7 +166,7 @@ private:
     uint64_t fill(const SBlock& b, uint32_t id);
     uint64_t fillInside(uint8_t* p, size_t stride, uint64_t d, const uint8_t* c);
     uint64_t sectorColumns(const SBlock& b, uint64_t& pos);
-    uint64_t sectorRows(const SBlock& b);
+    uint64_t sectorRows(const SBlock& b, uint64_t& pos);
     bool sectorClipped(const SBlock& b, uint64_t& painted);
 
     CImage& image_;
@@ -126,10 +177,6 @@ private:
     uint8_t idBits_;
     uint64_t painted_ = 0;
     bool badId_ = false;
-    // One sector's ids in stream order, from the thread's scratch blocks: a fresh vector per
-    // face paid up to 64 new pages for every face decoded.
-    CScratchArray<uint32_t> ids_;
-    size_t idsCapacity_ = 0;
 };
 
 template <unsigned Bpp>
@@ -175,9 +222,7 @@ void CSectorDecoder<Bpp>::run() {
             if (b.d <= 8) {
                 painted += sectorColumns(b, pos);
             } else {
-                in_.seek(pos);
-                painted += sectorRows(b);
-                pos = in_.position();
+                painted += sectorRows(b, pos);
             }
         } else {
             in_.seek(pos);
@@ -265,42 +310,43 @@ uint64_t CSectorDecoder<Bpp>::sectorColumns(const SBlock& b, uint64_t& pos) {
 }
 
 // A larger sector inside the buffer whose ids all lie within the stream. The ids arrive column
-// by column; they are gathered first and painted row by row, so that pixel rows (and, for
-// smooth faces, palette entries) are visited in order rather than one buffer row apart.
+// by column but are painted row by row, a strip of StripColumns columns at a time: the strip's
+// ids are read in stream order into a tile that stays in the first-level cache, then painted
+// along the rows, so that neither the stream nor the pixel buffer is visited one column apart.
 template <unsigned Bpp>
-uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b) {
-    const uint64_t d = b.d;
-    const size_t count = size_t(d * d);
-    if (idsCapacity_ < count) {
-        ids_.allocate(count);
-        idsCapacity_ = count;
-    }
-    uint32_t* ids = ids_.get();
-    const bool allValid = in_.getIds(ids, count, idBits_) < colours_;
-    if (!allValid) badId_ = true;
+uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b, uint64_t& pos) {
+    const size_t d = size_t(b.d);  // at most the sector side, MaxSector
+    const uint8_t e = idBits_;
+    SStrip tile;
     uint64_t painted = 0;
-    for (uint64_t y = 0; y < d; ++y) {
-        uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y + y));
-        const uint32_t* column = ids + y;
-        uint64_t x = 0;
-        if (allValid) {
-            if constexpr (Bpp == 3) {
-                // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
-                // loop stops before the row's last pixel). Reading four bytes of a palette
-                // entry stays inside the payload: the stream, which holds at least this
-                // sector's ids, follows the palette.
-                for (; x + 1 < d; ++x, p += 3, column += d) std::memcpy(p, palette_ + size_t(*column) * 3, 4);
-            }
-            for (; x < d; ++x, p += bytesPerPixel(), column += d) copyPixel(p, colour(*column));
-            painted += d;
-        } else {
-            for (; x < d; ++x, p += bytesPerPixel(), column += d) {
-                if (*column >= colours_) continue;
-                copyPixel(p, colour(*column));
-                ++painted;
+    for (size_t x0 = 0; x0 < d; x0 += StripColumns) {
+        const size_t w = std::min(StripColumns, d - x0);
+        const bool allValid = ReadStrip(in_, pos + x0 * d * e, w, d, e, tile) < colours_;
+        if (!allValid) badId_ = true;
+        for (size_t y = 0; y < d; ++y) {
+            uint8_t* p = image_.pixel(uint32_t(b.x + x0), uint32_t(b.y + y));
+            const uint32_t* id = tile[y];
+            const uint32_t* const end = id + w;
+            if (allValid) {
+                if constexpr (Bpp == 3) {
+                    // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
+                    // loop stops before the strip's last pixel). Reading four bytes of a palette
+                    // entry stays inside the payload: the stream, which holds at least this
+                    // sector's ids, follows the palette.
+                    for (; id + 1 < end; ++id, p += 3) std::memcpy(p, palette_ + size_t(*id) * 3, 4);
+                }
+                for (; id < end; ++id, p += bytesPerPixel()) copyPixel(p, colour(*id));
+                painted += w;
+            } else {
+                for (; id < end; ++id, p += bytesPerPixel()) {
+                    if (*id >= colours_) continue;
+                    copyPixel(p, colour(*id));
+                    ++painted;
+                }
             }
         }
     }
+    pos += uint64_t(d) * d * e;
     return painted;
 }
 

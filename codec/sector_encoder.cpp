@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t Mixed = 0xFFFFFFFFu;  // never an id: ids are below the pixel count
 constexpr uint32_t MinSide = 64;
 constexpr uint32_t MaxSide = 32768;  // keeps pixel positions within 32 bits
+constexpr uint32_t StripColumns = 16;  // 16 ids fill a 64-byte cache line
 
 class CSectorEncoder {
 public:
@@ -42,7 +43,7 @@ public:
 
     void write(CBitWriter& out, unsigned s) {
         s = std::min(s, levels_);
-        sectorIds_.allocate(size_t(1) << (2 * s));
+        sectorIds_.allocate(size_t(StripColumns) << s);
         writeBlock(out, s, levels_, 0, 0);
     }
 
@@ -100,20 +101,20 @@ private:
             writeBlock(out, s, k - 1, 2 * bx, 2 * by + 1);
             return;
         }
-        // The ids go out column by column. They are gathered into a transposed copy first, in
-        // tiles of 16 x 16 so that both the id image and the copy are visited a cache line at a
-        // time (a sector's columns lie a power of two apart, so writing them one pixel row at a
-        // time would keep evicting the same few cache sets).
+        // The ids go out column by column. They are gathered a strip of StripColumns columns
+        // at a time into a transposed copy, reading each pixel row's part of the strip as one
+        // run, and the strip's run of ids is then appended: the copy stays in the first-level
+        // cache, and each cache line of the id image is visited once.
         const uint32_t d = 1u << k, x0 = bx << k, y0 = by << k;
         uint32_t* columns = sectorIds_.get();
-        const uint32_t tile = std::min<uint32_t>(d, 16);
-        for (uint32_t ty = 0; ty < d; ty += tile)
-            for (uint32_t tx = 0; tx < d; tx += tile)
-                for (uint32_t y = ty; y < ty + tile; ++y) {
-                    const uint32_t* row = level_[0] + size_t(y0 + y) * side_ + x0;
-                    for (uint32_t x = tx; x < tx + tile; ++x) columns[size_t(x) * d + y] = row[x];
-                }
-        out.putIds(columns, size_t(d) * d, idBits_);
+        const uint32_t strip = std::min(d, StripColumns);
+        for (uint32_t sx = 0; sx < d; sx += strip) {
+            for (uint32_t y = 0; y < d; ++y) {
+                const uint32_t* row = level_[0] + size_t(y0 + y) * side_ + x0 + sx;
+                for (uint32_t c = 0; c < strip; ++c) columns[size_t(c) * d + y] = row[c];
+            }
+            out.putIds(columns, size_t(strip) * d, idBits_);
+        }
     }
 
     uint32_t side_;
@@ -123,7 +124,7 @@ private:
     std::unique_ptr<CScratchArray<uint32_t>[]> storage_;
     std::vector<uint64_t> mixed_;    // blocks of each level that are not of one colour
     std::vector<uint64_t> maximal_;  // one-colour blocks of each level whose parent is mixed
-    CScratchArray<uint32_t> sectorIds_;  // one sector's ids in stream order
+    CScratchArray<uint32_t> sectorIds_;  // one strip of a sector's ids in stream order
 };
 
 bool Applicable(const CImage& image) {

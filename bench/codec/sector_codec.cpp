@@ -4,10 +4,14 @@
 //
 //   cmake -S . -B build-codec-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON
 //   cmake --build build-codec-bench --target bench_sector_codec
-//   build-codec-bench/bench/bench_sector_codec --benchmark_min_time=0.2
+//   build-codec-bench/bench/bench_sector_codec --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// After the usual report it prints, for each kind and side, the times in microseconds and the
+// ratios Sector encode / libpng encode and libpng decode / Sector decode.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -170,10 +174,61 @@ void RegisterAll() {
 
 }  // namespace
 
+// The console report, followed by the two ratios the codec is held to for each kind and side:
+// Sector encode time over libpng's, and libpng's decode time over Sector's. Each time is the
+// median of the repetitions when there are several, else the one measurement.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            SEntry& entry = times_[run.run_name.function_name];
+            const bool median = run.aggregate_name == "median";
+            if (run.aggregate_name.empty() ? !entry.median : median) {
+                entry.time = run.GetAdjustedRealTime();
+                entry.median = median;
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-12s %5s %12s %12s %12s %12s %9s %9s\n", "kind", "side", "sector enc", "png enc",
+                    "sector dec", "png dec", "enc/png", "png/dec");
+        for (Kind kind : {Kind::FewColours, Kind::Photo, Kind::Gradient})
+            for (uint32_t side : {64u, 256u, 1024u, 2048u}) {
+                const std::string suffix = std::string("/") + bench_faces::KindName(kind) + "/" + std::to_string(side);
+                const double se = time("SectorEncode" + suffix), pe = time("PngEncode" + suffix);
+                const double sd = time("SectorDecode" + suffix), pd = time("PngDecode" + suffix);
+                if (se <= 0 && sd <= 0) continue;  // filtered out
+                std::printf("%-12s %5u %12.1f %12.1f %12.1f %12.1f %9.3f %9.2f\n", bench_faces::KindName(kind), side, se,
+                            pe, sd, pd, pe > 0 ? se / pe : 0.0, sd > 0 ? pd / sd : 0.0);
+            }
+    }
+
+private:
+    struct SEntry {
+        double time = 0;
+        bool median = false;
+    };
+    double time(const std::string& name) const {
+        const auto it = times_.find(name);
+        return it == times_.end() ? 0 : it->second.time;
+    }
+    std::map<std::string, SEntry> times_;
+};
+
 int main(int argc, char** argv) {
     RegisterAll();
+    // The summary goes with the console format only; json and csv reports stay as they are.
+    bool console = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) console = std::strcmp(argv[i] + 19, "console") == 0;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    CRatioReporter reporter;
+    if (console)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -370,3 +370,63 @@ TEST(SectorDecoder, IdEqualToThePaletteSizeIsAFaultOnEveryPath) {
     }
     ClearRecordedMessages();
 }
+
+// Sectors of listed ids at every id width from 1 to 24 bits (one byte of palette per colour
+// keeps the widest palettes at 8 MiB), in sectors of 16, 32 and 64 on faces of 64 and 128,
+// each whole, with one id equal to the palette size, and cut short: the pixels and the faults
+// are those of the plain decoder. The widths cover every count of ids taken from one 64-bit
+// load and every count of full bytes in an id.
+TEST(SectorDecoder, ListedIdsOfEveryWidthMatchThePlainDecoder) {
+    std::mt19937 rng(11);
+    const uint32_t widths[] = {1, 2, 3, 7, 8, 9, 13, 14, 15, 16, 17, 22, 23, 24};
+    for (const uint32_t e : widths) {
+        // The smallest palette whose ids take e bits (128 and 16384 colours take one bit less).
+        uint32_t n = e == 1 ? 1 : 1u << (e - 1);
+        while (SectorIdWidth(n) != e) ++n;
+        ASSERT_EQ(SectorIdWidth(n), e);
+        std::vector<uint8_t> palette(n);
+        for (auto& b : palette) b = uint8_t(rng());
+        for (const uint32_t side : {64u, 128u})
+            for (const uint32_t level : {3u, 4u, 5u}) {
+                const uint32_t sector = 2u << level;
+                // Every block above the sector side is split, every sector lists its ids.
+                std::vector<uint8_t> stream(size_t(side) * side * e / 8 + 64);
+                CBitWriter bits(stream.data(), stream.size());
+                bits.putBits(level, 3);
+                const auto block = [&](const auto& self, uint32_t d) -> void {
+                    bits.putBit(0);
+                    if (d > sector) {
+                        for (int q = 0; q < 4; ++q) self(self, d / 2);
+                        return;
+                    }
+                    for (uint32_t i = 0; i < d * d; ++i) bits.putId(rng() % n, uint8_t(e));
+                };
+                block(block, side);
+                bits.flush();
+                ASSERT_FALSE(bits.overflow());
+                stream.resize(size_t(bits.byteCount()));
+                const auto whole = Payload(n, palette, stream);
+                auto badId = whole;
+                // An id of all ones in the last sector's middle, at or above the palette size.
+                const uint64_t lastSector = bits.bitCount() - uint64_t(sector) * sector * e;
+                const uint64_t at = lastSector + uint64_t(sector) * sector / 2 * e;
+                for (uint32_t k = 0; k < e; ++k) badId[4 + n + (at + k) / 8] |= uint8_t(0x80 >> ((at + k) % 8));
+                const auto cut = std::vector<uint8_t>(whole.begin(), whole.end() - std::ptrdiff_t(1 + e));
+                const std::pair<const char*, const std::vector<uint8_t>*> payloads[] = {
+                    {"whole", &whole}, {"bad id", &badId}, {"cut short", &cut}};
+                for (const auto& [name, payload] : payloads) {
+                    CImage ours(side, side, 1), plain(side, side, 1);
+                    const auto texts = Decode(*payload, ours);
+                    std::memset(plain.data, 0xEE, size_t(plain.byteSize()));
+                    const SRefDecodeResult expected =
+                        ReferenceDecompressSector(plain, payload->data(), uint32_t(payload->size()));
+                    std::vector<std::string> expectedTexts;
+                    if (expected.mismatch) expectedTexts.push_back(Mismatch);
+                    if (expected.unpainted) expectedTexts.push_back(AboveLimit);
+                    ASSERT_EQ(texts, expectedTexts) << "e " << e << ", side " << side << ", level " << level << ", " << name;
+                    ASSERT_EQ(Bytes(ours), Bytes(plain)) << "e " << e << ", side " << side << ", level " << level << ", " << name;
+                    EXPECT_EQ(texts.empty(), payload == &whole) << "e " << e << ", " << name;
+                }
+            }
+    }
+}

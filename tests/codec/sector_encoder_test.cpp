@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "codec/sector.h"
@@ -183,4 +186,34 @@ TEST(SectorEncoder, GradientOfFourMillionSortedColours) {
     const uint64_t bits = 3 + 21 + 64 + (uint64_t(1) << 22) * 23;
     EXPECT_EQ(length, 4 + 3 * (1u << 22) + (bits + 7) / 8);
     EXPECT_EQ(out[4 + 3 * (1u << 22)] >> 5, 7);
+}
+
+// The kinds of face the codec benchmark times, at each channel count: a smooth face reduced to
+// six levels a channel, the same with grain (a photo), and a gradient whose pixel i has colour
+// i. Payloads are those of the plain encoder, and decode back to the face.
+TEST(SectorEncoder, BenchmarkKindsOfFaceMatchThePlainEncoder) {
+    std::mt19937 grain(3);
+    const auto smooth = [](uint32_t x, uint32_t y, uint32_t c) { return (x * (2 + c) + y * (3 - c % 2) + 40 * c) % 256; };
+    const struct {
+        const char* kind;
+        std::function<uint8_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> f;  // (x, y, c, side, channels)
+    } kinds[] = {
+        {"few colours", [&](uint32_t x, uint32_t y, uint32_t c, uint32_t, uint32_t) { return uint8_t(smooth(x / 4, y / 4, c) / 51 * 51); }},
+        {"photo", [&](uint32_t x, uint32_t y, uint32_t c, uint32_t, uint32_t) { return uint8_t(smooth(x, y, c) + grain() % 7); }},
+        {"gradient", [](uint32_t x, uint32_t y, uint32_t c, uint32_t side, uint32_t channels) {
+             const uint32_t i = y * side + x;  // the last colour channel takes the low byte
+             return uint8_t(c == 3 ? 255 : i >> (8 * (std::min(channels, 3u) - 1 - c)));
+         }},
+    };
+    for (const auto& kind : kinds)
+        for (const uint32_t side : {64u, 128u})
+            for (uint8_t channels = 1; channels <= 4; ++channels) {
+                const auto face = MakeImage(side, side, channels, [&](uint32_t x, uint32_t y, uint32_t c) { return kind.f(x, y, c, side, channels); });
+                const auto payload = Encode(*face);
+                ASSERT_FALSE(payload.empty());
+                EXPECT_EQ(payload, EncodeReference(*face)) << kind.kind << " " << side << " x " << int(channels);
+                CImage back(side, side, channels);
+                EXPECT_TRUE(DecompressSector(back, payload.data(), uint32_t(payload.size())));
+                EXPECT_EQ(Bytes(back), Bytes(*face)) << kind.kind << " " << side << " x " << int(channels);
+            }
 }

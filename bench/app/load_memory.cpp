@@ -1,6 +1,7 @@
 // The editor's memory after loading an archive through its main window (offscreen): resident
 // memory before and after the load, against what the archive's faces hold (pixels and packed
-// records). One archive per run, so that nothing of an earlier load is counted:
+// records). The program starts with the heap the editor starts with. One archive per run, so
+// that nothing of an earlier load is counted:
 //
 //   for a in DIR/games-sector.plq DIR/games-bz2.plq DIR/games-auto.plq DIR/editor-10000-textures.plq; do
 //       build-bench/bench/bench_load_memory "$a"; done
@@ -26,6 +27,7 @@
 #include "app/ui_services.h"
 #include "document/document.h"
 #include "io/load_queue.h"
+#include "list/huge_page_heap.h"
 #include "model/folder.h"
 
 namespace {
@@ -74,6 +76,7 @@ void Count(const CTexFolder& folder, SFaceBytes& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StartWithHugePageHeap(argv);  // the heap the editor has
     const bool coreOnly = argc == 3 && std::string(argv[1]) == "--core";
     if (argc != 2 && !coreOnly) {
         std::cerr << "usage: bench_load_memory [--core] ARCHIVE\n";

@@ -29,6 +29,7 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/ui_services.h"
+#include "silent_ui.h"
 #include "app/view_state.h"
 #include "app/views.h"
 #include "document/document.h"
@@ -42,18 +43,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string archiveDir;
-
-// Answers nothing and shows nothing: the end-of-load messages must not block the loop.
-class CSilentUi : public UiServices {
-public:
-    void message(const QString&, const QString&) override {}
-    void error(const QString&) override {}
-    UiAnswer ask(const QString&, const QString&, UiButtons) override { return UiAnswer::No; }
-    std::optional<QString> openFile(const SFileDialog&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const SFileDialog&) override { return std::nullopt; }
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    int modal(QDialog&) override { return 2; }
-};
 
 std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path) {
     ResetEditorState();

@@ -31,6 +31,7 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/ui_services.h"
+#include "silent_ui.h"
 #include "document/document.h"
 #include "io/load_queue.h"
 #include "list/huge_page_heap.h"
@@ -108,17 +109,6 @@ void PlqVerify(benchmark::State& state, std::string archive) {
         state.SetIterationTime(double(MonotonicNs() - spawned) / 1e9);
     }
 }
-
-class CSilentUi : public UiServices {
-public:
-    void message(const QString&, const QString&) override {}
-    void error(const QString&) override {}
-    UiAnswer ask(const QString&, const QString&, UiButtons) override { return UiAnswer::No; }
-    std::optional<QString> openFile(const SFileDialog&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const SFileDialog&) override { return std::nullopt; }
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    int modal(QDialog&) override { return 2; }
-};
 
 // The child: the editor's own start (see app/main.cpp) on `archive`, until the tree is painted.
 int EditorChild(int argc, char** argv, const std::string& archive) {

@@ -25,23 +25,13 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/ui_services.h"
+#include "silent_ui.h"
 #include "document/document.h"
 #include "io/load_queue.h"
 #include "list/huge_page_heap.h"
 #include "model/folder.h"
 
 namespace {
-
-class CSilentUi : public UiServices {
-public:
-    void message(const QString&, const QString&) override {}
-    void error(const QString&) override {}
-    UiAnswer ask(const QString&, const QString&, UiButtons) override { return UiAnswer::No; }
-    std::optional<QString> openFile(const SFileDialog&) override { return std::nullopt; }
-    std::optional<QString> saveFile(const SFileDialog&) override { return std::nullopt; }
-    std::optional<QString> prompt(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    int modal(QDialog&) override { return 2; }
-};
 
 // Bytes the heap hands out, small blocks and those mapped on their own.
 size_t HeapInUse() {

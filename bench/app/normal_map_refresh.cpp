@@ -11,7 +11,6 @@
 #include <cmath>
 #include <memory>
 
-#include "app/application.h"
 #include "app/image_paint_box.h"
 #include "app/normal_map_editor.h"
 #include "app/view_state.h"
@@ -19,6 +18,7 @@
 #include "imaging/height_field.h"
 #include "imaging/normal_map_previews.h"
 #include "model/texture.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -109,12 +109,4 @@ BENCHMARK(FullRefresh)
     ->UseRealTime();
 BENCHMARK(Relief)->ArgName("workers")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    TApplication app(qtArgc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -10,10 +10,9 @@
 #include <QSpinBox>
 #include <memory>
 
-#include "app/application.h"
 #include "app/resize_window.h"
-#include "list/huge_page_heap.h"
 #include "model/image.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -48,13 +47,4 @@ void SizeStep(benchmark::State& state) {
 
 BENCHMARK(SizeStep)->ArgName("channels")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    StartWithHugePageHeap(argv);  // the heap the editor has
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    TApplication app(qtArgc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

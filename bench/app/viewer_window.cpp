@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/application.h"
 #include "app/texture_viewer.h"
 #include "model/texture.h"
+#include "window_bench_main.h"
 
 namespace {
 
@@ -103,12 +103,4 @@ BENCHMARK(ShowNormalMap)->ArgNames({"side", "room"})->Args({2048, 4096})->Args({
 BENCHMARK(MoveLight)->ArgNames({"side", "room"})->Args({2048, 4096})->Args({2048, 1264})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ZoomStep)->ArgName("from")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    TApplication app(qtArgc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -37,6 +37,14 @@ std::optional<std::string> HugePageHeapTunables(const char* current) {
     return std::string(current) + ":" + HeapTunables;
 }
 
+std::string RestartPath() {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || size_t(length) >= path.size()) return {};
+    path.resize(size_t(length));
+    return path;
+}
+
 void StartWithHugePageHeap(char** argv) {
     if (const char* former = std::getenv(FormerTunablesVariable)) {
         RestoreTunables(former);
@@ -45,9 +53,11 @@ void StartWithHugePageHeap(char** argv) {
     const char* current = std::getenv(TunablesVariable);
     const std::optional<std::string> tunables = HugePageHeapTunables(current);
     if (!tunables || HugePagesSwitchedOff()) return;
+    const std::string program = RestartPath();
+    if (program.empty()) return;
     const std::string former = current ? std::string("=") + current : std::string("-");
     if (setenv(FormerTunablesVariable, former.c_str(), 1) != 0) return;
-    if (setenv(TunablesVariable, tunables->c_str(), 1) == 0) execv("/proc/self/exe", argv);
+    if (setenv(TunablesVariable, tunables->c_str(), 1) == 0) execv(program.c_str(), argv);
     // The program could not start again: it goes on with the heap it has.
     RestoreTunables(former.c_str());
 }

@@ -18,6 +18,11 @@
 // user's own tunables already choose the heap's page use.
 std::optional<std::string> HugePageHeapTunables(const char* current);
 
+// The executable to start again: the file /proc/self/exe links to, so the second start keeps the
+// program's own name in the process table (starting "/proc/self/exe" itself would call it "exe").
+// Empty when the link cannot be read.
+std::string RestartPath();
+
 // Starts the program again (same executable, same arguments) with the tunables set, unless this
 // is that second start, the system has transparent huge pages switched off, or the user's
 // tunables decide; returns only when the program goes on as it is.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -45,6 +46,18 @@ TEST(HugePageHeap, TheSecondStartPutsTheUsersTunablesBack) {
     StartWithHugePageHeap(argv);
     EXPECT_EQ(std::getenv("GLIBC_TUNABLES"), nullptr);
     EXPECT_EQ(std::getenv("PELMORA_FORMER_GLIBC_TUNABLES"), nullptr);
+}
+
+// The restart names the executable's own file, so the process table keeps the program's name.
+TEST(HugePageHeap, TheRestartNamesTheExecutableItself) {
+    const std::string path = RestartPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind("/proc/", 0), std::string::npos) << path;
+    struct stat self {}, named {};
+    ASSERT_EQ(stat("/proc/self/exe", &self), 0);
+    ASSERT_EQ(stat(path.c_str(), &named), 0);
+    EXPECT_EQ(self.st_ino, named.st_ino);
+    EXPECT_EQ(self.st_dev, named.st_dev);
 }
 
 }  // namespace

@@ -54,8 +54,12 @@ bool TForm1::SaveReported() {
 bool TForm1::RefusedArchive(const std::string& path) {
     const std::string problem = ArchiveFileProblem(path);
     if (problem.empty()) return false;
-    Ui().message("message", PathText("cannot open " + path + ": " + problem));
+    ShowRefusal(path, problem);
     return true;
+}
+
+void TForm1::ShowRefusal(const std::string& path, const std::string& problem) {
+    Ui().message("message", PathText("cannot open " + path + ": " + problem));
 }
 
 bool TForm1::ConfirmDiscard(bool yesNoOnly) {
@@ -117,7 +121,11 @@ void TForm1::StartReopen() {
     ForgetListContent();
     ViewerTexturesChanged(true);
     ReleaseTreeInBackground();
-    const ReopenResult result = Reopen();
+    ShowReopening(ReopenUnpacking());
+}
+
+void TForm1::ShowReopening(SReopening reopening) {
+    const ReopenResult result = reopening.result;
     UpdateCaption();
     if (result != ReopenResult::Loading) {
         if (document.archiveOpen) RememberArchive(document.archiveFileName);
@@ -133,7 +141,7 @@ void TForm1::StartReopen() {
     FilterBox->setEnabled(false);
     Form3->setLabel(NameText(loadState.loadQueue.at(0)->texture->name));
     Form3->setGauge(0);
-    unpack = std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
+    unpack = std::move(reopening.unpack);
     Timer2->start();
 }
 

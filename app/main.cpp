@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     // A save beyond the file size limit fails with an error the save reports, instead of ending
     // the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The faces decode while the toolkit and the windows start.
+    std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(argc, argv);
     TApplication app(argc, argv);
     // The core's messages (codec faults, also from the load's worker threads) become message
     // boxes on the user-interface thread.
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
         }, Qt::QueuedConnection);
     });
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    TForm1 window(argv[0], arguments);
+    TForm1 window(argv[0], arguments, nullptr, std::move(open));
     window.show();
     const int status = app.exec();
     SetMessageSink({});

@@ -30,8 +30,10 @@
 #include "document/work_runner.h"
 #include "pictures/image_loader.h"
 
-TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* parent)
-    : QMainWindow(parent), programPath(std::move(program)), arguments(std::move(args)) {
+TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* parent,
+               std::unique_ptr<SCommandLineOpen> started)
+    : QMainWindow(parent), programPath(std::move(program)), arguments(std::move(args)),
+      commandLineOpen(started ? std::move(started) : StartCommandLineOpen(arguments)) {
     setObjectName("Form1");
     setWindowTitle("Pelmora");
     move(94, 124);
@@ -59,7 +61,7 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     Timer1->setInterval(1);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer2 = new QTimer(this);
-    Timer2->setInterval(1);
+    Timer2->setInterval(10);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     FormCreate();
@@ -313,13 +315,14 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::Timer1Timer() {
     Timer1->stop();
-    if (arguments.empty()) return;
-    std::string name = arguments[0];
-    for (size_t i = 1; i < arguments.size(); ++i) name += " " + arguments[i];
-    if (RefusedArchive(name)) return;
-    document.archiveFileName = name;
-    document.showContentAfterLoad = true;
-    StartReopen();
+    const std::unique_ptr<SCommandLineOpen> open = std::move(commandLineOpen);
+    if (!open) return;
+    if (!open->problem.empty()) {
+        ShowRefusal(open->name, open->problem);
+        return;
+    }
+    for (const SMessage& m : open->messages) ShowMessage(m.caption, m.text);
+    ShowReopening(std::move(open->reopening));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line_open.h"
 #include "app/drop_actions.h"
 #include "app/list_rows.h"
 #include "app/view_state.h"
@@ -73,8 +74,11 @@ private:
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // `arguments` are the command-line arguments after the program's own path.
-    TForm1(std::string programPath, std::vector<std::string> arguments, QWidget* parent = nullptr);
+    // `arguments` are the command-line arguments after the program's own path; the archive they
+    // name is opened at once, unless `started` already holds that open (the program starts it
+    // before the toolkit). The window shows its outcome on its first tick.
+    TForm1(std::string programPath, std::vector<std::string> arguments, QWidget* parent = nullptr,
+           std::unique_ptr<SCommandLineOpen> started = nullptr);
     ~TForm1() override;
 
     // Controls, named as the program names them.
@@ -169,6 +173,7 @@ public:
     bool LostFacesAccepted();
     // Says why `path` cannot be opened as an archive; false (and nothing said) when it can.
     bool RefusedArchive(const std::string& path);
+    void ShowRefusal(const std::string& path, const std::string& problem);
 
     // Thumbnails in the list (app/list_thumbnails.cpp).
     void Thumbnails1Click();
@@ -383,12 +388,15 @@ private:
     void FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder);
     void ForgetListContent();
     void StartReopen();
+    // The window after a reopen: the caption, and either the load's progress or the outcome.
+    void ShowReopening(SReopening reopening);
     void FinishLoad();
     void AbandonImportLoad();
     void SetCompression(QAction* item, int mode);
 
     std::string programPath;
     std::vector<std::string> arguments;
+    std::unique_ptr<SCommandLineOpen> commandLineOpen;  // until the first tick shows it
     std::unique_ptr<CParallelUnpack> unpack;
     // Frees the tree of the archive that was open before a reopen, away from the event loop.
     std::thread releaser;

@@ -121,6 +121,15 @@ ReopenResult Reopen(const FaceFound& found) {
     return ReopenResult::Loading;
 }
 
+SReopening ReopenUnpacking() {
+    SReopening reopening;
+    reopening.result = Reopen();
+    if (reopening.result == ReopenResult::Loading)
+        reopening.unpack =
+            std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
+    return reopening;
+}
+
 void StartLoad(bool importPending) {
     if (loadState.loadQueue.count() == 0) return;
     loadState.loadIndex = 0;

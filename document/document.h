@@ -2,6 +2,7 @@
 // The one open archive: its state and the File commands' work, without any window. The editor
 // asks its questions and shows its messages around these calls; `plq` calls them directly.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "io/archive_format.h"
 #include "io/riff_handler.h"
 #include "io/load_queue.h"
+#include "document/parallel_unpack.h"
 
 struct SDocument {
     std::string archiveFileName;
@@ -47,6 +49,14 @@ constexpr const char* VersionNotSupportedText = "cannot open archive. version no
 // Reopen: discards the tree without asking and reads `document.archiveFileName` again, telling
 // `found` (when given) of each face as the tree walk queues it.
 ReopenResult Reopen(const FaceFound& found = {});
+
+// Reopen, and when its load has started, the faces' unpacking on every usable core (the editor's
+// open: the workers decode while the window installs what they finished).
+struct SReopening {
+    ReopenResult result = ReopenResult::NoArchive;
+    std::unique_ptr<CParallelUnpack> unpack;  // set when result is Loading
+};
+SReopening ReopenUnpacking();
 
 // One step of the background load: unpacks the next queued texture, or finishes the load.
 struct SLoadStep {

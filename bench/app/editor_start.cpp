@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/command_line_open.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/ui_services.h"
@@ -113,14 +114,16 @@ void PlqVerify(benchmark::State& state, std::string archive) {
 // The child: the editor's own start (see app/main.cpp) on `archive`, until the tree is painted.
 int EditorChild(int argc, char** argv, const std::string& archive) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the editor does, the load starts before the toolkit.
+    std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(std::vector<std::string>{archive});
     int qtArgc = 1;
     TApplication app(qtArgc, argv);
     CSilentUi silent;
     SetUiServices(&silent);
     SetSettingsFile(QString::fromStdString(archive + ".bench-settings.ini"));
-    TForm1 window("bench", {archive});
+    TForm1 window("bench", {archive}, nullptr, std::move(open));
     window.show();
-    // The load starts from the window's first timer; serve the loop until it has ended.
+    // The window takes the load over on its first timer; serve the loop until it has ended.
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0, longest = 0;

@@ -169,6 +169,48 @@ TEST_F(EditorTest, ArgumentsSplitAtASpaceAreJoinedAgain) {
     EXPECT_FALSE(form->Timer1->isActive());
 }
 
+// The program reads the archive and starts decoding its faces before the toolkit and the window
+// exist; the window takes that load over as if it had opened the archive itself. Toolkit options
+// on the command line leave the open to the window, which gets the arguments without them.
+TEST_F(EditorTest, TheProgramStartsTheLoadBeforeItsWindowAndTheWindowTakesItOver) {
+    const std::string path = dir.file("early.plq");
+    {
+        CTexFolder root;
+        AddFace(*root.textures.findOrCreate("stone"), 8, 8, 3, false, CompressionMode::BZ2, 1);
+        AddFace(*root.findOrCreate("walls")->textures.findOrCreate("brick"), 4, 4, 4, false,
+                CompressionMode::Sector, 2);
+        WriteArchive(path, root, "hello");
+    }
+    ResetEditorState();
+    char program[] = "pelmora", style[] = "-style", fusion[] = "fusion";
+    std::string pathArgument = path;
+    char* withOptions[] = {program, style, fusion, pathArgument.data(), nullptr};
+    EXPECT_EQ(StartCommandLineOpen(4, withOptions), nullptr);
+    EXPECT_FALSE(document.archiveOpen);
+
+    char* plain[] = {program, pathArgument.data(), nullptr};
+    std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(2, plain);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->problem.empty());
+    ASSERT_EQ(open->reopening.result, ReopenResult::Loading);
+    ASSERT_NE(open->reopening.unpack, nullptr);
+    // The faces decode with no window and no event loop.
+    open->reopening.unpack->wait(1);
+    EXPECT_TRUE(open->reopening.unpack->ready(0));
+    EXPECT_TRUE(open->reopening.unpack->ready(1));
+
+    form = std::make_unique<TForm1>(dir.file("pelmora"), std::vector<std::string>{path}, nullptr, std::move(open));
+    ASSERT_TRUE(WaitForLoad());
+    EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + path + ")"));
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"walls", "stone"}));
+    EXPECT_EQ(ChildTexts(Node({"walls"})), QStringList({"brick"}));
+    EXPECT_EQ(rootFolder.textures.find("stone")->faceCount, 1);
+    EXPECT_EQ(rootFolder.find("walls")->textures.find("brick")->faceCount, 1);
+    EXPECT_TRUE(form->TreeView1->isEnabled());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.modalWindows, QStringList({"Form2"}));
+}
+
 TEST_F(EditorTest, VersionFromTwoHundredSixtyIsRefusedWithItsMessage) {
     const std::string path = dir.file("new.plq");
     {

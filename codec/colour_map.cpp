@@ -20,7 +20,20 @@ inline uint32_t KeyOf(const uint8_t* p) {
 // Writes every pixel's key to keys and, when present is given, marks it there.
 template <unsigned Bpp>
 void KeysOf(const uint8_t* pixels, size_t count, uint32_t* keys, uint64_t* present) {
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    if constexpr (Bpp == 3) {
+        // One four-byte load a pixel, its first byte on top, the next pixel's byte shifted out;
+        // the last pixel, whose fourth byte lies past the face, goes byte by byte.
+        for (; i + 1 < count; ++i) {
+            uint32_t word;
+            std::memcpy(&word, pixels + i * 3, 4);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+            const uint32_t k = word >> 8;
+            keys[i] = k;
+            if (present) present[k >> 6] |= uint64_t(1) << (k & 63);
+        }
+    }
+    for (; i < count; ++i) {
         const uint32_t k = KeyOf<Bpp>(pixels + i * Bpp);
         keys[i] = k;
         if (present) present[k >> 6] |= uint64_t(1) << (k & 63);
@@ -68,26 +81,53 @@ uint32_t RankWords(const uint64_t* present, size_t words, uint32_t* rank, uint32
     return running;
 }
 
-// Three-byte keys are split into a 12-bit bucket and a 12-bit low part.
-constexpr unsigned BucketLowBits = 12;
-constexpr size_t BucketLowSpace = size_t(1) << BucketLowBits;
-constexpr size_t BucketCount = size_t(1) << (24 - BucketLowBits);
+// Three-byte keys are split into a bucket (the top bits) and a low part. Faces of up to 64 x 64
+// take 14-bit low parts, so that their tables of 1024 buckets cost less to clear and walk than
+// the pixels; larger faces take 12 bits (4096 buckets). A low part and a pixel index share one
+// 32-bit entry.
+constexpr unsigned BucketLowBitsFor(size_t pixels) { return pixels <= (size_t(1) << 12) ? 14 : 12; }
+constexpr unsigned MaxBucketLowBits = 14;
+
+// Marks the low parts of a bucket's entries in its bitmap. Where neighbouring entries share a
+// bitmap word (a smooth face), the word's bits are gathered in a register: marking each in memory
+// would make every entry wait for the store of the one before.
+void MarkLowParts(const uint32_t* first, const uint32_t* last, unsigned indexBits, bool longRuns, uint64_t* present) {
+    if (!longRuns) {
+        for (const uint32_t* e = first; e != last; ++e) {
+            const uint32_t low = *e >> indexBits;
+            present[low >> 6] |= uint64_t(1) << (low & 63);
+        }
+        return;
+    }
+    uint32_t word = (*first >> indexBits) >> 6;
+    uint64_t bits = 0;
+    for (const uint32_t* e = first; e != last; ++e) {
+        const uint32_t low = *e >> indexBits;
+        if ((low >> 6) != word) {
+            present[word] |= bits;
+            bits = 0;
+            word = low >> 6;
+        }
+        bits |= uint64_t(1) << (low & 63);
+    }
+    present[word] |= bits;
+}
 
 // Ranks the low parts of the entries of each bucket in use (see CColorMap::buildFromBuckets): writes the
 // distinct keys in ascending order to keys and each pixel's id to ids; returns the number of
 // distinct keys.
 WITH_POPCOUNT_CLONES
-uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, const std::vector<uint16_t>& used, unsigned indexBits,
-                     uint32_t* keys, uint32_t* ids) {
+uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, const std::vector<uint16_t>& used, unsigned lowBits,
+                     unsigned indexBits, bool longRuns, uint32_t* keys, uint32_t* ids) {
     const uint32_t indexMask = uint32_t((uint64_t(1) << indexBits) - 1);
     uint32_t distinct = 0;
-    constexpr size_t words = BucketLowSpace / 64;
-    uint64_t present[words];
-    uint32_t rank[words];
+    const size_t words = (size_t(1) << lowBits) / 64;
+    uint64_t present[(size_t(1) << MaxBucketLowBits) / 64];
+    uint32_t rank[(size_t(1) << MaxBucketLowBits) / 64];
     for (const uint16_t b : used) {
         uint32_t* first = entries + start[b];
         uint32_t* last = entries + start[b + 1];
-        const uint32_t top = uint32_t(b) << BucketLowBits;
+        const uint32_t top = uint32_t(b) << lowBits;
         if (last - first <= 16) {
             std::sort(first, last);
             for (uint32_t* e = first; e != last; ++e) {
@@ -98,14 +138,18 @@ uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, const std::vector
             continue;
         }
         std::fill(present, present + words, 0);
-        for (uint32_t* e = first; e != last; ++e) {
-            const uint32_t low = *e >> indexBits;
-            present[low >> 6] |= uint64_t(1) << (low & 63);
-        }
+        MarkLowParts(first, last, indexBits, longRuns, present);
         for (size_t w = 0; w < words; ++w) {
             rank[w] = distinct;
-            for (uint64_t bits = present[w]; bits; bits &= bits - 1)
-                keys[distinct++] = top | uint32_t(w * 64 + unsigned(std::countr_zero(bits)));
+            const uint64_t bits = present[w];
+            if (bits == ~uint64_t(0)) {  // 64 consecutive colours (a smooth face): no bit to search
+                const uint32_t base = top | uint32_t(w * 64);
+                for (uint32_t j = 0; j < 64; ++j) keys[distinct + j] = base + j;
+                distinct += 64;
+                continue;
+            }
+            for (uint64_t left = bits; left; left &= left - 1)
+                keys[distinct++] = top | uint32_t(w * 64 + unsigned(std::countr_zero(left)));
         }
         for (uint32_t* e = first; e != last; ++e) {
             const uint32_t low = *e >> indexBits;
@@ -156,10 +200,10 @@ void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
     KeysToRanks(ids, count, present.get(), rank.get());
 }
 
-// Three-byte keys split into a top part, the bucket, and a low part (BucketLowBits). One
+// Three-byte keys split into a top part, the bucket, and a low part (BucketLowBitsFor). One
 // counting pass and one stable scatter put each pixel's (low part, pixel index) entry, packed
 // into 32 bits, in its bucket, in bucket order; each bucket then ranks its low parts through a
-// bitmap of 4096 bits, which stays in the first-level cache. Against a radix sort of
+// bitmap of at most 16384 bits, which stays in the first-level cache. Against a radix sort of
 // 64-bit pairs this is one scatter of half the bytes instead of three, and the scatter of a
 // smooth face writes into few buckets at a time. Buckets of a few entries skip the bitmap:
 // their entries are sorted in place, the low part being on top.
@@ -167,22 +211,43 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
     const size_t count = size_t(image.width) * image.height;
     KeysOf(image, ids, nullptr);
 
+    const unsigned lowBits = BucketLowBitsFor(count);
+    const size_t bucketCount = size_t(1) << (24 - lowBits);
+    const uint32_t lowMask = (uint32_t(1) << lowBits) - 1;
     const unsigned indexBits = std::max(1u, unsigned(std::bit_width(count - 1)));
-    // Counted into two tables, even and odd pixels apart: neighbours of a smooth face often
-    // share a bucket, and one table would make each count wait for the previous one.
-    std::vector<uint32_t> start(BucketCount + 1, 0), odd(BucketCount, 0);
+    // Whether one bucket tends to hold runs of neighbouring pixels (eight and more on average over
+    // the first pixels, as on smooth faces). Then the counting, the scatter and the marking keep
+    // a run's count or position in a register (a branch per pixel, rarely taken) instead of a
+    // chain through memory, where each pixel waits for the store of the one before.
+    const size_t sample = std::min<size_t>(count, 256);
+    size_t changes = 0;
+    for (size_t j = 1; j < sample; ++j) changes += (ids[j] >> lowBits) != (ids[j - 1] >> lowBits);
+    const bool longRuns = changes * 8 <= sample;
+    std::vector<uint32_t> start(bucketCount + 1, 0), odd(bucketCount, 0);
     size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        ++start[(ids[i] >> BucketLowBits) + 1];
-        ++odd[ids[i + 1] >> BucketLowBits];
+    if (longRuns) {
+        while (i < count) {
+            const uint32_t bucket = ids[i] >> lowBits;
+            const size_t first = i;
+            while (++i < count && (ids[i] >> lowBits) == bucket) {
+            }
+            start[bucket + 1] += uint32_t(i - first);
+        }
+    } else {
+        // Two tables, even and odd pixels apart, so that neighbours in one bucket do not wait
+        // for each other's count.
+        for (; i + 1 < count; i += 2) {
+            ++start[(ids[i] >> lowBits) + 1];
+            ++odd[ids[i + 1] >> lowBits];
+        }
+        if (i < count) ++start[(ids[i] >> lowBits) + 1];
     }
-    if (i < count) ++start[(ids[i] >> BucketLowBits) + 1];
     // The buckets in use, listed without a branch: on small faces most buckets are empty, and
     // testing each one in the ranking loop would cost a mispredicted branch per pixel.
-    std::vector<uint16_t> used(BucketCount);
+    std::vector<uint16_t> used(bucketCount);
     size_t inUse = 0;
     uint32_t running = 0;
-    for (size_t b = 0; b < BucketCount; ++b) {
+    for (size_t b = 0; b < bucketCount; ++b) {
         const uint32_t here = start[b + 1] + odd[b];
         used[inUse] = uint16_t(b);
         inUse += here != 0;
@@ -192,13 +257,25 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
     used.resize(inUse);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     CScratchArray<uint32_t> entries(count);
-    for (i = 0; i < count; ++i) {
-        const uint32_t key = ids[i];
-        entries[next[key >> BucketLowBits]++] = (key & (BucketLowSpace - 1)) << indexBits | uint32_t(i);
+    if (longRuns) {
+        for (i = 0; i < count;) {
+            const uint32_t bucket = ids[i] >> lowBits;
+            uint32_t at = next[bucket];
+            do {
+                entries[at++] = (ids[i] & lowMask) << indexBits | uint32_t(i);
+                ++i;
+            } while (i < count && (ids[i] >> lowBits) == bucket);
+            next[bucket] = at;
+        }
+    } else {
+        for (i = 0; i < count; ++i) {
+            const uint32_t key = ids[i];
+            entries[next[key >> lowBits]++] = (key & lowMask) << indexBits | uint32_t(i);
+        }
     }
 
     keys_.allocate(count);  // the pixel count bounds the distinct keys
-    count_ = RankBuckets(entries.get(), start.data(), used, indexBits, keys_.get(), ids);
+    count_ = RankBuckets(entries.get(), start.data(), used, lowBits, indexBits, longRuns, keys_.get(), ids);
 }
 
 // (key << 32 | pixel) pairs sorted by key with a stable least-significant-digit radix sort; a

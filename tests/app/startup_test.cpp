@@ -194,10 +194,11 @@ TEST_F(EditorTest, TheProgramStartsTheLoadBeforeItsWindowAndTheWindowTakesItOver
     EXPECT_TRUE(open->problem.empty());
     ASSERT_EQ(open->reopening.result, ReopenResult::Loading);
     ASSERT_NE(open->reopening.unpack, nullptr);
-    // The faces decode with no window and no event loop.
-    open->reopening.unpack->wait(1);
-    EXPECT_TRUE(open->reopening.unpack->ready(0));
-    EXPECT_TRUE(open->reopening.unpack->ready(1));
+    // The faces decode with no window and no event loop (on several workers, in any order).
+    for (uint32_t i = 0; i < 2; ++i) {
+        open->reopening.unpack->wait(i);
+        EXPECT_TRUE(open->reopening.unpack->ready(i)) << i;
+    }
 
     form = std::make_unique<TForm1>(dir.file("pelmora"), std::vector<std::string>{path}, nullptr, std::move(open));
     ASSERT_TRUE(WaitForLoad());

@@ -79,6 +79,11 @@ public:
         };
         if (e < 8) {
             for (size_t i = 0; i < count; ++i) put(ids[i]);
+        } else if (e < 16) {
+            // One full byte: the id's low byte, then its top e - 8 bits.
+            const unsigned r = e - 8;
+            const uint32_t restMask = (1u << r) - 1;
+            for (size_t i = 0; i < count; ++i) put(((ids[i] & 0xFFu) << r) | ((ids[i] >> 8) & restMask));
         } else {
             const unsigned f = e / 8, r = e % 8, fullShift = 32 - 8 * f;
             const uint32_t restMask = (1u << r) - 1;

@@ -109,7 +109,9 @@ uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_
     uint64_t p = first;
     auto put = [&](size_t y, size_t c, uint32_t w) {
         uint32_t v = w;
-        if constexpr (FullBytes > 0)
+        if constexpr (FullBytes == 1)
+            v = ((w >> r) & 0xFFu) | ((w & restMask) << 8);
+        else if constexpr (FullBytes > 1)
             v = (__builtin_bswap32(w >> r) >> (32 - 8 * FullBytes)) | uint32_t(uint64_t(w & restMask) << (8 * FullBytes));
         tile[y][c] = v;
         largest = std::max(largest, v);

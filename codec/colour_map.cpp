@@ -69,14 +69,14 @@ void KeysToRanks(uint32_t* ids, size_t count, const uint64_t* present, const uin
     }
 }
 
-// The running rank of each bitmap word (the keys marked in the words before it) and the
-// marked keys in ascending order; returns the number of keys.
+// The running rank of each bitmap word: the keys marked in the words before it. Returns the
+// number of keys marked.
 WITH_POPCOUNT_CLONES
-uint32_t RankWords(const uint64_t* present, size_t words, uint32_t* rank, uint32_t* keys) {
+uint32_t RankWords(const uint64_t* present, size_t words, uint32_t* rank) {
     uint32_t running = 0;
     for (size_t w = 0; w < words; ++w) {
         rank[w] = running;
-        for (uint64_t bits = present[w]; bits; bits &= bits - 1) keys[running++] = uint32_t(w * 64 + unsigned(std::countr_zero(bits)));
+        running += unsigned(std::popcount(present[w]));
     }
     return running;
 }
@@ -183,21 +183,21 @@ void CColorMap::build(const CImage& image, uint32_t* ids) {
 }
 
 // One bit per possible key (at most 2^24 bits, 2 MiB), then a running rank per 64-bit word:
-// a key's id is the rank of its word plus the set bits below it in that word.
+// a key's id is the rank of its word plus the set bits below it in that word. The bitmap is
+// kept, and the palette is written from it: a list of the keys would take as many entries as
+// the face has colours (16 MiB for a gradient of 2048 x 2048), written once and read once.
 // The bitmap and the ranks come from the thread's scratch blocks: fresh vectors of 2 MiB and
 // 1 MiB for three-byte faces paid new pages on every face.
 void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
     const size_t count = size_t(image.width) * image.height;
     const size_t words = std::max<size_t>(1, (size_t(1) << (8 * bpp_)) / 64);
-    CScratchArray<uint64_t> present(words);
-    std::fill(present.get(), present.get() + words, 0);
-    KeysOf(image, ids, present.get());  // keys first, replaced by ids below
+    present_.allocate(words);
+    std::fill(present_.get(), present_.get() + words, 0);
+    KeysOf(image, ids, present_.get());  // keys first, replaced by ids below
 
     CScratchArray<uint32_t> rank(words);
-    // The pixel count and the key space both bound the distinct keys.
-    keys_.allocate(std::max<size_t>(1, std::min(count, words * 64)));
-    count_ = RankWords(present.get(), words, rank.get(), keys_.get());
-    KeysToRanks(ids, count, present.get(), rank.get());
+    count_ = RankWords(present_.get(), words, rank.get());
+    KeysToRanks(ids, count, present_.get(), rank.get());
 }
 
 // Three-byte keys split into a top part, the bucket, and a low part (BucketLowBitsFor). One
@@ -341,12 +341,51 @@ void WriteColours(const uint32_t* keys, uint32_t n, uint8_t* out) {
     for (; id < n; ++id, out += Bpp)
         for (unsigned c = 0; c < Bpp; ++c) out[c] = uint8_t(keys[id] >> (8 * (Bpp - 1 - c)));
 }
+
+// The first n colours marked in the bitmap, ascending. A full word is 64 consecutive colours
+// (a smooth face) and needs no search for its bits.
+template <unsigned Bpp>
+void WriteColoursFromBitmap(const uint64_t* present, uint32_t n, uint8_t* out) {
+    auto put = [&out](uint32_t key) {
+        if constexpr (Bpp == 3) {
+            // Four-byte store of the key moved to the top, first byte on top: the fourth byte is
+            // overwritten by the next colour, or lies within the capacity (see writePalette).
+            uint32_t bytes = key << 8;
+            if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap32(bytes);
+            std::memcpy(out, &bytes, 4);
+        } else {
+            for (unsigned c = 0; c < Bpp; ++c) out[c] = uint8_t(key >> (8 * (Bpp - 1 - c)));
+        }
+        out += Bpp;
+    };
+    uint32_t written = 0;
+    for (size_t w = 0; written < n; ++w) {
+        const uint32_t base = uint32_t(w * 64);
+        const uint64_t bits = present[w];
+        if (bits == ~uint64_t(0) && n - written >= 64) {
+            for (uint32_t j = 0; j < 64; ++j) put(base + j);
+            written += 64;
+            continue;
+        }
+        for (uint64_t left = bits; left && written < n; left &= left - 1, ++written)
+            put(base + unsigned(std::countr_zero(left)));
+    }
+}
 }  // namespace
 
 uint32_t CColorMap::writePalette(uint8_t* buffer, uint64_t capacity) const {
-    // Colours whose end stays below the capacity: (id + 1) x bpp < capacity.
+    // Colours whose end stays below the capacity: (id + 1) x bpp < capacity. A four-byte store
+    // of a three-byte colour thus stays within the capacity too.
     const uint64_t fit = capacity == 0 ? 0 : (capacity - 1) / bpp_;
     const uint32_t n = uint32_t(std::min<uint64_t>(count_, fit));
+    if (present_.get() != nullptr) {
+        switch (bpp_) {
+            case 1: WriteColoursFromBitmap<1>(present_.get(), n, buffer); break;
+            case 2: WriteColoursFromBitmap<2>(present_.get(), n, buffer); break;
+            default: WriteColoursFromBitmap<3>(present_.get(), n, buffer); break;
+        }
+        return n;
+    }
     switch (bpp_) {
         case 1: WriteColours<1>(keys_.get(), n, buffer); break;
         case 2: WriteColours<2>(keys_.get(), n, buffer); break;

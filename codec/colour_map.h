@@ -32,8 +32,11 @@ private:
     void buildFromBuckets(const CImage& image, uint32_t* ids);
     void buildFromRadixSort(const CImage& image, uint32_t* ids);
 
-    // Distinct keys, ascending: keys_[id]. Sized once from the thread's scratch blocks rather
-    // than grown, since growing a fresh vector pays new pages on every face.
+    // The colours, from one of two sources. A map built from the whole-space bitmap keeps the
+    // bitmap (present_); the others list the distinct keys, ascending:
+    // keys_[id], sized once from the thread's scratch blocks rather than grown, since growing a
+    // fresh vector pays new pages on every face.
+    CScratchArray<uint64_t> present_;
     CScratchArray<uint32_t> keys_;
     uint32_t count_ = 0;
     uint8_t bpp_ = 0;

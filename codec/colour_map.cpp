@@ -59,11 +59,11 @@ void KeysOf(const CImage& image, uint32_t* keys, uint64_t* present) {
 #endif
 
 // Replaces each key by its rank: the running count of its bitmap word plus the set bits below
-// it in that word.
+// it in that word. Bit 0 of the bitmap stands for key `base`.
 WITH_POPCOUNT_CLONES
-void KeysToRanks(uint32_t* ids, size_t count, const uint64_t* present, const uint32_t* rank) {
+void KeysToRanks(uint32_t* ids, size_t count, uint32_t base, const uint64_t* present, const uint32_t* rank) {
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t k = ids[i];
+        const uint32_t k = ids[i] - base;
         const uint64_t below = present[k >> 6] & ((uint64_t(1) << (k & 63)) - 1);
         ids[i] = rank[k >> 6] + unsigned(__builtin_popcountll(below));
     }
@@ -88,29 +88,39 @@ uint32_t RankWords(const uint64_t* present, size_t words, uint32_t* rank) {
 constexpr unsigned BucketLowBitsFor(size_t pixels) { return pixels <= (size_t(1) << 12) ? 14 : 12; }
 constexpr unsigned MaxBucketLowBits = 14;
 
-// Marks the low parts of a bucket's entries in its bitmap. Where neighbouring entries share a
-// bitmap word (a smooth face), the word's bits are gathered in a register: marking each in memory
-// would make every entry wait for the store of the one before.
-void MarkLowParts(const uint32_t* first, const uint32_t* last, unsigned indexBits, bool longRuns, uint64_t* present) {
+// Marks bitOf(*e) in the bitmap for each entry from first to last. Where neighbouring entries
+// share a bitmap word (a smooth face), the word's bits are gathered in a register: marking each
+// in memory would make every entry wait for the store of the one before.
+template <class BitOf>
+void MarkBits(const uint32_t* first, const uint32_t* last, BitOf bitOf, bool longRuns, uint64_t* present) {
     if (!longRuns) {
         for (const uint32_t* e = first; e != last; ++e) {
-            const uint32_t low = *e >> indexBits;
-            present[low >> 6] |= uint64_t(1) << (low & 63);
+            const uint32_t bit = bitOf(*e);
+            present[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
         return;
     }
-    uint32_t word = (*first >> indexBits) >> 6;
+    uint32_t word = bitOf(*first) >> 6;
     uint64_t bits = 0;
     for (const uint32_t* e = first; e != last; ++e) {
-        const uint32_t low = *e >> indexBits;
-        if ((low >> 6) != word) {
+        const uint32_t bit = bitOf(*e);
+        if ((bit >> 6) != word) {
             present[word] |= bits;
             bits = 0;
-            word = low >> 6;
+            word = bit >> 6;
         }
-        bits |= uint64_t(1) << (low & 63);
+        bits |= uint64_t(1) << (bit & 63);
     }
     present[word] |= bits;
+}
+
+// Whether the first values (up to 256) change their group (value >> shift) at most once in
+// eight on average, as the colours of a smooth face do.
+bool HasLongRuns(const uint32_t* values, size_t count, unsigned shift) {
+    const size_t sample = std::min<size_t>(count, 256);
+    size_t changes = 0;
+    for (size_t j = 1; j < sample; ++j) changes += (values[j] >> shift) != (values[j - 1] >> shift);
+    return changes * 8 <= sample;
 }
 
 // Ranks the low parts of the entries of each bucket in use (see CColorMap::buildFromBuckets): writes the
@@ -138,7 +148,7 @@ uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, const std::vector
             continue;
         }
         std::fill(present, present + words, 0);
-        MarkLowParts(first, last, indexBits, longRuns, present);
+        MarkBits(first, last, [indexBits](uint32_t entry) { return entry >> indexBits; }, longRuns, present);
         for (size_t w = 0; w < words; ++w) {
             rank[w] = distinct;
             const uint64_t bits = present[w];
@@ -165,6 +175,10 @@ uint32_t RankBuckets(uint32_t* entries, const uint32_t* start, const std::vector
 // the whole-space bitmap is faster (measured with the codec benchmark).
 constexpr size_t WholeBitmapFromPixels = size_t(1) << 18;
 
+// A bitmap over the buckets a face's keys fill is used while it has at most one word for every
+// four pixels: clearing and ranking it then costs little against the passes over the pixels.
+constexpr size_t PixelsPerRangeWord = 4;
+
 }  // namespace
 
 void CColorMap::build(const CImage& image, uint32_t* ids) {
@@ -174,30 +188,47 @@ void CColorMap::build(const CImage& image, uint32_t* ids) {
     // (2^24 bits) only the largest faces repay; the buckets and the sort cost time in proportion
     // to the pixels.
     const size_t pixels = size_t(image.width) * image.height;
-    if (bpp_ <= 2 || (bpp_ == 3 && pixels >= WholeBitmapFromPixels))
-        buildFromBitmap(image, ids);
-    else if (bpp_ == 3)
-        buildFromBuckets(image, ids);
+    if (bpp_ <= 2 || (bpp_ == 3 && pixels >= WholeBitmapFromPixels)) {
+        buildFromWholeBitmap(image, ids);
+        return;
+    }
+    KeysOf(image, ids, nullptr);  // keys first, replaced by ids
+    if (bpp_ == 3)
+        buildFromBuckets(ids, pixels);
     else
-        buildFromRadixSort(image, ids);
+        buildFromRadixSort(ids, pixels);
 }
 
-// One bit per possible key (at most 2^24 bits, 2 MiB), then a running rank per 64-bit word:
-// a key's id is the rank of its word plus the set bits below it in that word. The bitmap is
-// kept, and the palette is written from it: a list of the keys would take as many entries as
-// the face has colours (16 MiB for a gradient of 2048 x 2048), written once and read once.
-// The bitmap and the ranks come from the thread's scratch blocks: fresh vectors of 2 MiB and
-// 1 MiB for three-byte faces paid new pages on every face.
-void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
-    const size_t count = size_t(image.width) * image.height;
+// One bit per possible key (at most 2^24 bits, 2 MiB), marked as the keys are taken from the
+// pixels.
+void CColorMap::buildFromWholeBitmap(const CImage& image, uint32_t* ids) {
     const size_t words = std::max<size_t>(1, (size_t(1) << (8 * bpp_)) / 64);
     present_.allocate(words);
     std::fill(present_.get(), present_.get() + words, 0);
-    KeysOf(image, ids, present_.get());  // keys first, replaced by ids below
+    KeysOf(image, ids, present_.get());  // keys first, replaced by ids
+    rankThroughBitmap(ids, size_t(image.width) * image.height, words);
+}
 
+// One bit per key from the lowest key of the face to the highest.
+void CColorMap::buildFromRange(uint32_t* ids, size_t count, uint32_t lowest, size_t words) {
+    present_.allocate(words);
+    presentBase_ = lowest;
+    std::fill(present_.get(), present_.get() + words, 0);
+    MarkBits(ids, ids + count, [lowest](uint32_t key) { return key - lowest; }, HasLongRuns(ids, count, 6),
+             present_.get());
+    rankThroughBitmap(ids, count, words);
+}
+
+// With every key marked in present_, a running rank per 64-bit word: a key's id is the rank of
+// its word plus the set bits below it in that word. The bitmap is kept, and the palette is
+// written from it: a list of the keys would take as many entries as the face has colours
+// (16 MiB for a gradient of 2048 x 2048), written once and read once. The bitmap and the ranks
+// come from the thread's scratch blocks: fresh vectors of 2 MiB and 1 MiB for three-byte faces
+// paid new pages on every face.
+void CColorMap::rankThroughBitmap(uint32_t* ids, size_t count, size_t words) {
     CScratchArray<uint32_t> rank(words);
     count_ = RankWords(present_.get(), words, rank.get());
-    KeysToRanks(ids, count, present_.get(), rank.get());
+    KeysToRanks(ids, count, presentBase_, present_.get(), rank.get());
 }
 
 // Three-byte keys split into a top part, the bucket, and a low part (BucketLowBitsFor). One
@@ -207,10 +238,7 @@ void CColorMap::buildFromBitmap(const CImage& image, uint32_t* ids) {
 // 64-bit pairs this is one scatter of half the bytes instead of three, and the scatter of a
 // smooth face writes into few buckets at a time. Buckets of a few entries skip the bitmap:
 // their entries are sorted in place, the low part being on top.
-void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
-    const size_t count = size_t(image.width) * image.height;
-    KeysOf(image, ids, nullptr);
-
+void CColorMap::buildFromBuckets(uint32_t* ids, size_t count) {
     const unsigned lowBits = BucketLowBitsFor(count);
     const size_t bucketCount = size_t(1) << (24 - lowBits);
     const uint32_t lowMask = (uint32_t(1) << lowBits) - 1;
@@ -219,10 +247,7 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
     // the first pixels, as on smooth faces). Then the counting, the scatter and the marking keep
     // a run's count or position in a register (a branch per pixel, rarely taken) instead of a
     // chain through memory, where each pixel waits for the store of the one before.
-    const size_t sample = std::min<size_t>(count, 256);
-    size_t changes = 0;
-    for (size_t j = 1; j < sample; ++j) changes += (ids[j] >> lowBits) != (ids[j - 1] >> lowBits);
-    const bool longRuns = changes * 8 <= sample;
+    const bool longRuns = HasLongRuns(ids, count, lowBits);
     std::vector<uint32_t> start(bucketCount + 1, 0), odd(bucketCount, 0);
     size_t i = 0;
     if (longRuns) {
@@ -255,6 +280,14 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
         start[b + 1] = running;
     }
     used.resize(inUse);
+    // Colours that lie close together (a gradient, a dark or nearly grey face) fill a few
+    // neighbouring buckets. A bitmap over those buckets' keys then ranks them for less than the
+    // scatter costs.
+    const size_t rangeWords = (size_t(used.back() - used.front()) + 1) << (lowBits - 6);
+    if (rangeWords <= count / PixelsPerRangeWord) {
+        buildFromRange(ids, count, uint32_t(used.front()) << lowBits, rangeWords);
+        return;
+    }
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     CScratchArray<uint32_t> entries(count);
     if (longRuns) {
@@ -283,10 +316,8 @@ void CColorMap::buildFromBuckets(const CImage& image, uint32_t* ids) {
 // 8 bits (256 buckets, which stay in the first-level cache while the pairs are scattered) for
 // faces of up to 512 x 512, up to 12 bits for larger ones, where fewer passes over many pairs
 // pay more than the buckets cost.
-void CColorMap::buildFromRadixSort(const CImage& image, uint32_t* ids) {
-    const size_t count = size_t(image.width) * image.height;
+void CColorMap::buildFromRadixSort(uint32_t* ids, size_t count) {
     CScratchArray<uint64_t> a(count), b(count);
-    KeysOf(image, ids, nullptr);
 
     const unsigned keyBits = 8 * bpp_;
     const unsigned widestDigit = count <= (size_t(1) << 18) ? 8 : 12;
@@ -345,7 +376,7 @@ void WriteColours(const uint32_t* keys, uint32_t n, uint8_t* out) {
 // The first n colours marked in the bitmap, ascending. A full word is 64 consecutive colours
 // (a smooth face) and needs no search for its bits.
 template <unsigned Bpp>
-void WriteColoursFromBitmap(const uint64_t* present, uint32_t n, uint8_t* out) {
+void WriteColoursFromBitmap(const uint64_t* present, uint32_t base, uint32_t n, uint8_t* out) {
     auto put = [&out](uint32_t key) {
         if constexpr (Bpp == 3) {
             // Four-byte store of the key moved to the top, first byte on top: the fourth byte is
@@ -360,15 +391,15 @@ void WriteColoursFromBitmap(const uint64_t* present, uint32_t n, uint8_t* out) {
     };
     uint32_t written = 0;
     for (size_t w = 0; written < n; ++w) {
-        const uint32_t base = uint32_t(w * 64);
+        const uint32_t first = base + uint32_t(w * 64);
         const uint64_t bits = present[w];
         if (bits == ~uint64_t(0) && n - written >= 64) {
-            for (uint32_t j = 0; j < 64; ++j) put(base + j);
+            for (uint32_t j = 0; j < 64; ++j) put(first + j);
             written += 64;
             continue;
         }
         for (uint64_t left = bits; left && written < n; left &= left - 1, ++written)
-            put(base + unsigned(std::countr_zero(left)));
+            put(first + unsigned(std::countr_zero(left)));
     }
 }
 }  // namespace
@@ -380,9 +411,10 @@ uint32_t CColorMap::writePalette(uint8_t* buffer, uint64_t capacity) const {
     const uint32_t n = uint32_t(std::min<uint64_t>(count_, fit));
     if (present_.get() != nullptr) {
         switch (bpp_) {
-            case 1: WriteColoursFromBitmap<1>(present_.get(), n, buffer); break;
-            case 2: WriteColoursFromBitmap<2>(present_.get(), n, buffer); break;
-            default: WriteColoursFromBitmap<3>(present_.get(), n, buffer); break;
+            case 1: WriteColoursFromBitmap<1>(present_.get(), presentBase_, n, buffer); break;
+            case 2: WriteColoursFromBitmap<2>(present_.get(), presentBase_, n, buffer); break;
+            case 3: WriteColoursFromBitmap<3>(present_.get(), presentBase_, n, buffer); break;
+            default: WriteColoursFromBitmap<4>(present_.get(), presentBase_, n, buffer); break;
         }
         return n;
     }

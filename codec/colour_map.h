@@ -5,8 +5,9 @@
 // A colour of up to four bytes is packed into one 32-bit key with its first byte on top, so
 // that numeric order is byte order. Ranks come from a presence bitmap over the whole key space
 // (one or two bytes per pixel, and three on faces of 512 x 512 and more), from buckets of the
-// key's top bits each ranked through a small bitmap (smaller faces of three bytes), or from a
-// radix sort of (key, pixel) pairs (four bytes). All take time linear in the pixel count
+// key's top bits each ranked through a small bitmap (smaller faces of three bytes; one bitmap
+// over the buckets in use when they lie close together), or from a radix sort of (key, pixel)
+// pairs (four bytes). All take time linear in the pixel count
 // whatever order the colours arrive in (a gradient of 4 194 304 colours in sorted order
 // included) and use no recursion.
 #include <cstdint>
@@ -28,15 +29,19 @@ public:
     uint32_t writePalette(uint8_t* buffer, uint64_t capacity) const;
 
 private:
-    void buildFromBitmap(const CImage& image, uint32_t* ids);
-    void buildFromBuckets(const CImage& image, uint32_t* ids);
-    void buildFromRadixSort(const CImage& image, uint32_t* ids);
+    void buildFromWholeBitmap(const CImage& image, uint32_t* ids);
+    // The others take the pixels' keys in ids and replace them by the ids.
+    void buildFromRange(uint32_t* ids, size_t count, uint32_t lowest, size_t words);
+    void buildFromBuckets(uint32_t* ids, size_t count);
+    void buildFromRadixSort(uint32_t* ids, size_t count);
+    void rankThroughBitmap(uint32_t* ids, size_t count, size_t words);
 
-    // The colours, from one of two sources. A map built from the whole-space bitmap keeps the
-    // bitmap (present_); the others list the distinct keys, ascending:
+    // The colours, from one of two sources. A map built through a bitmap keeps it (present_,
+    // whose bit 0 stands for key presentBase_); the others list the distinct keys, ascending:
     // keys_[id], sized once from the thread's scratch blocks rather than grown, since growing a
     // fresh vector pays new pages on every face.
     CScratchArray<uint64_t> present_;
+    uint32_t presentBase_ = 0;
     CScratchArray<uint32_t> keys_;
     uint32_t count_ = 0;
     uint8_t bpp_ = 0;

@@ -165,6 +165,36 @@ TEST(SectorEncoder, MatchesThePlainEncoderBitForBit) {
     EXPECT_EQ(Encode(*dense), EncodeReference(*dense)) << "dense";
 }
 
+// Faces whose colours lie within a narrow range of values (a dark or nearly grey face): a
+// range starting anywhere within a 64-colour group, colours in order and scattered, some
+// groups full and others sparse, at three and four bytes.
+TEST(SectorEncoder, NarrowRangesOfColoursMatchThePlainEncoder) {
+    const struct {
+        uint8_t channels;
+        uint32_t lowest, span;
+        bool scattered;
+    } table[] = {
+        {3, 0x123457, 3000, true}, {3, 0x800000, 4096, false}, {3, 0xFFF000, 4096, true},
+        {4, 0x40302011, 900, true}, {4, 0x7F000000, 4096, false}, {3, 0x000040, 200, true},
+    };
+    for (const auto& row : table) {
+        std::mt19937 rng(row.lowest);
+        for (const uint32_t side : {64u, 128u}) {
+            auto face = MakeImage(side, side, row.channels, [](uint32_t, uint32_t, uint32_t) { return uint8_t(0); });
+            for (uint32_t i = 0; i < side * side; ++i) {
+                const uint32_t key = row.lowest + (row.scattered ? rng() % row.span : i % row.span);
+                for (uint32_t c = 0; c < row.channels; ++c) face->data[size_t(i) * row.channels + c] = uint8_t(key >> (8 * (row.channels - 1 - c)));
+            }
+            const auto payload = Encode(*face);
+            ASSERT_FALSE(payload.empty());
+            EXPECT_EQ(payload, EncodeReference(*face)) << std::hex << row.lowest << std::dec << " side " << side;
+            CImage back(side, side, row.channels);
+            EXPECT_TRUE(DecompressSector(back, payload.data(), uint32_t(payload.size())));
+            EXPECT_EQ(Bytes(back), Bytes(*face)) << std::hex << row.lowest;
+        }
+    }
+}
+
 // All 2^22 colours of a 2048 x 2048 face in ascending order: the colour map handles it without
 // recursion, every id is distinct and the palette is the sorted run of colours.
 TEST(SectorEncoder, GradientOfFourMillionSortedColours) {

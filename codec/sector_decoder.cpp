@@ -165,6 +165,8 @@ private:
     }
 
     bool inside(const SBlock& b) const { return b.x + b.d <= image_.width && b.y + b.d <= image_.height; }
+    uint64_t leafQuadrants(const SBlock& b, uint64_t& pos);
+    bool sectorOfTwo(const SBlock& b, uint64_t& pos);
     uint64_t fill(const SBlock& b, uint32_t id);
     uint64_t fillInside(uint8_t* p, size_t stride, uint64_t d, const uint8_t* c);
     uint64_t sectorColumns(const SBlock& b, uint64_t& pos);
@@ -215,6 +217,10 @@ void CSectorDecoder<Bpp>::run() {
             painted += fill(b, id);
         } else if (b.d > sector) {
             const uint64_t h = b.d / 2;
+            if (h == sector && inside(b) && pos <= peekEnd && 4 * (1 + h * h * e) <= peekEnd - pos) {
+                painted += leafQuadrants(b, pos);
+                continue;
+            }
             // Popped in the stream's order: (x0,y0) (x0+h,y0) (x0+h,y0+h) (x0,y0+h).
             stack.push(b.x, b.y + h, h);
             stack.push(b.x + h, b.y + h, h);
@@ -278,6 +284,71 @@ uint64_t CSectorDecoder<Bpp>::fillInside(uint8_t* p, size_t stride, uint64_t d, 
     for (uint64_t x = 0; x < d; ++x) copyPixel(first + x * bpp, c);
     for (uint64_t y = 1; y < d; ++y) std::memcpy(first + y * stride, first, size_t(d) * bpp);
     return d * d;
+}
+
+// The four quadrants of a block inside the buffer whose quadrants are of the sector side (2 and
+// more), with
+// the longest stream they can take (four sectors) before peekEnd. Each is a one-colour block or
+// a sector, and none splits further, so they are decoded in turn without the block stack,
+// which on faces of small sectors is visited by most blocks.
+template <unsigned Bpp>
+uint64_t CSectorDecoder<Bpp>::leafQuadrants(const SBlock& b, uint64_t& pos) {
+    const uint8_t e = idBits_;
+    const uint64_t h = b.d / 2;
+    const size_t stride = size_t(image_.width) * bytesPerPixel();
+    const uint64_t qx[4] = {0, h, h, 0}, qy[4] = {0, 0, h, h};
+    uint64_t painted = 0;
+    for (unsigned q = 0; q < 4; ++q) {
+        const SBlock child{b.x + qx[q], b.y + qy[q], h};
+        const uint64_t window = in_.peek(pos);
+        if (window >> 63) {
+            const uint32_t id = SectorIdFromStreamOrder(uint32_t((window << 1) >> (64 - e)), e);
+            pos += 1 + e;
+            if (id >= colours_) {
+                badId_ = true;
+                continue;
+            }
+            painted += fillInside(image_.pixel(uint32_t(child.x), uint32_t(child.y)), stride, h, colour(id));
+            continue;
+        }
+        pos += 1;
+        if (h == 2 && sectorOfTwo(child, pos)) {
+            painted += 4;
+        } else if (h <= 8) {
+            painted += sectorColumns(child, pos);
+        } else {
+            painted += sectorRows(child, pos);
+        }
+    }
+    return painted;
+}
+
+// A sector of side 2 whose four ids are valid and fit in one window (ids of up to 14 bits):
+// painted from that window. False, with nothing read or painted, otherwise.
+template <unsigned Bpp>
+bool CSectorDecoder<Bpp>::sectorOfTwo(const SBlock& b, uint64_t& pos) {
+    const uint8_t e = idBits_;
+    if (e > 14 || pos >= in_.peekEnd()) return false;
+    const uint64_t window = in_.peek(pos);
+    uint32_t id[4];
+    for (unsigned j = 0; j < 4; ++j) id[j] = SectorIdFromStreamOrder(uint32_t((window << (j * e)) >> (64 - e)), e);
+    if (std::max(std::max(id[0], id[1]), std::max(id[2], id[3])) >= colours_) return false;
+    pos += 4 * e;
+    // Column by column: (0,0) (0,1) (1,0) (1,1).
+    uint8_t* p = image_.pixel(uint32_t(b.x), uint32_t(b.y));
+    const size_t stride = size_t(image_.width) * bytesPerPixel();
+    if constexpr (Bpp == 3) {
+        // The left column's four-byte copies reach into the right column, painted after them.
+        // Reading four bytes of a palette entry stays inside the payload: the stream follows.
+        std::memcpy(p, palette_ + size_t(id[0]) * 3, 4);
+        std::memcpy(p + stride, palette_ + size_t(id[1]) * 3, 4);
+    } else {
+        copyPixel(p, colour(id[0]));
+        copyPixel(p + stride, colour(id[1]));
+    }
+    copyPixel(p + bytesPerPixel(), colour(id[2]));
+    copyPixel(p + stride + bytesPerPixel(), colour(id[3]));
+    return true;
 }
 
 // A small sector inside the buffer whose ids all lie within the stream, painted as the ids

@@ -371,6 +371,59 @@ TEST(SectorDecoder, IdEqualToThePaletteSizeIsAFaultOnEveryPath) {
     ClearRecordedMessages();
 }
 
+// Sectors of side 2 (level 0) on a 64 x 64 face of colour 0, except the 8 x 8 block at the
+// origin, made of sectors of listed ids 0 and 1 (colour 1 in odd rows). Its first sector is
+// instead one bad colour, or has one of its four ids bad. Only the pixels of the bad id keep
+// their bytes; every neighbour is painted, whatever the width of its stores.
+TEST(SectorDecoder, BadIdInTheSmallestSectorsLeavesOnlyItsPixels) {
+    const uint32_t colours = 3, bad = 3;
+    const uint8_t e = SectorIdWidth(colours);
+    for (const uint8_t channels : {1, 3}) {
+        for (int badAt = -1; badAt < 4; ++badAt) {  // -1: a bad one-colour sector
+            std::vector<uint8_t> stream(64);
+            CBitWriter bits(stream.data(), stream.size());
+            bits.putBits(0, 3);
+            for (int split = 0; split < 4; ++split) bits.putBit(0);  // 64, 32, 16 and 8 at the origin
+            for (int block = 0; block < 4; ++block) {                 // the four 4 x 4 blocks of the 8
+                bits.putBit(0);
+                for (int sector = 0; sector < 4; ++sector) {
+                    const bool first = block == 0 && sector == 0;
+                    if (first && badAt < 0) {
+                        bits.putBit(1);
+                        bits.putId(bad, e);
+                        continue;
+                    }
+                    bits.putBit(0);
+                    for (int k = 0; k < 4; ++k) bits.putId(first && k == badAt ? bad : uint32_t(k % 2), e);
+                }
+            }
+            for (int block = 0; block < 3 * 3; ++block) {  // the other quadrants of 16, 32 and 64
+                bits.putBit(1);
+                bits.putId(0, e);
+            }
+            bits.flush();
+            stream.resize(size_t(bits.byteCount()));
+            std::vector<uint8_t> palette;
+            for (uint32_t id = 0; id < colours; ++id)
+                for (uint8_t c = 0; c < channels; ++c) palette.push_back(uint8_t(10 * id + c + 1));
+            CImage back(64, 64, channels);
+            ASSERT_EQ(Decode(Payload(colours, palette, stream), back), std::vector<std::string>{AboveLimit})
+                << int(channels) << " bad at " << badAt;
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    // Ids of a sector go column by column: (0,0) (0,1) (1,0) (1,1).
+                    const int k = int(x * 2 + y);
+                    const bool keeps = x < 2 && y < 2 && (badAt < 0 || k == badAt);
+                    const uint32_t id = x < 8 && y < 8 ? y % 2 : 0;
+                    for (uint8_t c = 0; c < channels; ++c)
+                        ASSERT_EQ(back.pixel(x, y)[c], keeps ? 0xEE : uint8_t(10 * id + c + 1))
+                            << int(channels) << " bad at " << badAt << ", pixel " << x << "," << y;
+                }
+        }
+    }
+    ClearRecordedMessages();
+}
+
 // Sectors of listed ids at every id width from 1 to 24 bits (one byte of palette per colour
 // keeps the widest palettes at 8 MiB), in sectors of 16, 32 and 64 on faces of 64 and 128,
 // each whole, with one id equal to the palette size, and cut short: the pixels and the faults

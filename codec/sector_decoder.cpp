@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "codec/sector.h"
 #include "codec/sector_bits.h"
@@ -98,9 +100,12 @@ using SStrip = uint32_t[MaxSector][StripColumns];
 
 // Reads `columns` whole columns of d ids each into tile[y][c], the first column's ids starting
 // at bit `first`. A column's ids follow each other in the stream, so one 64-bit window holds
-// Ids of them (Ids x e <= 57). Returns the largest id read.
-template <unsigned FullBytes, unsigned Ids>
-uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t e, SStrip& tile) {
+// Ids of them (Ids x e <= 57). Returns the largest id read. E is the id width e when it is known
+// at compile time (then every shift is by a constant, and no shift count waits in memory for
+// the one register that takes variable counts), else 0.
+template <unsigned FullBytes, unsigned Ids, unsigned E = 0>
+uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t width, SStrip& tile) {
+    const unsigned e = E ? E : width;
     const uint64_t peekEnd = in.peekEnd();
     const unsigned r = e % 8;
     const uint32_t restMask = (1u << r) - 1;
@@ -127,17 +132,23 @@ uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_
     return largest;
 }
 
-// ReadStripOf compiled for each count of full bytes in an id, with as many ids per window as
-// fit: 8 for e <= 7, 4 for e <= 14, 2 for e <= 28, else 1.
+// Ids per window for a width known at compile time: as many as 57 bits hold, up to 16.
+constexpr unsigned IdsPerWindow(unsigned e) { return std::min(57 / e, 16u); }
+
+using ReadStripFunction = uint32_t (*)(const CBitReader&, uint64_t, size_t, size_t, uint8_t, SStrip&);
+
+// ReadStripOf for each width from 1 to 24 bits (palettes of up to 2^24 colours, which covers
+// faces of up to 4096 x 4096), indexed by the width.
+template <unsigned... Widths>
+constexpr std::array<ReadStripFunction, sizeof...(Widths) + 1> ReadStripTable(std::integer_sequence<unsigned, Widths...>) {
+    return {nullptr, &ReadStripOf<(Widths + 1) / 8, IdsPerWindow(Widths + 1), Widths + 1>...};
+}
+constexpr auto ReadStripOfWidth = ReadStripTable(std::make_integer_sequence<unsigned, 24>());
+
+// ReadStripOf for the width: compiled for it up to 24 bits, otherwise for its count of full bytes.
 uint32_t ReadStrip(const CBitReader& in, uint64_t first, size_t columns, size_t d, uint8_t e, SStrip& tile) {
-    if (e <= 7) return ReadStripOf<0, 8>(in, first, columns, d, e, tile);
-    if (e <= 14) return ReadStripOf<1, 4>(in, first, columns, d, e, tile);
-    switch (e / 8) {
-        case 1: return ReadStripOf<1, 2>(in, first, columns, d, e, tile);
-        case 2: return ReadStripOf<2, 2>(in, first, columns, d, e, tile);
-        case 3: return e <= 28 ? ReadStripOf<3, 2>(in, first, columns, d, e, tile) : ReadStripOf<3, 1>(in, first, columns, d, e, tile);
-        default: return ReadStripOf<4, 1>(in, first, columns, d, e, tile);
-    }
+    if (e < ReadStripOfWidth.size()) return ReadStripOfWidth[e](in, first, columns, d, e, tile);
+    return e <= 28 ? ReadStripOf<3, 2>(in, first, columns, d, e, tile) : ReadStripOf<3, 1>(in, first, columns, d, e, tile);
 }
 
 // Bpp is the bytes per pixel when it is 1 to 4 (so pixel copies compile to plain moves), or 0

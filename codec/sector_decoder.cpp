@@ -125,7 +125,21 @@ uint32_t ReadStripOf(const CBitReader& in, uint64_t first, size_t columns, size_
         size_t y = 0;
         for (; y < grouped; y += Ids, p += Ids * e) {
             const uint64_t window = p < peekEnd ? in.peek(p) : in.peekAny(p);
-            for (unsigned j = 0; j < Ids; ++j) put(y + j, c, uint32_t((window << (j * e)) >> (64 - e)));
+            if constexpr (E != 0 && FullBytes == 1) {
+                // With the width known, the id's byte and its rest are taken from the window in
+                // place, each with one shift and one mask.
+                for (unsigned j = 0; j < Ids; ++j) {
+                    const uint32_t low = uint32_t(window >> (56 - j * E)) & 0xFFu;
+                    constexpr unsigned restMaskAbove = ((1u << (E % 8)) - 1) << 8;
+                    const int restShift = 64 - int((j + 1) * E) - 8;  // moves the rest to bit 8
+                    const uint32_t rest = restShift >= 0 ? uint32_t(window >> restShift) : uint32_t(window << -restShift);
+                    const uint32_t v = low | (rest & restMaskAbove);
+                    tile[y + j][c] = v;
+                    largest = std::max(largest, v);
+                }
+            } else {
+                for (unsigned j = 0; j < Ids; ++j) put(y + j, c, uint32_t((window << (j * e)) >> (64 - e)));
+            }
         }
         for (; y < d; ++y, p += e) put(y, c, uint32_t(in.peekAny(p) >> (64 - e)));
     }

@@ -421,18 +421,26 @@ uint64_t CSectorDecoder<Bpp>::sectorRows(const SBlock& b, uint64_t& pos) {
         const size_t w = std::min(StripColumns, d - x0);
         const bool allValid = ReadStrip(in_, pos + x0 * d * e, w, d, e, tile) < colours_;
         if (!allValid) badId_ = true;
-        for (size_t y = 0; y < d; ++y) {
-            uint8_t* p = image_.pixel(uint32_t(b.x + x0), uint32_t(b.y + y));
+        const size_t stride = size_t(image_.width) * bytesPerPixel();
+        uint8_t* row = image_.pixel(uint32_t(b.x + x0), uint32_t(b.y));
+        for (size_t y = 0; y < d; ++y, row += stride) {
+            uint8_t* p = row;
             const uint32_t* id = tile[y];
             const uint32_t* const end = id + w;
-            if (allValid) {
+            if (allValid && w == StripColumns) {
+                // A whole strip's row (sectors are 16 and more a side), in copies of a fixed count.
                 if constexpr (Bpp == 3) {
-                    // Four-byte copies whose fourth byte the next pixel of the row overwrites (the
-                    // loop stops before the strip's last pixel). Reading four bytes of a palette
-                    // entry stays inside the payload: the stream, which holds at least this
-                    // sector's ids, follows the palette.
-                    for (; id + 1 < end; ++id, p += 3) std::memcpy(p, palette_ + size_t(*id) * 3, 4);
+                    // Four-byte copies whose fourth byte the next pixel of the row overwrites (all
+                    // but the row's last pixel). Reading four bytes of a palette entry stays
+                    // inside the payload: the stream, which holds at least this sector's ids,
+                    // follows the palette.
+                    for (size_t k = 0; k + 1 < StripColumns; ++k) std::memcpy(p + 3 * k, palette_ + size_t(id[k]) * 3, 4);
+                    copyPixel(p + 3 * (StripColumns - 1), colour(id[StripColumns - 1]));
+                } else {
+                    for (size_t k = 0; k < StripColumns; ++k) copyPixel(p + k * bytesPerPixel(), colour(id[k]));
                 }
+                painted += StripColumns;
+            } else if (allValid) {
                 for (; id < end; ++id, p += bytesPerPixel()) copyPixel(p, colour(*id));
                 painted += w;
             } else {

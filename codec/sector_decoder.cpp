@@ -91,6 +91,10 @@ void PaintRows(uint8_t* p, size_t stride, const SColourRun<Bpp>& run, uint64_t r
     }
 }
 
+// The largest side decoded with its side known at compile time (that of the largest face the
+// encoder codes).
+constexpr unsigned MaxFastLog2 = 15;
+
 // The largest sector side (level 7), and the columns of a sector decoded at a time.
 constexpr size_t MaxSector = 256;
 constexpr size_t StripColumns = 16;
@@ -190,7 +194,9 @@ private:
     }
 
     bool inside(const SBlock& b) const { return b.x + b.d <= image_.width && b.y + b.d <= image_.height; }
-    uint64_t leafQuadrants(const SBlock& b, uint64_t& pos);
+    uint64_t blockWithin(const SBlock& b, uint64_t& pos);
+    template <uint64_t D>
+    uint64_t blockOf(uint64_t x, uint64_t y, uint64_t& pos);
     bool sectorOfTwo(const SBlock& b, uint64_t& pos);
     uint64_t fill(const SBlock& b, uint32_t id);
     uint64_t fillInside(uint8_t* p, size_t stride, uint64_t d, const uint8_t* c);
@@ -204,6 +210,10 @@ private:
     uint32_t bpp_;
     CBitReader& in_;
     uint8_t idBits_;
+    uint64_t sector_ = 0;
+    // The most stream bits a block of side 2^k can take: one flag and, down to the sector side,
+    // four quadrants, then all its ids.
+    uint64_t mostBits_[MaxFastLog2 + 1] = {};
     uint64_t painted_ = 0;
     bool badId_ = false;
 };
@@ -215,11 +225,21 @@ void CSectorDecoder<Bpp>::run() {
     const uint64_t peekEnd = in_.peekEnd();
     uint64_t pos = in_.position();
     uint64_t painted = 0;
+    sector_ = sector;
+    for (unsigned k = 0; k <= MaxFastLog2; ++k) {
+        const uint64_t d = uint64_t(1) << k;
+        mostBits_[k] = d <= sector ? 1 + d * d * e : 1 + 4 * mostBits_[k - 1];
+    }
 
     CBlockStack stack;
     stack.push(0, 0, image_.height);
     while (!stack.empty()) {
         const SBlock b = stack.pop();
+        const unsigned log2 = std::has_single_bit(b.d) ? unsigned(std::countr_zero(b.d)) : MaxFastLog2 + 1;
+        if (log2 <= MaxFastLog2 && inside(b) && pos <= peekEnd && mostBits_[log2] <= peekEnd - pos) {
+            painted += blockWithin(b, pos);
+            continue;
+        }
         unsigned flag;
         uint32_t id = 0;
         if (pos < peekEnd) {
@@ -242,10 +262,6 @@ void CSectorDecoder<Bpp>::run() {
             painted += fill(b, id);
         } else if (b.d > sector) {
             const uint64_t h = b.d / 2;
-            if (h == sector && inside(b) && pos <= peekEnd && 4 * (1 + h * h * e) <= peekEnd - pos) {
-                painted += leafQuadrants(b, pos);
-                continue;
-            }
             // Popped in the stream's order: (x0,y0) (x0+h,y0) (x0+h,y0+h) (x0,y0+h).
             stack.push(b.x, b.y + h, h);
             stack.push(b.x + h, b.y + h, h);
@@ -311,41 +327,65 @@ uint64_t CSectorDecoder<Bpp>::fillInside(uint8_t* p, size_t stride, uint64_t d, 
     return d * d;
 }
 
-// The four quadrants of a block inside the buffer whose quadrants are of the sector side (2 and
-// more), with
-// the longest stream they can take (four sectors) before peekEnd. Each is a one-colour block or
-// a sector, and none splits further, so they are decoded in turn without the block stack,
-// which on faces of small sectors is visited by most blocks.
+// A block inside the buffer whose stream, however it is coded, ends before peekEnd: decoded
+// by blockOf for its side, where the side, the fills' stores and the quadrants' places are
+// constants and the quadrants are visited by calls instead of the block stack. On faces of small
+// sectors, most blocks are decoded this way.
 template <unsigned Bpp>
-uint64_t CSectorDecoder<Bpp>::leafQuadrants(const SBlock& b, uint64_t& pos) {
+uint64_t CSectorDecoder<Bpp>::blockWithin(const SBlock& b, uint64_t& pos) {
+    switch (std::countr_zero(b.d)) {
+        case 0: return blockOf<1>(b.x, b.y, pos);
+        case 1: return blockOf<2>(b.x, b.y, pos);
+        case 2: return blockOf<4>(b.x, b.y, pos);
+        case 3: return blockOf<8>(b.x, b.y, pos);
+        case 4: return blockOf<16>(b.x, b.y, pos);
+        case 5: return blockOf<32>(b.x, b.y, pos);
+        case 6: return blockOf<64>(b.x, b.y, pos);
+        case 7: return blockOf<128>(b.x, b.y, pos);
+        case 8: return blockOf<256>(b.x, b.y, pos);
+        case 9: return blockOf<512>(b.x, b.y, pos);
+        case 10: return blockOf<1024>(b.x, b.y, pos);
+        case 11: return blockOf<2048>(b.x, b.y, pos);
+        case 12: return blockOf<4096>(b.x, b.y, pos);
+        case 13: return blockOf<8192>(b.x, b.y, pos);
+        case 14: return blockOf<16384>(b.x, b.y, pos);
+        default: return blockOf<32768>(b.x, b.y, pos);
+    }
+}
+
+template <unsigned Bpp>
+template <uint64_t D>
+uint64_t CSectorDecoder<Bpp>::blockOf(uint64_t x, uint64_t y, uint64_t& pos) {
     const uint8_t e = idBits_;
-    const uint64_t h = b.d / 2;
-    const size_t stride = size_t(image_.width) * bytesPerPixel();
-    const uint64_t qx[4] = {0, h, h, 0}, qy[4] = {0, 0, h, h};
-    uint64_t painted = 0;
-    for (unsigned q = 0; q < 4; ++q) {
-        const SBlock child{b.x + qx[q], b.y + qy[q], h};
-        const uint64_t window = in_.peek(pos);
-        if (window >> 63) {
-            const uint32_t id = SectorIdFromStreamOrder(uint32_t((window << 1) >> (64 - e)), e);
-            pos += 1 + e;
-            if (id >= colours_) {
-                badId_ = true;
-                continue;
-            }
-            painted += fillInside(image_.pixel(uint32_t(child.x), uint32_t(child.y)), stride, h, colour(id));
-            continue;
+    const uint64_t window = in_.peek(pos);
+    if (window >> 63) {
+        const uint32_t id = SectorIdFromStreamOrder(uint32_t((window << 1) >> (64 - e)), e);
+        pos += 1 + e;
+        if (id >= colours_) {
+            badId_ = true;
+            return 0;
         }
-        pos += 1;
-        if (h == 2 && sectorOfTwo(child, pos)) {
-            painted += 4;
-        } else if (h <= 8) {
-            painted += sectorColumns(child, pos);
+        uint8_t* p = image_.pixel(uint32_t(x), uint32_t(y));
+        if constexpr (Bpp != 0 && D >= 2 && D <= 16) {
+            PaintRows<D * Bpp>(p, size_t(image_.width) * Bpp, SColourRun<Bpp>(colour(id)), D);
+            return D * D;
         } else {
-            painted += sectorRows(child, pos);
+            return fillInside(p, size_t(image_.width) * bytesPerPixel(), D, colour(id));
         }
     }
-    return painted;
+    pos += 1;
+    if constexpr (D >= 2) {
+        if (D > sector_) {
+            constexpr uint64_t h = D / 2;
+            uint64_t painted = blockOf<h>(x, y, pos);
+            painted += blockOf<h>(x + h, y, pos);
+            painted += blockOf<h>(x + h, y + h, pos);
+            return painted + blockOf<h>(x, y + h, pos);
+        }
+    }
+    const SBlock b{x, y, D};
+    if (D == 2 && sectorOfTwo(b, pos)) return 4;
+    return D <= 8 ? sectorColumns(b, pos) : sectorRows(b, pos);
 }
 
 // A sector of side 2 whose four ids are valid and fit in one window (ids of up to 14 bits):

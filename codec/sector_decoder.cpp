@@ -24,6 +24,9 @@
 // anything, so state kept in members would be reloaded after every pixel. Away from the
 // stream's last 8 bytes a flag and its id come from one 64-bit load; near the end the checked
 // reader takes over. Blocks that lie inside the buffer are painted with stores of a fixed size.
+// A block inside the buffer whose stream cannot reach those last bytes, however it is coded,
+// is decoded by a routine compiled for its side, which needs no bounds checks and visits its
+// quadrants by calls (the recursion is at most 15 deep).
 
 namespace {
 

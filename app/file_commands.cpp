@@ -91,6 +91,11 @@ void TForm1::NewArchiveClick() {
     RememberArchive(document.archiveFileName);
     UpdateArchiveControls();
     RefreshTree();
+    // A new archive starts with its top level listed, as an opened one does: the commands that
+    // add to the selected folder then work at once.
+    if (rootNode()) TreeView1->setCurrentItem(rootNode());
+    viewState.listSelection.fromTree = true;
+    SelectFromTree();
     UpdateCaption();
 }
 

@@ -88,6 +88,19 @@ TEST_F(FileTest, NoDiscardsAndYesSavesTheOldArchiveUnderItsOldName) {
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
 }
 
+// Like an opened archive, a new one starts with its top level selected and listed, so that
+// adding a texture works without a click in the tree first.
+TEST_F(FileTest, ANewArchiveStartsWithItsTopLevelSelected) {
+    ui.files.push_back(QString::fromStdString(dir.file("fresh.plq")));
+    form->NewArchiveClick();
+    ASSERT_EQ(document.archiveFileName, dir.file("fresh.plq"));
+    EXPECT_EQ(form->TreeView1->currentItem(), form->rootNode());
+    form->AddemptyTexture1Click();
+    ASSERT_NE(rootFolder.textures.find("empty"), nullptr);
+    EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"empty"}));
+    EXPECT_EQ(Row(0).value(0), "empty");
+}
+
 TEST_F(FileTest, AFailedSaveIsReportedAndKeepsTheChanges) {
     Modify();
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);

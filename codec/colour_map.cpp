@@ -357,20 +357,23 @@ void CColorMap::buildFromRadixSort(uint32_t* ids, size_t count) {
 }
 
 namespace {
+// Writes the colour of `key` at out, first byte first. A three-byte colour is one four-byte
+// store of the key moved to the top: its fourth byte is overwritten by the next colour, or lies
+// within the capacity writePalette leaves.
+template <unsigned Bpp>
+inline void PutColour(uint8_t* out, uint32_t key) {
+    if constexpr (Bpp == 3) {
+        uint32_t bytes = key << 8;
+        if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap32(bytes);
+        std::memcpy(out, &bytes, 4);
+    } else {
+        for (unsigned c = 0; c < Bpp; ++c) out[c] = uint8_t(key >> (8 * (Bpp - 1 - c)));
+    }
+}
+
 template <unsigned Bpp>
 void WriteColours(const uint32_t* keys, uint32_t n, uint8_t* out) {
-    uint32_t id = 0;
-    if constexpr (Bpp == 3) {
-        // Four-byte stores of the key moved to the top, first byte on top: the fourth byte is
-        // overwritten by the next colour (the loop stops before the last one).
-        for (; id + 1 < n; ++id, out += 3) {
-            uint32_t bytes = keys[id] << 8;
-            if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap32(bytes);
-            std::memcpy(out, &bytes, 4);
-        }
-    }
-    for (; id < n; ++id, out += Bpp)
-        for (unsigned c = 0; c < Bpp; ++c) out[c] = uint8_t(keys[id] >> (8 * (Bpp - 1 - c)));
+    for (uint32_t id = 0; id < n; ++id, out += Bpp) PutColour<Bpp>(out, keys[id]);
 }
 
 // The first n colours marked in the bitmap, ascending. A full word is 64 consecutive colours
@@ -378,15 +381,7 @@ void WriteColours(const uint32_t* keys, uint32_t n, uint8_t* out) {
 template <unsigned Bpp>
 void WriteColoursFromBitmap(const uint64_t* present, uint32_t base, uint32_t n, uint8_t* out) {
     auto put = [&out](uint32_t key) {
-        if constexpr (Bpp == 3) {
-            // Four-byte store of the key moved to the top, first byte on top: the fourth byte is
-            // overwritten by the next colour, or lies within the capacity (see writePalette).
-            uint32_t bytes = key << 8;
-            if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap32(bytes);
-            std::memcpy(out, &bytes, 4);
-        } else {
-            for (unsigned c = 0; c < Bpp; ++c) out[c] = uint8_t(key >> (8 * (Bpp - 1 - c)));
-        }
+        PutColour<Bpp>(out, key);
         out += Bpp;
     };
     uint32_t written = 0;
@@ -405,8 +400,8 @@ void WriteColoursFromBitmap(const uint64_t* present, uint32_t base, uint32_t n, 
 }  // namespace
 
 uint32_t CColorMap::writePalette(uint8_t* buffer, uint64_t capacity) const {
-    // Colours whose end stays below the capacity: (id + 1) x bpp < capacity. A four-byte store
-    // of a three-byte colour thus stays within the capacity too.
+    // Colours whose end stays below the capacity: (id + 1) x bpp < capacity. The four-byte store
+    // of a three-byte colour (PutColour) thus stays within the capacity too.
     const uint64_t fit = capacity == 0 ? 0 : (capacity - 1) / bpp_;
     const uint32_t n = uint32_t(std::min<uint64_t>(count_, fit));
     if (present_.get() != nullptr) {

@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "model/names.h"
 #include "model/latin1.h"
+#include "cli/add_faces.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
 #include "cli/progress.h"
@@ -28,59 +29,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder or texture name given on the command line: 1 to 8 bytes, without "\".
-// A name plq's paths could not name again: with a separator ("/" of plq's paths, "\" of the
-// editor's), a control byte, or ending in ":" and digits (read as a face number).
-void RequireAddressable(const std::string& name, const std::string& typed) {
-    const bool separator = name.find_first_of("/\\") != std::string::npos;
-    const bool control = std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 32 || c == 127; });
-    const size_t colon = name.rfind(':');
-    const bool faceLike = colon != std::string::npos && colon + 1 < name.size() &&
-                          name.find_first_not_of("0123456789", colon + 1) == std::string::npos;
-    if (separator || control || faceLike)
-        throw PlqError("invalid name \"" + typed +
-                       "\": names hold no \"/\", \"\\\" or control characters and do not end in \":\" and digits");
-}
-
-std::string CheckedName(const std::string& typed) {
-    const std::string name = Utf8ToLatin1(typed);
-    RequireAddressable(name, typed);
-    if (name.empty() || name.size() > MaxNameLength)
-        throw PlqError("invalid name \"" + typed + "\": names have 1 to 8 characters");
-    return name;
-}
-
-// The folder at `path`, created with its missing parents when `create` is set.
-CTexFolder& FolderAt(const std::string& typedPath, bool create) {
-    const std::string path = Utf8ToLatin1(typedPath);
-    CTexFolder* folder = &rootFolder;
-    for (const std::string& name : SplitFolderPath(path, '/')) {
-        if (name.empty()) continue;
-        CTexFolder* sub = folder->find(name);
-        if (!sub && !create) throw PlqError("no folder " + typedPath);
-        folder = sub ? sub : CreateFolderNamed(*folder, CheckedName(Latin1ToUtf8(name)));
-    }
-    return *folder;
-}
-
 void New(const std::string& archive, bool force) {
     if (!force && fs::exists(archive)) throw PlqError(archive + " exists already (use --force to replace it)");
     NewArchive(archive);
     SaveArchiveOrThrow();
 }
 
-// "WxH" with powers of two of at least 64.
-std::pair<uint32_t, uint32_t> ParseSize(const std::string& text) {
-    unsigned w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-        h < 64 || w > 32768 || h > 32768 || (w & (w - 1)) || (h & (h - 1)))
-        throw PlqError("invalid --size " + text + ": give WxH with powers of two from 64 up, e.g. 256x128");
-    return {w, h};
-}
-
 struct SAddOptions {
-    std::string folder, size, name;
+    std::string folder, size, name, into;
     bool rename = false;
 };
 
@@ -138,24 +94,9 @@ std::string PictureName(const std::string& file, CTexFolder& folder, const SAddO
     return *free;
 }
 
-// One picture as the editor's "Image(s)..." imports it: the proposed size (or --size), the alpha
-// companion beside it.
+// One picture as the editor's "Image(s)..." imports it, under the name PictureName gives.
 CTexture* AddPicture(const std::string& file, CTexFolder& folder, const SAddOptions& options) {
-    const std::string name = PictureName(file, folder, options);
-    std::unique_ptr<CImage> picture;
-    try {
-        picture.reset(LoadPrimaryPicture(file));
-    } catch (CException* raw) {
-        std::unique_ptr<CException> e(raw);
-        throw PlqError(file + ": " + PictureExceptionText(*e) + "; nothing was saved");
-    }
-    if (!picture) throw PlqError("not added: " + file + " (nothing was saved)");
-    uint32_t w, h;
-    ProposedTextureSize(picture->width, picture->height, w, h);
-    if (!options.size.empty()) std::tie(w, h) = ParseSize(options.size);
-    CTexture* t = ImportPictureUnpacked(picture.release(), file, w, h, name, folder);
-    if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
-    return t;
+    return ImportPictureAs(file, PictureName(file, folder, options), folder, options.size);
 }
 
 // Imports texture files, pictures and directories of them; the archive is saved only when every
@@ -377,21 +318,35 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     c->add_flag("--force", o->force, "replace an existing file");
     c->callback([o] { New(o->archive, o->force); });
 
-    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga) and directories of them as new textures");
+    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga) and directories of them as "
+                                  "new textures, or with --into files as faces of one texture");
     archiveArg(c);
     c->add_option("FILE", o->files,
                   "texture files, pictures and directories; a directory adds every picture and texture file below "
                   "it, its subdirectories becoming folders; a picture's alpha comes from NAME.alpha.EXT beside it")
         ->required();
-    c->add_option("--folder", o->add.folder, "the folder to add to (created when missing; default the root)");
+    auto* folder = c->add_option("--folder", o->add.folder, "the folder to add to (created when missing; default the root)");
     c->add_option("--size", o->add.size,
                   "WxH for pictures, powers of two of at least 64 (default: each side brought up to one)");
-    c->add_option("--name", o->add.name, "the texture name for one picture (default: its file name, cut to 8)");
-    c->add_flag("--rename", o->add.rename,
-                "give a picture whose name is taken in its folder the next free name (wall -> wall0 -> wall1 ...) "
-                "instead of refusing");
+    auto* name = c->add_option("--name", o->add.name, "the texture name for one picture (default: its file name, cut to 8)");
+    auto* rename = c->add_flag("--rename", o->add.rename,
+                               "give a picture whose name is taken in its folder the next free name (wall -> wall0 -> "
+                               "wall1 ...) instead of refusing");
+    auto* into = c->add_option("--into", o->add.into,
+                               "PATH: make the files (no directories) faces of this one texture (folders and name "
+                               "joined by /), in the order given, after the faces it has; made when missing")
+                     ->type_name("PATH")
+                     ->excludes(folder)
+                     ->excludes(name)
+                     ->excludes(rename);
     modeOption(c);
-    c->callback(withMode([o, &io] { Add(o->archive, o->files, o->add, io); }));
+    c->footer("A texture holds at most 255 faces: --into refuses files that would take it past that.");
+    c->callback(withMode([o, into, &io] {
+        if (into->count())
+            AddFacesInto(o->archive, o->files, o->add.into, o->add.size, io);
+        else
+            Add(o->archive, o->files, o->add, io);
+    }));
 
     c = app.add_subcommand("repack", "Pack faces again with --mode");
     archiveArg(c);

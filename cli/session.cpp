@@ -1,11 +1,14 @@
 #include "cli/session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
 
 #include "document/document.h"
+#include "document/operations.h"
 #include "model/latin1.h"
+#include "model/names.h"
 #include "codec/face_pack.h"
 #include "io/load_queue.h"
 #include "io/file.h"
@@ -68,6 +71,37 @@ SFacePath ParseFacePath(const std::string& argument) {
     out.face = uint32_t(std::stoul(digits));
     out.path.resize(colon);
     return out;
+}
+
+void RequireAddressable(const std::string& name, const std::string& typed) {
+    const bool separator = name.find_first_of("/\\") != std::string::npos;
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) { return uint8_t(c) < 32 || c == 127; });
+    const size_t colon = name.rfind(':');
+    const bool faceLike = colon != std::string::npos && colon + 1 < name.size() &&
+                          name.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+    if (separator || control || faceLike)
+        throw PlqError("invalid name \"" + typed +
+                       "\": names hold no \"/\", \"\\\" or control characters and do not end in \":\" and digits");
+}
+
+std::string CheckedName(const std::string& typed) {
+    const std::string name = Utf8ToLatin1(typed);
+    RequireAddressable(name, typed);
+    if (name.empty() || name.size() > MaxNameLength)
+        throw PlqError("invalid name \"" + typed + "\": names have 1 to 8 characters");
+    return name;
+}
+
+CTexFolder& FolderAt(const std::string& typedPath, bool create) {
+    const std::string path = Utf8ToLatin1(typedPath);
+    CTexFolder* folder = &rootFolder;
+    for (const std::string& name : SplitFolderPath(path, '/')) {
+        if (name.empty()) continue;
+        CTexFolder* sub = folder->find(name);
+        if (!sub && !create) throw PlqError("no folder " + typedPath);
+        folder = sub ? sub : CreateFolderNamed(*folder, CheckedName(Latin1ToUtf8(name)));
+    }
+    return *folder;
 }
 
 CTexFolder* FindFolder(const std::string& path) {

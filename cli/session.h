@@ -38,6 +38,17 @@ struct STextureRef {
     CTexFolder* folder = nullptr;
     CTexture* texture = nullptr;
 };
+// A folder or texture name typed on the command line (UTF-8), as stored (Latin-1): 1 to 8
+// characters that plq's paths can name again. Throws PlqError saying what is wrong.
+std::string CheckedName(const std::string& typed);
+// Throws PlqError when the stored `name` could not be named again by plq's paths: with a
+// separator ("/" of plq's paths, "\" of the editor's), a control byte, or ending in ":" and
+// digits (read as a face number). `typed` is the name as given, for the message.
+void RequireAddressable(const std::string& name, const std::string& typed);
+// The folder at a typed "/"-joined path, its missing folders created (each through the
+// operations) when `create` is set; throws PlqError when one is missing otherwise.
+CTexFolder& FolderAt(const std::string& typedPath, bool create);
+
 // The folder at a "/"-joined path ("" or "/" is the root); null when missing.
 CTexFolder* FindFolder(const std::string& path);
 // The texture at a path; null texture when missing.

@@ -273,6 +273,21 @@ bool RecordImport(const std::string& describe, const SImported& imported) {
     return edit.commit();
 }
 
+CTexture* AppendFaces(CTexFolder& folder, const std::string& name, CTexture& source) {
+    CTexture* t = folder.textures.find(name);
+    const uint32_t added = source.faceCount;
+    if (!added || (t ? t->faceCount : 0u) + added > CTexture::MaxFaces) return nullptr;
+    CEdit edit("Add " + (added == 1 ? std::string("a face") : std::to_string(added) + " faces") + " to " + name);
+    if (!t) {
+        t = new CTexture;
+        t->name = name;
+        edit.addTexture(folder, t);
+    }
+    while (source.faceCount) edit.addFace(*t, source.takeFace(0));
+    edit.commit();
+    return t;
+}
+
 bool SetContentText(const std::string& text) {
     CEdit edit("Edit Content");
     edit.setContent(text);

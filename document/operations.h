@@ -93,6 +93,12 @@ bool RecordImport(const std::string& describe, const SImported& imported);
 // The description of an import of `textures` ("Import brick" for one).
 std::string ImportDescription(const std::vector<std::pair<CTexFolder*, CTexture*>>& textures);
 
+// Faces brought in from outside the archive (plq add --into): the faces of `source`, a texture
+// that is not in the archive, are appended in their order to the texture `name` of `folder`,
+// which is made when missing; `source` is left empty. One step ("Add 3 faces to brick"). Null,
+// and no change, when `source` has no faces or together they would hold more than 255.
+CTexture* AppendFaces(CTexFolder& folder, const std::string& name, CTexture& source);
+
 // The content text, and the compression setting (a step that leaves the archive unmodified).
 bool SetContentText(const std::string& text);
 bool SetCompressionMode(CompressionMode mode);

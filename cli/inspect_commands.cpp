@@ -152,11 +152,25 @@ void PrintTexturePaths(std::ostream& out, const CTexFolder& start) {
     });
 }
 
-void Ls(const std::string& archive, bool json, bool paths, SPlqOutput& io) {
+// One folder path a line, each with a "/" at its end, below the root, parents before their
+// subfolders: what shell completion offers where a folder is wanted.
+void PrintFolderPaths(std::ostream& out, const CTexFolder& start) {
+    WalkFolders(start, [&](const CTexFolder&, const std::vector<const CTexFolder*>& trail) {
+        std::string path;
+        for (const CTexFolder* step : trail) path += Latin1ToUtf8(step->name) + "/";
+        if (!path.empty()) out << path << "\n";
+        return WalkStep::Continue;
+    });
+}
+
+void Ls(const std::string& archive, bool json, bool paths, bool folders, SPlqOutput& io) {
     ReadArchiveTree(archive);
-    if (paths) {
+    if (paths || folders) {
         faceFile.close();
-        PrintTexturePaths(io.out, rootFolder);
+        if (paths)
+            PrintTexturePaths(io.out, rootFolder);
+        else
+            PrintFolderPaths(io.out, rootFolder);
         return;
     }
     const auto faces = StoredFaces();
@@ -372,7 +386,7 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
         std::string archive, out = ".", format = "tex";
-        bool json = false, texturePaths = false;
+        bool json = false, texturePaths = false, folderPaths = false;
         std::vector<std::string> paths;
     };
     auto options = std::make_shared<SOptions>();
@@ -380,9 +394,13 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     CLI::App* ls = app.add_subcommand("ls", "List the folders, textures and faces as stored");
     ls->add_option("ARCHIVE", options->archive, "the archive")->required();
     auto* json = ls->add_flag("--json", options->json, "one JSON object: version, content and the folder tree");
-    ls->add_flag("--paths", options->texturePaths, "only the textures' paths, one a line (folders and name joined by /)")
-        ->excludes(json);
-    ls->callback([options, &io] { Ls(options->archive, options->json, options->texturePaths, io); });
+    auto* paths =
+        ls->add_flag("--paths", options->texturePaths, "only the textures' paths, one a line (folders and name joined by /)")
+            ->excludes(json);
+    ls->add_flag("--folders", options->folderPaths, "only the folders' paths, one a line, each ending in /")
+        ->excludes(json)
+        ->excludes(paths);
+    ls->callback([options, &io] { Ls(options->archive, options->json, options->texturePaths, options->folderPaths, io); });
 
     CLI::App* verify = app.add_subcommand("verify", "Unpack every face as the editor does; exit 1 when one fails");
     verify->add_option("ARCHIVE", options->archive, "the archive")->required();

@@ -20,6 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pelmora developers <pelmora@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not needed to run, but what makes the desktop see the type, the icons and the entry at once.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# Not needed to run, but what makes the desktop see the type, the icons and the entry at once, and
+# what loads plq's completion in bash (the file the package puts into its completions folder).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme, bash-completion")
 include(CPack)

@@ -2,6 +2,9 @@
 // The editor's application object: every event goes through notify(), so an exception that a
 // command lets escape is shown in the error box there and the program goes on.
 #include <QApplication>
+#include <optional>
+#include <ostream>
+#include <string>
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -27,3 +30,24 @@ bool ReportingExceptions(F&& body) {
         return false;
     }
 }
+
+// What the program answers before the toolkit starts, so that neither needs a display:
+// --help and --version (also -h) print to `out` and give the exit status 0; null when the
+// arguments ask for neither.
+std::optional<int> AnswerInformationOption(int argc, char** argv, std::ostream& out);
+// Why Qt's platform plugin would find no display: empty when DISPLAY or WAYLAND_DISPLAY names
+// one, or QT_QPA_PLATFORM or a -platform argument chooses the platform.
+std::string MissingDisplayProblem(int argc, char** argv);
+// While the application object is made: Qt ends a program whose platform plugin cannot start
+// (DISPLAY naming a display that is not there) with an abort; this says why on stderr and ends
+// it with status 1 instead. The guard's end hands Qt's messages back to the handler before it.
+class CPlatformStartGuard {
+public:
+    CPlatformStartGuard();
+    ~CPlatformStartGuard();
+    CPlatformStartGuard(const CPlatformStartGuard&) = delete;
+    CPlatformStartGuard& operator=(const CPlatformStartGuard&) = delete;
+
+private:
+    QtMessageHandler previous_;
+};

@@ -30,12 +30,20 @@ std::string DesktopExecArgument(const std::string& path) {
 
 }  // namespace
 
+// The same text as dist/pelmora-mime.xml, which the package installs. The magic knows an archive
+// by its first bytes, whatever its name: the RIFF header, then at offset 8 the "VERS" chunk that
+// every archive's tree begins with (io/archive_format.h).
 std::string MimePackageText() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"application/x-multipelmora\">\n"
            "    <comment>Texture Resource</comment>\n"
            "    <glob pattern=\"*.plq\"/>\n"
+           "    <magic>\n"
+           "      <match type=\"string\" offset=\"0\" value=\"RIFF\">\n"
+           "        <match type=\"string\" offset=\"8\" value=\"VERS\"/>\n"
+           "      </match>\n"
+           "    </magic>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the editor remembers between runs (recent archives, window geometry, splitter, list
 // columns, each file dialog's last folder, the thumbnails toggle), kept with QSettings under the
-// program's name: ~/.config/pelmora/pelmora.conf.
+// program's name, in INI format: ~/.config/pelmora/pelmora.ini ($XDG_CONFIG_HOME/pelmora/ when set).
 #include <QSettings>
 #include <QString>
 #include <QStringList>

@@ -20,6 +20,10 @@ void TForm1::createStatusBar() {
     ModifiedStatus->setObjectName("ModifiedStatus");
     StatusBar1->addPermanentWidget(ModifiedStatus);
     createBusyLine();
+    // A label's least width is its whole text, and a status bar's least width becomes the
+    // window's: a long selection text beside "Importing <path>" would widen the window. The
+    // texts are cut at the window's edge instead.
+    for (QLabel* label : {SelectionStatus, BusyLabel}) label->setMinimumWidth(1);
     setStatusBar(StatusBar1);
     // Selections change in bursts (a click selects and then reports the click); the text is
     // worked out once the burst is over.

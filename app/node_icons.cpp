@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QTreeWidgetItem>
+#include <algorithm>
 
 namespace {
 
@@ -29,16 +30,6 @@ QPixmap TexturePixmap(int faces) {
     return p;
 }
 
-// A texture without faces: the tile's outline alone, so its name lines up with the others.
-QPixmap EmptyTexturePixmap() {
-    QPixmap p(16, 16);
-    p.fill(Qt::transparent);
-    QPainter painter(&p);
-    painter.setPen(QPen(QColor(90, 110, 130), 1, Qt::DashLine));
-    painter.drawRect(3, 3, 10, 10);
-    return p;
-}
-
 QPixmap FolderPixmap(bool open) {
     return QApplication::style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon).pixmap(16, 16);
 }
@@ -49,7 +40,7 @@ QPixmap IndexPixmap(int index) {
     case 1: return FolderPixmap(true);
     case 2: return TexturePixmap(2);
     case 3: return TexturePixmap(1);
-    case -1: return EmptyTexturePixmap();
+    case -1: return EmptyTexturePixmap(16);
     default: return {};
     }
 }
@@ -75,6 +66,17 @@ const QIcon& IconFor(int image, int selected) {
 }
 
 }  // namespace
+
+QPixmap EmptyTexturePixmap(int side) {
+    QPixmap p(side, side);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    // The 16-pixel tile's proportions: a 10-pixel outline 3 pixels in, the line thicker as it grows.
+    const int inset = side * 3 / 16, box = side * 10 / 16;
+    painter.setPen(QPen(QColor(90, 110, 130), std::max(1, side / 32), Qt::DashLine));
+    painter.drawRect(inset, inset, box, box);
+    return p;
+}
 
 int ImageIndex(const QTreeWidgetItem* item) {
     const QVariant v = item->data(0, ImageIndexRole);

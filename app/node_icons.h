@@ -2,6 +2,7 @@
 // Tree node kinds are told by their image index, kept in an item data role; the index also picks
 // the node's icon: 0 folder, 1 open folder (a selected folder), 2 texture of several faces,
 // 3 texture of one face, -1 no icon (a texture without faces).
+class QPixmap;
 class QTreeWidgetItem;
 
 constexpr int ImageIndexRole = 0x0100;     // Qt::UserRole
@@ -11,3 +12,7 @@ constexpr int StateIndexRole = 0x0102;
 // Sets the three indices and the icon; touches the item only where something changes.
 void SetNodeIcons(QTreeWidgetItem* item, int image, int selected, int state);
 int ImageIndex(const QTreeWidgetItem* item);
+
+// A texture without faces, side x side: a dashed outline of the tile, so its name lines up with
+// the others (the tree draws it at 16, the list's thumbnails at their own size).
+QPixmap EmptyTexturePixmap(int side);

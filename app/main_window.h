@@ -183,8 +183,9 @@ public:
     void ShowThumbnail(int row, const QImage& picture);
     CThumbnailMaker* thumbnails = nullptr;
     QTimer* ThumbnailTimer = nullptr;
-    std::deque<int> pendingThumbnails;               // model rows still to ask for
+    std::deque<int> pendingThumbnails;               // model rows still to ask for, in list order
     std::vector<QTreeWidgetItem*> thumbnailRows;     // the list's rows by model row
+    std::vector<bool> thumbnailDue;                  // by model row: not asked for yet
 
     // Remembered between runs (app/remembered.cpp).
     QStringList RecentArchives() const;

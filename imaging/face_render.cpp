@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/worker_pool.h"
+#include "imaging/shown_colour.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,9 +181,11 @@ void AlphaRow(const CImage& source, CImage& output, uint32_t y, uint32_t checker
     uint8_t* o = output.pixel(0, y);
     const uint32_t channels = source.channels;
     for (uint32_t x = 0; x < source.width; ++x, s += channels, o += 3) {
-        const float a = float(s[3]) / 255.0f;
+        uint8_t rgba[4];
+        ShownRgba(source, s, rgba);
+        const float a = float(rgba[3]) / 255.0f;
         const float bg = CheckerValue(x / checkerScale, y / checkerScale);
-        for (int j = 0; j < 3; ++j) o[j] = SFloat3::truncToByte((1.0f - a) * bg + a * float(s[j]));
+        for (int j = 0; j < 3; ++j) o[j] = SFloat3::truncToByte((1.0f - a) * bg + a * float(rgba[j]));
     }
 }
 
@@ -213,7 +216,7 @@ void RenderFace(const CImage& source, CImage& output, const SFloat3& light, int 
         for (uint32_t y = first; y < last; ++y) {
             if (lit)
                 LightRow(*planes, output, light, drawX, drawY, y);
-            else if (source.channels >= 4)
+            else if (ShowsAlpha(source))
                 AlphaRow(source, output, y, checkerScale);
             else
                 CopyRow(source, output, y);

@@ -1,6 +1,7 @@
 #pragma once
-// Rendering one face of the texture viewer into 3-byte pixels: alpha over the checkerboard,
-// normal maps lit by a point light, anything else copied (one channel shown grey). Large faces
+// Rendering one face of the texture viewer into 3-byte pixels: alpha over the checkerboard (four
+// channels, and grey with alpha in two), normal maps lit by a point light, anything else copied
+// (one channel shown grey). Large faces
 // are split into bands of rows over the usable cores; every byte is the one the plain per-pixel
 // formulas below give.
 #include <cstdint>

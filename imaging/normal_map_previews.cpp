@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/worker_pool.h"
+#include "imaging/shown_colour.h"
 
 void makeResourceImage(const CImage& preview, CImage& out) {
     out.allocate(PreviewSide, PreviewSide, 3);
@@ -17,6 +18,16 @@ void makeResourceImage(const CImage& preview, CImage& out) {
             uint8_t* p = out.pixel(x, y);
             p[0] = p[1] = p[2] = v;
         }
+    if (preview.channels == 2 && ShowsAlpha(preview)) {
+        // Grey with alpha: blended over the board as grey, not pasted as red and green.
+        for (uint32_t y = 0; y < std::min(preview.height, PreviewSide); ++y)
+            for (uint32_t x = 0; x < std::min(preview.width, PreviewSide); ++x) {
+                uint8_t rgba[4];
+                ShownRgba(preview, preview.pixel(x, y), rgba);
+                out.blendPixel(x, y, rgba, rgba[3]);
+            }
+        return;
+    }
     out.paste(preview, 0, 0);
 }
 

@@ -15,7 +15,8 @@ constexpr uint32_t ReliefHeight = 130;
 
 // `preview` (128 x 128) laid on a 128 x 128 three-channel checkerboard of 16-pixel squares, grey
 // 191 where exactly one of x mod 32 < 16 and y mod 32 < 16 holds and white elsewhere; a
-// four-channel preview is blended over the board by its alpha.
+// four-channel preview is blended over the board by its alpha, and grey with alpha (two channels,
+// no normal map) as grey by its alpha.
 void makeResourceImage(const CImage& preview, CImage& out);
 
 // The grey "Visualization" picture, 128 x 128 x 3. Normal-map mode: light . n for the normals of

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/worker_pool.h"
+#include "imaging/shown_colour.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ void ScreenRow(const CImage& image, uint32_t y, uint32_t* out) {
             out[x] = 0xFF000000u | __builtin_bswap32(word) >> 8;
         }
     }
-    const uint32_t c1 = channels > 1 ? 1 : 0, c2 = channels > 2 ? 2 : 0;
+    // Grey with alpha shows its grey; a two-channel normal map its stored bytes.
+    const bool grey = ShowsGrey(image);
+    const uint32_t c1 = channels > 1 && !grey ? 1 : 0, c2 = channels > 2 ? 2 : 0;
     for (; x < image.width; ++x, s += channels)
         out[x] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[c1]) << 8 | uint32_t(s[c2]);
 }

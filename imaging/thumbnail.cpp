@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/shown_colour.h"
 #include "imaging/viewer_screen.h"
 
 void FitInto(uint32_t w, uint32_t h, uint32_t box, uint32_t& fitW, uint32_t& fitH) {
@@ -16,13 +17,6 @@ void FitInto(uint32_t w, uint32_t h, uint32_t box, uint32_t& fitW, uint32_t& fit
 
 namespace {
 
-// The colour and alpha the viewer shows for one source pixel, before the checkerboard.
-void ShownRgba(const CImage& source, uint32_t x, uint32_t y, uint32_t rgba[4]) {
-    const uint8_t* s = source.pixel(x, y);
-    for (int j = 0; j < 3; ++j) rgba[j] = s[j < source.channels ? j : 0];
-    rgba[3] = source.channels >= 4 ? s[3] : 255;
-}
-
 // Draws `face` scaled to w x h with its bottom-left corner at (x0, y0) of `out`. Each output
 // pixel averages the source pixels its area covers (at least one), so shrinking does not alias
 // and growing repeats pixels; the average is then laid over the checkerboard of `out`.
@@ -36,8 +30,8 @@ void DrawFitted(const CImage& face, CImage& out, uint32_t x0, uint32_t y0, uint3
             uint64_t sum[4] = {0, 0, 0, 0};
             for (uint32_t sy = sy0; sy < sy1; ++sy)
                 for (uint32_t sx = sx0; sx < sx1; ++sx) {
-                    uint32_t rgba[4];
-                    ShownRgba(face, sx, sy, rgba);
+                    uint8_t rgba[4];
+                    ShownRgba(face, face.pixel(sx, sy), rgba);
                     for (int j = 0; j < 4; ++j) sum[j] += rgba[j];
                 }
             const uint64_t n = uint64_t(sy1 - sy0) * (sx1 - sx0);

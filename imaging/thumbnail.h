@@ -6,7 +6,8 @@
 // 128 x 64 face at size 64 gives 64 x 32). Two to four faces make a size x size picture of a
 // 2 x 2 grid, face k in cell k (left to right, then top to bottom), each fitted into its cell and
 // centred in it; the rest of the picture is checkerboard. Channels are shown as the viewer shows
-// them (one channel as grey, four with alpha); normal maps show their stored colours.
+// them (one channel as grey, two as grey with alpha, four with alpha); normal maps show their
+// stored colours.
 #include <cstdint>
 #include <vector>
 

@@ -14,25 +14,28 @@ constexpr int CubeCell[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
 // Index into VScreen::finer of detail 2, 4 or 8.
 int FinerIndex(int detail) { return detail == 2 ? 0 : detail == 4 ? 1 : 2; }
 
-// Copies the face into the record and brings it to the cell width. A face that would end up
-// taller than `maxHeight` could not be drawn anyway; it keeps an empty record instead of being
-// blown up (a 1 x 256 face would grow to 128 x 32768). The halving steps that pass through a
-// finer detail's width (up to `finestDetail`) are kept as that detail's source.
-void Prepare(VScreen& v, const CImage* image, uint32_t maxHeight, int finestDetail) {
+uint32_t LongestSide(const CImage& image) { return std::max(image.width, image.height); }
+
+// Halves the longer side, and the shorter one too while it can be halved: a 1 x 256 face
+// shrinks to 1 x 128, keeping its shape as far as whole pixels allow.
+bool HalveLongest(CImage& image) {
+    if (image.width > 1 && image.height > 1) return halve(image);
+    return image.width >= image.height ? halveWidth(image) : halveHeight(image);
+}
+
+// Copies the face into the record and, for a face shown in a cell, brings its longer side to
+// the cell's side, so that every face of any shape fits its cell. The halving steps that pass
+// through a finer detail's side (up to `finestDetail`) are kept as that detail's source.
+void Prepare(VScreen& v, const CImage* image, int finestDetail) {
     if (!image || !image->data || image->width == 0 || image->height == 0) return;
-    if (v.scaled) {
-        uint64_t h = image->height;
-        for (uint32_t w = image->width; w < uint32_t(v.cell); w *= 2) h *= 2;
-        for (uint32_t w = image->width; w > uint32_t(v.cell) && w % 2 == 0 && h % 2 == 0; w /= 2) h /= 2;
-        if (h > maxHeight) return;
-    }
     v.source.assign(*image);
     if (v.scaled) {
-        while (v.source.width < uint32_t(v.cell)) doubleSize(v.source);
-        while (v.source.width > uint32_t(v.cell)) {
+        const uint32_t cell = uint32_t(v.cell);
+        while (LongestSide(v.source) < cell) doubleSize(v.source);
+        while (LongestSide(v.source) > cell) {
             for (int d = 2; d <= finestDetail; d *= 2)
-                if (v.source.width == uint32_t(v.cell) * uint32_t(d)) v.finer[FinerIndex(d)].reset(v.source.clone());
-            if (!halve(v.source)) break;
+                if (LongestSide(v.source) == cell * uint32_t(d)) v.finer[FinerIndex(d)].reset(v.source.clone());
+            if (!HalveLongest(v.source)) break;
         }
     }
     v.output.allocate(v.source.width, v.source.height, 3);
@@ -91,10 +94,10 @@ bool CScreen::showTexture(CTexture* texture, int face) {
     detailLimit = 1;
     if (face >= AllFaces) {
         const uint32_t n = texture->faceCount;
-        uint32_t widest = 0;
+        uint32_t longest = 0;
         for (uint32_t j = 0; j < n; ++j)
-            if (const CImage* img = texture->faces[j].image) widest = std::max(widest, img->width);
-        const int cell = int(std::min<uint32_t>(widest, MaxCell));
+            if (const CImage* img = texture->faces[j].image) longest = std::max(longest, LongestSide(*img));
+        const int cell = int(std::min<uint32_t>(longest, MaxCell));
         const bool cube = n == 6;
         int x = 0;
         for (uint32_t j = 0; j < n; ++j) {
@@ -127,13 +130,13 @@ bool CScreen::showTexture(CTexture* texture, int face) {
             pictureW = uint32_t(x);
             pictureH = n == 1 ? (first ? first->height : 0) : uint32_t(cell);
         }
-        // Finer details for cells only, no finer than the widest face's own pixels.
+        // Finer details for cells only, no finer than the largest face's own pixels.
         if (screens.front()->scaled)
-            while (detailLimit < MaxDetail && uint64_t(cell) * uint64_t(2 * detailLimit) <= widest &&
+            while (detailLimit < MaxDetail && uint64_t(cell) * uint64_t(2 * detailLimit) <= longest &&
                    uint64_t(pictureW) * pictureH * uint64_t(4 * detailLimit * detailLimit) <= MaxDetailPixels)
                 detailLimit *= 2;
         for (auto& v : screens) {
-            Prepare(*v, texture->faces[v->slot].image, cube ? uint32_t(cell) : pictureH, detailLimit);
+            Prepare(*v, texture->faces[v->slot].image, detailLimit);
             if (!cube) {
                 // The face stands on the canvas's bottom row, which the view shows lowest.
                 v->y1 = int(pictureH);
@@ -146,7 +149,7 @@ bool CScreen::showTexture(CTexture* texture, int face) {
             const CImage* img = texture->faces[face].image;
             auto v = std::make_unique<VScreen>();
             v->slot = uint8_t(face);
-            Prepare(*v, img, UINT32_MAX, 1);
+            Prepare(*v, img, 1);
             v->x1 = int(v->source.width);
             v->y1 = int(v->source.height);
             pictureW = v->source.width;

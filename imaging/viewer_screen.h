@@ -9,6 +9,10 @@
 // coordinates: the layout at detail 1, whatever detail the canvas is rendered at. Every record
 // holds its own copy of the face's pixels, so rendering never reads the texture again.
 //
+// Cells: with several faces, each face is scaled by powers of two until its longer side is the
+// cell's side (the largest face's longer side, at most 128 pixels), so a face of any shape fits
+// its cell; it stands in the cell's lower left corner.
+//
 // Detail: faces shown in cells are brought down to cells of at most 128 pixels. When the window
 // zooms in, the cells are rendered again from the face's own pixels at 2, 4 or 8 times the cell
 // size, so a zoomed cube-map face shows its real detail rather than enlarged cell pixels. The
@@ -29,7 +33,7 @@ class CTexture;
 // One face on screen.
 struct VScreen {
     uint8_t slot = 0;           // face slot of the shown texture
-    CImage source;              // the face's pixels, scaled to `cell` when `scaled`
+    CImage source;              // the face's pixels, fitted into the cell when `scaled`
     CImage output;              // the rendered face at the screen's detail, 3 bytes per pixel
     // The face scaled to 2, 4 and 8 times `cell`, for the finer details; made when first needed.
     std::unique_ptr<CImage> finer[3];

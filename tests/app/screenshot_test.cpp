@@ -8,7 +8,10 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLabel>
 #include <QSet>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -190,6 +193,63 @@ TEST_F(EditorTest, ResizeWindowScreenshot) {
     const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/resize_window.png"));
+}
+
+// Grey faces with alpha (two channels, as a PNG import makes them) and a tall face beside a
+// wide one, into build/screenshots/viewer_grey_alpha.png: grey over the checkerboard, every face
+// in its cell.
+TEST_F(EditorTest, ViewerScreenshotOfGreyAlphaFaces) {
+    CTexture t;
+    t.name = "smoke";
+    for (const auto& [w, h] : {std::pair{128u, 128u}, std::pair{64u, 128u}, std::pair{128u, 64u}}) {
+        auto* face = new CImage(w, h, 2);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const float dx = (float(x) + 0.5f) / float(w) - 0.5f, dy = (float(y) + 0.5f) / float(h) - 0.5f;
+                const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+                face->pixel(x, y)[0] = uint8_t(60 + (x * 150) / w);
+                face->pixel(x, y)[1] = uint8_t(r >= 1.0f ? 0 : 255.0f * (1.0f - r));
+            }
+        t.appendFace(face);
+    }
+    TForm6 viewer;
+    viewer.show();
+    viewer.ShowTexture(&t, CScreen::AllFaces);
+    QApplication::processEvents();
+    const QImage shot = viewer.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The middle of each face is grey (no green, no magenta).
+    for (const int x : {64, 128 + 32, 256 + 64}) {
+        const QRgb p = shot.pixel(x, 128 - 16);
+        EXPECT_EQ(qRed(p), qGreen(p)) << x;
+        EXPECT_EQ(qGreen(p), qBlue(p)) << x;
+    }
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/viewer_grey_alpha.png"));
+}
+
+// The resize window on a 2048 x 2048 face as the Resize command opens it, into
+// build/screenshots/resize_window_2048.png: the face's own size shown, OK focused.
+TEST_F(EditorTest, ResizeWindowScreenshotOfA2048Face) {
+    TForm1& f = Start();
+    std::unique_ptr<CImage> face(PatternImage(2048, 2048, 3, 5));
+    f.Form8->setExponentRange(FaceMinExponent, FaceMaxExponent);
+    f.Form8->resizeSource = face.get();
+    f.Form8->targetWidth = 2048;
+    f.Form8->targetHeight = 2048;
+    f.Form8->show();
+    QApplication::processEvents();
+    EXPECT_EQ(f.Form8->CSpinEdit1->value(), 11);
+    EXPECT_EQ(f.Form8->WidthPixels->text(), "2048 px");
+    EXPECT_EQ(f.Form8->focusWidget(), static_cast<QWidget*>(f.Form8->Button1));
+    const QImage shot = f.Form8->grab().toImage();
+    f.Form8->hide();
+    f.Form8->resizeSource = nullptr;
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/resize_window_2048.png"));
 }
 
 // The normal-map editor on a photograph brought to a 256 x 256 face, as it opens:

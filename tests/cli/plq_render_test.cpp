@@ -14,6 +14,7 @@
 #include "cli/plq.h"
 #include "document/document.h"
 #include "pictures/png_reader.h"
+#include "support/expected_screen.h"
 #include "support/flat_archive.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
@@ -158,6 +159,31 @@ TEST_F(PlqRenderTest, NormalMapsAreLitFromTheLight) {
     ASSERT_TRUE(render(picture, {"bump", outFile})) << last.err;
     for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {63, 0}, {0, 63}, {30, 30}})
         EXPECT_NEAR(At(picture, x, y)[0], lit(1000.0 - x, 1000.0 - (63 - y), 1000), 1.0) << x << "," << y;
+}
+
+TEST_F(PlqRenderTest, EveryFaceKindIsDrawnAsItLooks) {
+    for (const SFaceKindCase& c : FaceKindCases()) {
+        build({{"kinds", c.faces}});
+        CImage picture;
+        // --light 40,10 is 40 from the left and 10 below the picture's top; 500 above the face.
+        ASSERT_TRUE(render(picture, {"kinds", outFile, "--light", "40,10"})) << c.what << ": " << last.err;
+        SExpectedScreen want;
+        ExpectScreen(c.faces, 40, float(picture.height) - 10, 500, want);
+        ASSERT_EQ(picture.width, want.picture.width) << c.what;
+        ASSERT_EQ(picture.height, want.picture.height) << c.what;
+        int wrong = 0;
+        for (uint32_t y = 0; y < picture.height; ++y)
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                // The picture was turned to count rows from the top; the expected one counts from the bottom.
+                const uint8_t* got = picture.pixel(x, picture.height - 1 - y);
+                const uint8_t* expected = want.picture.pixel(x, y);
+                const int slack = want.lit[size_t(y) * picture.width + x] ? 1 : 0;
+                for (int j = 0; j < 3; ++j)
+                    if (std::abs(int(got[j]) - int(expected[j])) > slack && ++wrong <= 3)
+                        ADD_FAILURE() << c.what << ": (" << x << ", " << y << ") byte " << j << " is " << int(got[j])
+                                      << ", not " << int(expected[j]);
+            }
+    }
 }
 
 TEST_F(PlqRenderTest, LostFacesAreNamedAndTheRestShown) {

@@ -130,11 +130,11 @@ TEST(FaceRender, AlphaOverTheCheckerboardAndPlainCopies) {
         bool normal;
         uint32_t side, checkerScale;
     };
-    // 4 channels: alpha (a normal-map flag does not change that); 1: grey; 3: copied. 320 is
-    // over the size rendered on several threads.
+    // 4 channels: alpha (a normal-map flag does not change that); 2: grey with alpha; 1: grey;
+    // 3: copied. 320 is over the size rendered on several threads.
     const std::vector<SCase> cases = {{4, false, 40, 1}, {4, true, 40, 1}, {4, false, 320, 1},
                                       {4, false, 70, 4}, {1, false, 40, 1}, {3, false, 40, 1},
-                                      {2, false, 33, 1}};
+                                      {2, false, 33, 1}, {2, false, 320, 2}};
     for (const SCase& c : cases) {
         auto face = Random(c.side, c.side, c.channels, c.side + c.channels);
         face->normalMap = c.normal;
@@ -146,11 +146,12 @@ TEST(FaceRender, AlphaOverTheCheckerboardAndPlainCopies) {
                 for (uint32_t j = 0; j < 3; ++j) {
                     const uint8_t* s = face->pixel(x, y);
                     uint8_t want = s[j < c.channels ? j : 0];
-                    if (c.channels >= 4) {
-                        const float a = float(s[3]) / 255.0f;
+                    if (c.channels == 2 || c.channels >= 4) {
+                        const float colour = c.channels == 2 ? s[0] : s[j];
+                        const float a = float(c.channels == 2 ? s[1] : s[3]) / 255.0f;
                         const uint32_t bx = x / c.checkerScale, by = y / c.checkerScale;
                         const float bg = (bx % 32 < 16) != (by % 32 < 16) ? 191.0f : 255.0f;
-                        want = uint8_t(int((1.0f - a) * bg + a * float(s[j])));
+                        want = uint8_t(int((1.0f - a) * bg + a * colour));
                     }
                     if (out.pixel(x, y)[j] != want && ++wrong <= 3)
                         ADD_FAILURE() << int(c.channels) << " channels, " << c.side << " at (" << x << ", " << y

@@ -8,6 +8,7 @@
 #include "imaging/scale_steps.h"
 #include "imaging/viewer_screen.h"
 #include "model/folder.h"
+#include "support/expected_screen.h"
 
 namespace {
 
@@ -178,16 +179,29 @@ TEST(ViewerScreen, LightMovesRenderOnlyNormalMaps) {
     EXPECT_EQ(screen.canvas.pixel(0, 0)[0], 255);  // light straight above the up-facing normal
 }
 
-TEST(ViewerScreen, TallNarrowFacesAreNotBlownUp) {
-    auto t = std::make_unique<CTexture>();
-    t->name = "thin";
-    t->appendFace(Solid(1, 256, 3, 9));
-    t->appendFace(Solid(128, 128, 3, 9));
-    CScreen screen;
-    ASSERT_TRUE(screen.showTexture(t.get(), CScreen::AllFaces));
-    EXPECT_EQ(screen.canvas.width, 256u);
-    EXPECT_EQ(screen.screens[0]->source.byteSize(), 0u);  // would be 128 x 32768: not drawn
-    EXPECT_EQ(screen.screens[1]->source.width, 128u);
+TEST(ViewerScreen, EveryFaceKindIsDrawnAsItLooks) {
+    for (const testsupport::SFaceKindCase& c : testsupport::FaceKindCases()) {
+        auto t = std::make_unique<CTexture>();
+        t->name = "kinds";
+        for (const testsupport::SFlatFace& f : c.faces) t->appendFace(testsupport::FlatImage(f));
+        CScreen screen;
+        screen.lightPos = SFloat3{40, 30, 200};
+        ASSERT_TRUE(screen.showTexture(t.get(), CScreen::AllFaces)) << c.what;
+        testsupport::SExpectedScreen want;
+        testsupport::ExpectScreen(c.faces, 40, 30, 200, want);
+        ASSERT_EQ(screen.canvas.width, want.picture.width) << c.what;
+        ASSERT_EQ(screen.canvas.height, want.picture.height) << c.what;
+        int wrong = 0;
+        for (uint32_t y = 0; y < want.picture.height; ++y)
+            for (uint32_t x = 0; x < want.picture.width; ++x)
+                for (int j = 0; j < 3; ++j) {
+                    const int got = screen.canvas.pixel(x, y)[j], expected = want.picture.pixel(x, y)[j];
+                    const int slack = want.lit[size_t(y) * want.picture.width + x] ? 1 : 0;
+                    if (std::abs(got - expected) > slack && ++wrong <= 3)
+                        ADD_FAILURE() << c.what << ": (" << x << ", " << y << ") byte " << j << " is " << got
+                                      << ", not " << expected;
+                }
+    }
 }
 
 TEST(ViewerScreen, FinerDetailsRenderCellsFromTheFacesOwnPixels) {

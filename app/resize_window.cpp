@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,18 +18,28 @@
 
 namespace {
 
-constexpr int MinExponent = 6;
-constexpr int MaxExponent = 10;
 // Room right of and below the picture, so its edge lines can be dragged outwards.
 constexpr int Margin = 50;
 
-int ShownExponent(uint32_t side) { return std::clamp(int(SideLog2(side)), MinExponent, MaxExponent); }
-
-// The size a spin box makes of a side: the power of two it shows. Any side the window is given
-// or dragged to ends as one of 64 ... 1024.
-uint32_t InRange(uint32_t side) { return uint32_t(1) << ShownExponent(side); }
-
 }  // namespace
+
+int TForm8::ShownExponent(uint32_t side) const { return std::clamp(int(SideLog2(side)), minExponent, maxExponent); }
+
+uint32_t TForm8::InRange(uint32_t side) const { return uint32_t(1) << ShownExponent(side); }
+
+void TForm8::setExponentRange(int lowest, int highest) {
+    minExponent = lowest;
+    maxExponent = highest;
+    updating = true;  // the boxes follow the targets at the next update
+    CSpinEdit1->setRange(lowest, highest);
+    CSpinEdit2->setRange(lowest, highest);
+    updating = false;
+}
+
+bool TForm8::Holds(uint32_t width, uint32_t height) const {
+    const uint64_t channels = resizeSource ? resizeSource->channels : 1;
+    return uint64_t(width) * height * channels <= PayloadCapacity;
+}
 
 uint32_t SnapToPowerOfTwo(int64_t a) {
     int64_t best = a;
@@ -57,7 +68,7 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
     auto spin = [this](const char* name) {
         auto* box = new QSpinBox(this);
         box->setObjectName(name);
-        box->setRange(MinExponent, MaxExponent);
+        box->setRange(PictureMinExponent, PictureMaxExponent);
         // Changed by the arrows only: typing could pass through values the window must not take.
         if (auto* line = box->findChild<QLineEdit*>()) line->setReadOnly(true);
         return box;
@@ -97,6 +108,8 @@ TForm8::TForm8(QWidget* parent) : QDialog(parent) {
 void TForm8::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormActivate();
+    // Return takes the size shown, which is the face's own until something is changed.
+    Button1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm8::FormActivate() {
@@ -107,7 +120,7 @@ void TForm8::FormActivate() {
 
 void TForm8::UpdatePreview() {
     if (!resizeSource) return;
-    // The spin boxes hold only 6 to 10, and the target follows what they show.
+    // The spin boxes hold only their range, and the target follows what they show.
     targetWidth = InRange(targetWidth);
     targetHeight = InRange(targetHeight);
     resizePreview.assign(*resizeSource);
@@ -153,10 +166,10 @@ void TForm8::SizeViewMouseDown(int x, int y) {
 }
 
 void TForm8::DragTo(int x, int y) {
-    if (draggingWidth)
-        targetWidth = InRange(SnapToPowerOfTwo(x));
-    else
-        targetHeight = InRange(SnapToPowerOfTwo(y));
+    const uint32_t side = InRange(SnapToPowerOfTwo(draggingWidth ? x : y));
+    // A size whose pixels no face record could hold is not taken.
+    if (!Holds(draggingWidth ? side : targetWidth, draggingWidth ? targetHeight : side)) return;
+    (draggingWidth ? targetWidth : targetHeight) = side;
     if (targetWidth != shownWidth || targetHeight != shownHeight) UpdatePreview();
 }
 
@@ -171,8 +184,15 @@ void TForm8::SizeViewMouseUp(int x, int y) {
 
 void TForm8::SpinChanged(QSpinBox* box, uint32_t& target) {
     if (updating) return;
-    const int v = std::clamp(box->value(), MinExponent, MaxExponent);
+    const int v = std::clamp(box->value(), minExponent, maxExponent);
     if ((uint32_t(1) << v) == target) return;
+    const bool width = &target == &targetWidth;
+    if (!Holds(width ? uint32_t(1) << v : targetWidth, width ? targetHeight : uint32_t(1) << v)) {
+        // Too many pixels for a face: the box goes back to the side it had.
+        const QSignalBlocker quiet(box);
+        box->setValue(ShownExponent(target));
+        return;
+    }
     target = uint32_t(1) << v;
     UpdatePreview();
 }

@@ -197,7 +197,7 @@ TEST_F(EverydayTest, TheResizeWindowShowsSidesInPixelsAndCanBeCancelled) {
     TForm8& w = *form->Form8;
     ui.modalResults.push_back([&w](QDialog&) {
         w.FormActivate();
-        EXPECT_EQ(w.WidthPixels->text(), "64 px");  // 8 x 8 faces are offered from 64 up
+        EXPECT_EQ(w.WidthPixels->text(), "8 px");  // the face's own size, not brought to 64
         w.CSpinEdit1->setValue(9);
         EXPECT_EQ(w.WidthPixels->text(), "512 px");
         EXPECT_EQ(w.Button2->text(), "Cancel");

@@ -1,5 +1,6 @@
 // The resize window: snapping, the spin boxes, dragging the nearer line, the preview and its
 // edge lines, and the "Resize" command on one face.
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "app/resize_window.h"
@@ -137,6 +138,49 @@ TEST_F(ResizeCommandTest, OKWithoutAChangeKeepsTheFaceAndMarksTheArchive) {
     EXPECT_EQ(Bytes(*face.image), before);
     EXPECT_TRUE(RecordCrcMatches(face.packed, face.packedSize));
     EXPECT_TRUE(document.archiveModified);
+}
+
+TEST_F(ResizeCommandTest, EveryFaceOpensAtItsOwnSizeAndOKWithoutAChangeKeepsItsBytes) {
+    // Sides outside the picture import's 64 to 1024 are shown as they are, not brought into it.
+    for (const uint32_t side : {32u, 64u, 1024u, 2048u, 1u}) {
+        CTexture* t = rootFolder.textures.find("brick");
+        auto* image = PatternImage(side, side == 1 ? 8 : side, 1, side);
+        t->faces[0].image->assign(*image);
+        delete image;
+        const std::vector<uint8_t> before = Bytes(*t->faces[0].image);
+        SelectNode(Node({"brick"}));
+        int shownWidth = -1, shownHeight = -1;
+        ui.modalResults.push_back([&](QDialog& w) {
+            auto& f = static_cast<TForm8&>(w);
+            f.FormActivate();
+            shownWidth = f.CSpinEdit1->value();
+            shownHeight = f.CSpinEdit2->value();
+            return 1;
+        });
+        form->Resize1->trigger();
+        EXPECT_EQ(shownWidth, int(SideLog2(side))) << side;
+        EXPECT_EQ(shownHeight, int(SideLog2(side == 1 ? 8 : side))) << side;
+        EXPECT_EQ(Bytes(*t->faces[0].image), before) << side;
+        EXPECT_EQ(t->faces[0].image->width, side);
+    }
+}
+
+TEST_F(ResizeWindowTest, OpensWithOKFocusedAndRefusesSizesNoFaceRecordHolds) {
+    window->setExponentRange(FaceMinExponent, FaceMaxExponent);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), static_cast<QWidget*>(window->Button1));
+    // 2^13 x 2^13 of three bytes is far beyond 16 MiB: the box goes back, nothing is made.
+    window->CSpinEdit1->setValue(13);
+    window->CSpinEdit2->setValue(13);
+    EXPECT_EQ(window->targetWidth, 8192u);
+    EXPECT_EQ(window->targetHeight, 128u);
+    EXPECT_EQ(window->CSpinEdit2->value(), 7);
+    EXPECT_EQ(window->resizePreview.height, 128u);
+    // Down to one pixel, below the picture import's 64.
+    window->CSpinEdit1->setValue(0);
+    EXPECT_EQ(window->resizePreview.width, 1u);
+    window->hide();
 }
 
 TEST_F(ResizeCommandTest, AFaceTakesThePreviewOnOKAndNothingOnCancel) {

@@ -56,16 +56,20 @@ private:
         QFileDialog dialog(nullptr, d.title, DialogFolder(d.title));
         dialog.setAcceptMode(mode);
         dialog.setNameFilters(QtNameFilters(d.filter));
-        dialog.setDefaultSuffix(d.defaultSuffix);
+        // Only a save dialog completes a typed name with an extension: an open dialog takes the
+        // name as typed, so files without an extension (Export All writes such) can be opened.
+        const bool saving = mode == QFileDialog::AcceptSave;
+        if (saving) dialog.setDefaultSuffix(d.defaultSuffix);
         dialog.setFileMode(mode == QFileDialog::AcceptOpen && d.multiple    ? QFileDialog::ExistingFiles
                            : mode == QFileDialog::AcceptOpen && d.mustExist ? QFileDialog::ExistingFile
                                                                             : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.confirmOverwrite);
         const QStringList filters = QtNameFilters(d.filter);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &d](const QString& chosen) {
-            const QString suffix = FilterSuffix(chosen);
-            dialog.setDefaultSuffix(suffix.isEmpty() ? d.defaultSuffix : suffix);
-        });
+        if (saving)
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &d](const QString& chosen) {
+                const QString suffix = FilterSuffix(chosen);
+                dialog.setDefaultSuffix(suffix.isEmpty() ? d.defaultSuffix : suffix);
+            });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         d.chosenFilter = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
         RememberDialogFolder(d.title, dialog.selectedFiles().first());

@@ -12,7 +12,7 @@ enum class UiButtons { YesNo, YesNoCancel };
 struct SFileDialog {
     QString title;
     QString filter;         // "MultiPelmora|*.plq" style: description and patterns joined by "|"
-    QString defaultSuffix;  // without the dot
+    QString defaultSuffix;  // without the dot; save dialogs add it to a name typed without one
     bool mustExist = false;        // open dialogs: the chosen file must exist
     bool confirmOverwrite = false; // save dialogs: ask before replacing a file
     bool multiple = false;  // open dialogs: several files, returned one per line

@@ -138,6 +138,49 @@ TEST_F(TextureCommandsTest, ExportAllWritesEveryFaceUnderExported) {
     EXPECT_EQ(std::filesystem::file_size(out / "top"), rootFolder.textures.find("top")->faces[0].packedSize + 1);
 }
 
+TEST_F(TextureCommandsTest, EveryFileExportAllWritesImportsBackWithItsRecord) {
+    namespace fs = std::filesystem;
+    const std::string work = dir.file("work");
+    fs::create_directories(work);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    form->ExportAlltoexported1->trigger();
+    fs::current_path(before);
+    ui.messages.clear();  // what Export All wrote
+    // Every record exported, keyed by its bytes; each file read back must give one of them.
+    std::vector<std::vector<uint8_t>> records;
+    WalkFolders(rootFolder, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        for (uint32_t k = 0; k < folder.textures.count(); ++k) {
+            const CTexture* t = folder.textures.at(k);
+            for (uint32_t i = 0; i < t->faceCount; ++i)
+                if (t->faces[i].packed)
+                    records.emplace_back(t->faces[i].packed, t->faces[i].packed + t->faces[i].packedSize);
+        }
+        return WalkStep::Continue;
+    });
+    QStringList files;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(work) / "exported"))
+        if (entry.is_regular_file()) files << QString::fromStdString(entry.path().string());
+    ASSERT_EQ(size_t(files.size()), records.size());
+    CTexFolder* target = rootFolder.findOrCreate("back");
+    form->RefreshTree();
+    SelectNode(Node({"back"}));
+    ui.files.push_back(files.join('\n'));
+    form->LoadFromFile1->trigger();
+    const SFileDialog& dialog = ui.fileDialogs.back();
+    EXPECT_TRUE(dialog.defaultSuffix.isEmpty());  // a name is opened as it is typed
+    EXPECT_NE(dialog.filter.indexOf("Texture files (*.TEX *.tex)"), -1);
+    EXPECT_NE(dialog.filter.indexOf("All files (*)"), -1);
+    for (const SShown& m : ui.messages) ADD_FAILURE() << m.text.toStdString();
+    ASSERT_EQ(target->textures.count(), records.size());
+    for (uint32_t k = 0; k < target->textures.count(); ++k) {
+        const CTexture* t = target->textures.at(k);
+        ASSERT_EQ(t->faceCount, 1u) << t->name;
+        const std::vector<uint8_t> record(t->faces[0].packed, t->faces[0].packed + t->faces[0].packedSize);
+        EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << t->name;
+    }
+}
+
 TEST_F(TextureCommandsTest, FolderExportsWriteEveryFaceOfItsTexturesIntoTheChosenDirectory) {
     namespace fs = std::filesystem;
     const fs::path out = dir.file("out");

@@ -53,6 +53,7 @@ std::string CBusyProgress::currentItem() {
 
 void TForm1::EnterBusy(const QString& what) {
     if (busyDepth++ > 0) return;
+    focusBeforeBusy = QApplication::focusWidget();
     // Every command of the window is switched off, shortcuts included, and given back as it was.
     disabledWhileBusy.clear();
     for (QAction* a : findChildren<QAction*>())
@@ -82,6 +83,9 @@ void TForm1::LeaveBusy() {
     QApplication::restoreOverrideCursor();
     BusyLabel->hide();
     BusyGauge->hide();
+    if (focusBeforeBusy && focusBeforeBusy->isEnabled() && focusBeforeBusy->isVisible())
+        focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    focusBeforeBusy = nullptr;
     ScheduleStatus();
 }
 

@@ -185,7 +185,10 @@ void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
     if (result == DropResult::Nothing) return;
     ViewerTexturesChanged();
     RefreshTree();
-    SelectFromTree();
+    if (result == DropResult::Changed)
+        SelectChanged();
+    else
+        SelectFromTree();
 }
 
 void TForm1::ListView1DragDrop(DragSource source) {
@@ -204,5 +207,5 @@ void TForm1::ListView1DragDrop(DragSource source) {
     }
     ViewerTexturesChanged();
     RefreshTree();
-    SelectFromTree();
+    SelectChanged();
 }

@@ -131,6 +131,15 @@ void TForm1::CreateFolder1Click() {
     RefreshTree();
 }
 
+void TForm1::CreateFolder2Click() {
+    if (!document.archiveOpen || loadRunning()) return;  // its key works while the menu is off
+    const TSelection s = GetSelection();
+    CTexFolder* parent = !s.valid ? &rootFolder : s.subfolder ? s.subfolder : s.folder;
+    if (!parent || !CreateFolder(*parent)) return;
+    RefreshTree();
+    SelectChanged();  // the new folder, ready to be renamed with F2
+}
+
 void TForm1::AddemptyTexture1Click() {
     const TSelection s = GetSelection();
     if (!s.folder) return;

@@ -110,10 +110,10 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
     }
     // The pictures' faces packed together, on every core.
     if (!unpacked.empty()) RunBusy("Packing", [&unpacked] { PackFaces(unpacked); });
-    if (added) {
-        RecordImport(ImportDescription(imported.textures), imported);
+    if (added && RecordImport(ImportDescription(imported.textures), imported)) {
+        ViewerTexturesChanged();
         RefreshTree();
-        RefreshList();
+        SelectImported(imported);
     }
     return added;
 }

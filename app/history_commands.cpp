@@ -14,8 +14,12 @@ void TForm1::UpdateEditMenu() {
     Undo1->setEnabled(usable && history.canUndo());
     Redo1->setEnabled(usable && history.canRedo());
     // Descriptions hold stored names, which are Latin-1.
-    Undo1->setText(history.canUndo() ? "Undo " + NameText(history.undoDescription()) : QString("Undo"));
-    Redo1->setText(history.canRedo() ? "Redo " + NameText(history.redoDescription()) : QString("Redo"));
+    // "&" in a name is doubled so that it shows as itself, not as a menu letter.
+    auto item = [](const char* verb, const std::string& what) {
+        return what.empty() ? QString(verb) : QString(verb) + " " + NameText(what).replace("&", "&&");
+    };
+    Undo1->setText(item("&Undo", history.canUndo() ? history.undoDescription() : std::string()));
+    Redo1->setText(item("&Redo", history.canRedo() ? history.redoDescription() : std::string()));
 }
 
 void TForm1::Undo1Click() {
@@ -31,12 +35,12 @@ void TForm1::Redo1Click() {
 void TForm1::ShowHistoryMove() {
     ViewerTexturesChanged();
     RefreshTree();
-    SelectFromTree();
+    SelectChanged();
     UpdateCompressionMenu();
 }
 
 void TForm1::ArchiveChanged() {
     ViewerTexturesChanged();
     RefreshTree();
-    SelectFromTree();
+    SelectChanged();
 }

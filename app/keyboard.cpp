@@ -18,6 +18,7 @@ void TForm1::AssignShortcuts() {
         {Undo1, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
         {Redo1, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}},
         {Find1, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+        {CreateFolder2, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
     };
     for (const auto& [action, keys] : global) {
         action->setShortcuts(keys);

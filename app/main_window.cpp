@@ -178,8 +178,8 @@ void TForm1::createMainMenu() {
     createRecentMenu();
 
     Edit1 = bar->addMenu("&Edit");
-    Undo1 = Edit1->addAction("Undo", this, &TForm1::Undo1Click);
-    Redo1 = Edit1->addAction("Redo", this, &TForm1::Redo1Click);
+    Undo1 = Edit1->addAction("&Undo", this, &TForm1::Undo1Click);
+    Redo1 = Edit1->addAction("&Redo", this, &TForm1::Redo1Click);
 
     View1 = bar->addMenu("&View");
     Find1 = View1->addAction("&Find...", this, [this] {
@@ -196,22 +196,22 @@ void TForm1::createMainMenu() {
     RecompressSelected1 = Texture1->addAction("Re&compress Selected", this, &TForm1::RecompressSelected1Click);
     Texture1->addSeparator();
     Alter1 = Texture1->addMenu("&Alter");
-    SwapRedBlue = pending(Alter1->addAction("Swap Red <-> Blue"));
-    SwapRedGreen = pending(Alter1->addAction("Swap Red <-> Green"));
-    SwapBlueGreen = pending(Alter1->addAction("Swap Blue <-> Green"));
+    SwapRedBlue = pending(Alter1->addAction("Swap &Red <-> Blue"));
+    SwapRedGreen = pending(Alter1->addAction("Swap Red <-> &Green"));
+    SwapBlueGreen = pending(Alter1->addAction("Swap &Blue <-> Green"));
     Alter1->addSeparator();
-    RotateClockwise = pending(Alter1->addAction("Rotate Clockwise"));
-    RotateAClockwise = pending(Alter1->addAction("Rotate AntiClockwise"));
-    Resize1 = pending(Alter1->addAction("Resize"));
+    RotateClockwise = pending(Alter1->addAction("Rotate &Clockwise"));
+    RotateAClockwise = pending(Alter1->addAction("Rotate &AntiClockwise"));
+    Resize1 = pending(Alter1->addAction("Re&size"));
     Create1 = Texture1->addMenu("C&reate");
-    EmulateBlend1 = pending(Create1->addAction("Emulate Blend"));
-    CreateNormalMap1 = Create1->addAction("Create NormalMap", this, &TForm1::CreateNormalMap1Click);
-    CreateHeightMap1 = Create1->addAction("Create HeightMap", this, &TForm1::CreateHeightMap1Click);
+    EmulateBlend1 = pending(Create1->addAction("Emulate &Blend"));
+    CreateNormalMap1 = Create1->addAction("Create &NormalMap", this, &TForm1::CreateNormalMap1Click);
+    CreateHeightMap1 = Create1->addAction("Create &HeightMap", this, &TForm1::CreateHeightMap1Click);
     Export1 = Texture1->addMenu("E&xport");
-    ExportSelectedtoBitmaps1 = pending(Export1->addAction("to Bitmap(s)"));
-    ExportSelectedtoTexture1 = pending(Export1->addAction("to Texture"));
+    ExportSelectedtoBitmaps1 = pending(Export1->addAction("to &Bitmap(s)"));
+    ExportSelectedtoTexture1 = pending(Export1->addAction("to &Texture"));
     Export1->addSeparator();
-    ExportAlltoexported1 = pending(Export1->addAction("Export All to .\\exported\\"));
+    ExportAlltoexported1 = pending(Export1->addAction("Export &All to .\\exported\\"));
     Texture1->addSeparator();
     ViewTexture1 = Texture1->addAction("&View Texture", this, &TForm1::ViewTexture1Click);
     ViewTexture1->setCheckable(true);
@@ -220,11 +220,12 @@ void TForm1::createMainMenu() {
 
     Archive1 = bar->addMenu("&Archive");
     Import1 = Archive1->addMenu("&Import");
-    LoadFromBitmaps1 = pending(Import1->addAction("Image(s)..."));
-    LoadFromFile1 = pending(Import1->addAction("Texture..."));
+    LoadFromBitmaps1 = pending(Import1->addAction("&Image(s)..."));
+    LoadFromFile1 = pending(Import1->addAction("&Texture..."));
     Import1->addSeparator();
-    ImportArchive1 = Import1->addAction("Archive...", this, &TForm1::ImportArchive1Click);
+    ImportArchive1 = Import1->addAction("&Archive...", this, &TForm1::ImportArchive1Click);
     Archive1->addSeparator();
+    CreateFolder2 = Archive1->addAction("Create &Folder", this, &TForm1::CreateFolder2Click);
     AddemptyTexture1 = Archive1->addAction("Add &empty Texture", this, &TForm1::AddemptyTexture1Click);
     Archive1->addSeparator();
     ViewArchiveCaption1 = Archive1->addAction("&View Content", this, [this] { ViewArchiveCaption1Click(true); });
@@ -239,11 +240,11 @@ void TForm1::createMainMenu() {
         CompressionGroup->addAction(a);
         return a;
     };
-    Auto1 = radio("Auto", &TForm1::Auto1Click);
+    Auto1 = radio("&Auto", &TForm1::Auto1Click);
     Compression1->addSeparator();
-    None1 = radio("None", &TForm1::None1Click);
-    Sector1 = radio("Sector", &TForm1::Sector1Click);
-    BZ21 = radio("BZ2", &TForm1::BZ21Click);
+    None1 = radio("&None", &TForm1::None1Click);
+    Sector1 = radio("&Sector", &TForm1::Sector1Click);
+    BZ21 = radio("&BZ2", &TForm1::BZ21Click);
     BZ21->setChecked(true);
     // "Auto" is the submenu's default item, shown bold.
     QFont bold = Auto1->font();
@@ -257,35 +258,35 @@ void TForm1::createMainMenu() {
 
 void TForm1::createContextMenus() {
     PopupMenu1 = new QMenu(this);
-    ExportToBitmaps1 = pending(PopupMenu1->addAction("Export To Bitmap(s)"));
-    ExportToTexFile1 = pending(PopupMenu1->addAction("Export To Texture-File"));
+    ExportToBitmaps1 = pending(PopupMenu1->addAction("Export To &Bitmap(s)"));
+    ExportToTexFile1 = pending(PopupMenu1->addAction("Export To &Texture-File"));
     PopupMenu1->addSeparator();
-    Alter2 = PopupMenu1->addMenu("Alter");
-    SwapChannels1 = Alter2->addMenu("Swap Channels");
-    SwapRedBlue2 = pending(SwapChannels1->addAction("Swap Red <-> Blue"));
-    SwapRedGreen3 = pending(SwapChannels1->addAction("Swap Red <-> Green"));
-    SwapBlueGreen2 = pending(SwapChannels1->addAction("Swap Blue <-> Green"));
-    Rotate2 = Alter2->addMenu("Rotate");
-    RotateAntiClockwise2 = pending(Rotate2->addAction("Rotate AntiClockwise"));
-    RotateClockwise2 = pending(Rotate2->addAction("Rotate Clockwise"));
-    Rotate1 = pending(Alter2->addAction("Resize"));
-    Create2 = PopupMenu1->addMenu("Create");
-    EmulateBlend2 = pending(Create2->addAction("Emulate Blend"));
-    CreateNormalMap3 = Create2->addAction("Create NormalMap", this, &TForm1::CreateNormalMap3Click);
-    CreateHeightMap3 = Create2->addAction("Create HeightMap", this, &TForm1::CreateHeightMap3Click);
+    Alter2 = PopupMenu1->addMenu("&Alter");
+    SwapChannels1 = Alter2->addMenu("Swap C&hannels");
+    SwapRedBlue2 = pending(SwapChannels1->addAction("Swap &Red <-> Blue"));
+    SwapRedGreen3 = pending(SwapChannels1->addAction("Swap Red <-> &Green"));
+    SwapBlueGreen2 = pending(SwapChannels1->addAction("Swap &Blue <-> Green"));
+    Rotate2 = Alter2->addMenu("R&otate");
+    RotateAntiClockwise2 = pending(Rotate2->addAction("Rotate &AntiClockwise"));
+    RotateClockwise2 = pending(Rotate2->addAction("Rotate &Clockwise"));
+    Rotate1 = pending(Alter2->addAction("Re&size"));
+    Create2 = PopupMenu1->addMenu("&Create");
+    EmulateBlend2 = pending(Create2->addAction("Emulate &Blend"));
+    CreateNormalMap3 = Create2->addAction("Create &NormalMap", this, &TForm1::CreateNormalMap3Click);
+    CreateHeightMap3 = Create2->addAction("Create &HeightMap", this, &TForm1::CreateHeightMap3Click);
     PopupMenu1->addSeparator();
-    Erasetexture1 = PopupMenu1->addAction("Erase Texture (Del)", this, &TForm1::Erasetexture1Click);
+    Erasetexture1 = PopupMenu1->addAction("&Erase Texture (Del)", this, &TForm1::Erasetexture1Click);
     PopupMenu1->addSeparator();
-    ViewTexture2 = PopupMenu1->addAction("View Texture", this, &TForm1::ViewTexture2Click);
+    ViewTexture2 = PopupMenu1->addAction("&View Texture", this, &TForm1::ViewTexture2Click);
     ViewTexture2->setCheckable(true);
-    Recompress1 = PopupMenu1->addAction("Recompress", this, &TForm1::Recompress1Click);
+    Recompress1 = PopupMenu1->addAction("&Recompress", this, &TForm1::Recompress1Click);
 
     PopupMenu2 = new QMenu(this);
-    ExporttoBitmaps2 = pending(PopupMenu2->addAction("Export to Bitmaps"));
-    ExporttoTextureFiles1 = pending(PopupMenu2->addAction("Export to Texture-Files"));
+    ExporttoBitmaps2 = pending(PopupMenu2->addAction("Export to &Bitmaps"));
+    ExporttoTextureFiles1 = pending(PopupMenu2->addAction("Export to &Texture-Files"));
     PopupMenu2->addSeparator();
-    CreateFolder1 = PopupMenu2->addAction("Create Folder", this, &TForm1::CreateFolder1Click);
-    DeleteFolder1 = PopupMenu2->addAction("Delete Folder", this, &TForm1::DeleteFolder1Click);
+    CreateFolder1 = PopupMenu2->addAction("Create &Folder", this, &TForm1::CreateFolder1Click);
+    DeleteFolder1 = PopupMenu2->addAction("&Delete Folder", this, &TForm1::DeleteFolder1Click);
     treePopup = PopupMenu1;
 }
 

@@ -3,6 +3,7 @@
 // texture's faces on the right, the main menu, the two context menus and the seven secondary
 // windows. Handlers keep the names of the commands they run; tests call them directly.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <atomic>
@@ -38,6 +39,7 @@ struct SFace;
 struct SRenameResult;
 class CTexture;
 class CTexFolder;
+struct SImported;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -136,6 +138,7 @@ public:
     QAction *Erasetexture1 = nullptr, *ViewTexture2 = nullptr, *Recompress1 = nullptr;
     // Context menu of the tree while a folder is selected.
     QMenu* PopupMenu2 = nullptr;
+    QAction* CreateFolder2 = nullptr;  // the Archive menu's
     QAction *ExporttoBitmaps2 = nullptr, *ExporttoTextureFiles1 = nullptr, *CreateFolder1 = nullptr,
             *DeleteFolder1 = nullptr;
     // The tree's context menu of the moment (PopupMenu1 or PopupMenu2).
@@ -228,6 +231,16 @@ public:
     void RefreshTree();
     void RefreshList();
     void SelectFromTree();
+    // The tree node of a folder, or of a texture in it; null when either is not in the tree.
+    QTreeWidgetItem* NodeOf(const CTexFolder* folder, const CTexture* texture = nullptr) const;
+    // Selects what the history's last step made, moved or restored, and lists it.
+    void SelectChanged();
+    // Selects the rows of `textures` when the list shows their folder; false (nothing changed)
+    // when it does not.
+    bool SelectListedTextures(const std::vector<const CTexture*>& textures);
+    // After an import: its textures selected in the list when it shows their folder, else in the
+    // tree.
+    void SelectImported(const SImported& imported);
     TSelection GetSelection();
     QTreeWidgetItem* rootNode() const;
     std::string NodePath(const QTreeWidgetItem* node) const;
@@ -264,6 +277,8 @@ public:
     void Erasetexture1Click() { DeleteTexture1Click(); }
     void DeleteFolder1Click() { DeleteTexture1Click(); }
     void CreateFolder1Click();
+    // The Archive menu's "Create Folder": in the selected folder, or the folder of the selection.
+    void CreateFolder2Click();
     void AddemptyTexture1Click();
     void Auto1Click();
     void None1Click();
@@ -370,6 +385,9 @@ private:
     int busyDepth = 0;
     std::vector<QAction*> disabledWhileBusy;
     std::vector<QWidget*> widgetsDisabledWhileBusy;
+    // The widget that had the keyboard when a long command began: disabling the views takes it
+    // away, and it is given back when the command ends.
+    QPointer<QWidget> focusBeforeBusy;
     void createFilterBox(QWidget* parent);
     void ApplyTreeFilter();
     void ApplyListFilter();

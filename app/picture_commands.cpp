@@ -37,6 +37,7 @@ void TForm1::Rotate1Click() {
     }
     if (index >= s.texture->faceCount || !s.texture->faces[index].image) return;
     SFace& face = s.texture->faces[index];
+    Form8->setExponentRange(FaceMinExponent, FaceMaxExponent);
     Form8->resizeSource = face.image;
     Form8->targetWidth = face.image->width;
     Form8->targetHeight = face.image->height;
@@ -65,6 +66,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
     uint32_t width, height;
     ProposedTextureSize(picture->width, picture->height, width, height);
     if (width != picture->width || height != picture->height) {
+        Form8->setExponentRange(PictureMinExponent, PictureMaxExponent);
         Form8->resizeSource = picture.get();
         Form8->targetWidth = width;
         Form8->targetHeight = height;
@@ -99,5 +101,5 @@ void TForm1::LoadFromBitmaps1Click() {
     if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
     // Several files come as one text, separated by newlines; each goes through the resize window
     // and the name prompt in turn, and all of them are one step to undo.
-    if (ImportDroppedFiles(chosen->split('\n', Qt::SkipEmptyParts), *viewState.listSelection.folder)) ArchiveChanged();
+    ImportDroppedFiles(chosen->split('\n', Qt::SkipEmptyParts), *viewState.listSelection.folder);
 }

@@ -40,7 +40,7 @@ void TForm1::FillRecentMenu() {
         connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
     Recent1->addSeparator();
-    RecentClear = Recent1->addAction("Clear", this, &TForm1::ClearRecent);
+    RecentClear = Recent1->addAction("&Clear", this, &TForm1::ClearRecent);
     RecentClear->setEnabled(!recent.isEmpty());
 }
 

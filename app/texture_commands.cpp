@@ -177,8 +177,8 @@ void TForm1::LoadFromFile1Click() {
     CTexFolder& folder = *viewState.listSelection.folder;
     SFileDialog d;
     d.title = "Open";
-    d.filter = "Textures (*.TEX)|*.TEX";
-    d.defaultSuffix = "TEX";
+    // Texture files are known by their content: Export All writes them without an extension.
+    d.filter = "Texture files (*.TEX *.tex)|*.TEX;*.tex|All files (*)|*";
     d.mustExist = true;
     d.multiple = true;
     const std::optional<QString> chosen = Ui().openFile(d);
@@ -196,7 +196,8 @@ void TForm1::LoadFromFile1Click() {
         }
     });
     if (RecordImport(ImportDescription(imported.textures), imported)) {
+        ViewerTexturesChanged();
         RefreshTree();
-        RefreshList();
+        SelectImported(imported);
     }
 }

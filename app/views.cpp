@@ -13,6 +13,13 @@ void CViewWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void CViewWidget::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 opens the context menu as the Menu key does, at the current item.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QRect item = currentItem() ? visualItemRect(currentItem()) : QRect();
+        Q_EMIT customContextMenuRequested(item.isValid() ? item.center() : QPoint(0, 0));
+        event->accept();
+        return;
+    }
     if (keyDown && keyDown(event)) {
         event->accept();
         return;

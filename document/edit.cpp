@@ -62,6 +62,7 @@ struct SKind<CTexture> {
     static CNamed<CVector<CTexture> >& in(CTexFolder& f) { return f.textures; }
     static void placed(CTexture* t, CTexFolder& f) { t->parent = &f; }
     static uint64_t bytes(const CTexture& t) { return TextureBytes(t); }
+    static SStepFocus focus(CTexFolder& holder, CTexture* t) { return {&holder, t}; }
 };
 
 template <>
@@ -69,6 +70,7 @@ struct SKind<CTexFolder> {
     static CTexFolder::SubfolderVector& in(CTexFolder& f) { return f; }
     static void placed(CTexFolder*, CTexFolder&) {}
     static uint64_t bytes(const CTexFolder& f) { return FolderBytes(f); }
+    static SStepFocus focus(CTexFolder&, CTexFolder* f) { return {f}; }
 };
 
 // A texture or folder added to `holder`; outside the archive (undone) it is held here.
@@ -89,6 +91,8 @@ public:
         inArchive_ = false;
     }
     uint64_t heldBytes() const override { return inArchive_ ? 0 : SKind<Element>::bytes(*x_); }
+    // The object where it is, or the folder that held it once it is gone.
+    SStepFocus focus() const override { return inArchive_ ? SKind<Element>::focus(holder_, x_) : SStepFocus{&holder_}; }
 
 private:
     CTexFolder& holder_;
@@ -111,9 +115,16 @@ class CMoved : public CChange {
 public:
     CMoved(CTexFolder& from, Element* x, CTexFolder& to, std::string name)
         : from_(from), to_(to), x_(x), oldName_(x->name), newName_(std::move(name)) {}
-    void redo() override { move(from_, to_, newName_); }
-    void undo() override { move(to_, from_, oldName_); }
+    void redo() override {
+        move(from_, to_, newName_);
+        done_ = true;
+    }
+    void undo() override {
+        move(to_, from_, oldName_);
+        done_ = false;
+    }
     uint64_t heldBytes() const override { return oldName_.size() + newName_.size(); }
+    SStepFocus focus() const override { return SKind<Element>::focus(done_ ? to_ : from_, x_); }
 
 private:
     void move(CTexFolder& a, CTexFolder& b, const std::string& name) {
@@ -127,6 +138,7 @@ private:
     CTexFolder& to_;
     Element* x_;
     std::string oldName_, newName_;
+    bool done_ = true;  // made when it is recorded
 };
 
 class CFaceAdded : public CChange {
@@ -146,6 +158,7 @@ public:
         inArchive_ = false;
     }
     uint64_t heldBytes() const override { return inArchive_ ? 0 : FaceBytes(held_); }
+    SStepFocus focus() const override { return {t_.parent, &t_, inArchive_ ? int(index_) : -1}; }
 
 protected:
     CTexture& t_;
@@ -169,13 +182,21 @@ public:
         const SFace face = from_.takeFace(index_);
         target_ = to_.faceCount;
         to_.insertFace(target_, face);
+        done_ = true;
     }
-    void undo() override { from_.insertFace(index_, to_.takeFace(target_)); }
+    void undo() override {
+        from_.insertFace(index_, to_.takeFace(target_));
+        done_ = false;
+    }
+    SStepFocus focus() const override {
+        return done_ ? SStepFocus{to_.parent, &to_, target_} : SStepFocus{from_.parent, &from_, index_};
+    }
 
 private:
     CTexture& from_;
     CTexture& to_;
     uint8_t index_, target_ = 0;
+    bool done_ = false;
 };
 
 class CFacesSwapped : public CChange {
@@ -183,6 +204,7 @@ public:
     CFacesSwapped(CTexture& t, uint8_t a, uint8_t b) : t_(t), a_(a), b_(b) {}
     void redo() override { t_.swapFaces(a_, b_); }
     void undo() override { t_.swapFaces(a_, b_); }
+    SStepFocus focus() const override { return {t_.parent, &t_, a_}; }
 
 private:
     CTexture& t_;
@@ -197,6 +219,7 @@ public:
     void redo() override { trade(); }
     void undo() override { trade(); }
     uint64_t heldBytes() const override { return FaceBytes(held_); }
+    SStepFocus focus() const override { return {t_.parent, &t_}; }
 
 private:
     void trade() {

@@ -18,6 +18,12 @@ void SHistoryStep::redo() {
     measure();
 }
 
+SStepFocus SHistoryStep::focus() const {
+    for (const auto& c : changes)
+        if (const SStepFocus f = c->focus(); !f.empty()) return f;
+    return {};
+}
+
 void SHistoryStep::measure() {
     heldBytes = description.size();
     for (const auto& c : changes) heldBytes += c->heldBytes() + sizeof(CChange);
@@ -33,6 +39,7 @@ void CHistory::reset() {
     while (!steps_.empty()) steps_.pop_back();
     position_ = 0;
     saved_ = 0;
+    lastFocus_ = {};
     updateModified();
 }
 
@@ -44,6 +51,7 @@ void CHistory::dropRedo() {
 void CHistory::push(SHistoryStep step) {
     dropRedo();
     step.measure();
+    lastFocus_ = step.focus();
     steps_.push_back(std::move(step));
     ++position_;
     trim();
@@ -81,6 +89,7 @@ bool CHistory::undo() {
     // Undoing a pixel command decodes the faces it replaced: long work.
     SHistoryStep& step = steps_[position_ - 1];
     RunWork("Undo " + step.description, [&step] { step.undo(); });
+    lastFocus_ = step.focus();
     --position_;
     updateModified();
     return true;
@@ -90,6 +99,7 @@ bool CHistory::redo() {
     if (!canRedo()) return false;
     SHistoryStep& step = steps_[position_];
     RunWork("Redo " + step.description, [&step] { step.redo(); });
+    lastFocus_ = step.focus();
     ++position_;
     updateModified();
     return true;

@@ -16,6 +16,19 @@
 #include <string>
 #include <vector>
 
+class CTexFolder;
+class CTexture;
+
+// What a step is about in the archive's present state, for the views to select after the step is
+// made, undone or redone: a texture (and one of its faces), or a folder alone when the texture is
+// gone (or the step is about a folder). All null when the step names nothing (a setting).
+struct SStepFocus {
+    CTexFolder* folder = nullptr;
+    CTexture* texture = nullptr;
+    int face = -1;
+    bool empty() const { return !folder && !texture; }
+};
+
 // One reversible change. `redo` makes it (also the first time), `undo` takes it back; a change
 // owns whatever it holds outside the archive in the state it is in, and frees it on destruction.
 class CChange {
@@ -25,6 +38,8 @@ public:
     virtual void undo() = 0;
     // Bytes this change keeps alive outside the archive in its present state.
     virtual uint64_t heldBytes() const { return 0; }
+    // What the change is about, in its present state (made or taken back).
+    virtual SStepFocus focus() const { return {}; }
 };
 
 struct SHistoryStep {
@@ -36,6 +51,8 @@ struct SHistoryStep {
     void undo();
     void redo();
     void measure();
+    // The focus of the first change that names something: the object the step is chiefly about.
+    SStepFocus focus() const;
 };
 
 class CHistory {
@@ -60,6 +77,9 @@ public:
     // No step that changes the archive lies between the saved state and the present one.
     bool atSavedPoint() const;
 
+    // What the step last pushed, undone or redone is about, as it stands now.
+    SStepFocus lastFocus() const { return lastFocus_; }
+
     size_t undoCount() const { return position_; }
     size_t redoCount() const { return steps_.size() - position_; }
     uint64_t heldBytes() const;
@@ -81,6 +101,7 @@ private:
     size_t position_ = 0;  // steps before it are done, the others undone
     long saved_ = 0;       // position of the saved state; -1 once it can no longer be reached
     std::function<void()> listener_;
+    SStepFocus lastFocus_;
     size_t maxSteps_ = MaxSteps;
     uint64_t maxBytes_ = DefaultByteLimit;
 };

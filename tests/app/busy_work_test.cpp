@@ -119,7 +119,7 @@ TEST_F(SmallArchiveTest, ARotationRunsBesideTheLoopAndIsOneStepToUndo) {
     EXPECT_EQ(during.line.left(16), "Rotate Clockwise");
     EXPECT_FALSE(closed);
     EXPECT_FALSE(form->programEnded);
-    EXPECT_EQ(form->Undo1->text(), "Undo Rotate Clockwise");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Rotate Clockwise");
     // The first row of the turned face is the old face's first column, read from the top.
     const CImage& turned = *big->faces[0].image;
     EXPECT_EQ(std::vector<uint8_t>(turned.data, turned.data + turned.byteSize()) == before, false);

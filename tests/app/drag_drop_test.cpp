@@ -91,6 +91,17 @@ TEST_F(DragDropTest, FolderOntoItsOwnDescendantChangesNothing) {
     EXPECT_TRUE(document.archiveModified);
 }
 
+TEST_F(DragDropTest, TheSelectionFollowsWhatWasDroppedAndWhatAnUndoRestores) {
+    ASSERT_TRUE(DragTreeNode({"src", "one"}, {"dest"}));
+    EXPECT_EQ(form->TreeView1->currentItem(), Node({"dest", "one"}));
+    form->Undo1->trigger();
+    EXPECT_EQ(form->TreeView1->currentItem(), Node({"src", "one"}));
+    ASSERT_TRUE(DragTreeNode({"a", "b"}, {"dest"}));
+    EXPECT_EQ(form->TreeView1->currentItem(), Node({"dest", "b"}));
+    form->Undo1->trigger();
+    EXPECT_EQ(form->TreeView1->currentItem(), Node({"a", "b"}));
+}
+
 TEST_F(DragDropTest, TextureOntoAFolderTakesTheNextFreeName) {
     EXPECT_TRUE(DragTreeNode({"src", "tex"}, {"dest"}));
     EXPECT_NE(folder("dest").textures.find("tex2"), nullptr);

@@ -3,6 +3,7 @@
 // from queues and records what was shown, and small archives built with the core.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -39,6 +40,14 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.jo
 QT_END_NAMESPACE
 
 namespace editortest {
+
+// A caption as it reads on screen: the "&" before a menu key letter only underlines it, and "&&"
+// shows one "&".
+inline QString Shown(const QAction* a) {
+    QString text = a->text();
+    text.replace("&&", QChar(1)).remove('&').replace(QChar(1), '&');
+    return text;
+}
 
 // One application for the whole test program. It is never destroyed: at exit, static
 // destruction order would tear it down after Qt's own statics are gone.

@@ -131,6 +131,8 @@ TEST_F(FileDropTest, DroppedPicturesAndTextureFilesBecomeTexturesOfTheFolder) {
     EXPECT_TRUE(document.archiveModified);
     EXPECT_NE(Node({"stone", "wall"}), nullptr);
     EXPECT_NE(Node({"stone", "rock"}), nullptr);
+    // The selection lands on what was imported, not on a neighbour that took the old place.
+    EXPECT_EQ(form->TreeView1->currentItem(), Node({"stone", "wall"}));
 }
 
 TEST_F(FileDropTest, NothingTakenLeavesTheArchiveUnmodified) {

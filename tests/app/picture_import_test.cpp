@@ -105,7 +105,7 @@ TEST_F(PictureImportTest, SeveralPicturesImportInOneGoAndCancelSkipsOnlyThatOne)
     EXPECT_EQ(rootFolder.textures.find("wall")->faces[0].image->width, 128u);
     EXPECT_EQ(rootFolder.textures.find("top")->faces[0].image->width, 8u);
     // One step to undo, and the list shows every texture of the folder at once.
-    EXPECT_EQ(form->Undo1->text(), "Undo Import 2 textures");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Import 2 textures");
     EXPECT_EQ(form->ListView1->topLevelItemCount(), int(rootFolder.textures.count()));
 }
 

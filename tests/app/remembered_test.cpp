@@ -42,11 +42,11 @@ TEST_F(EditorTest, RecentArchivesAreOfferedNewestFirstAndMissingOnesGreyed) {
     ResetEditorState();
     for (int i : {0, 1, 2, 0}) Open(paths[size_t(i)]);
     const auto q = [&](int i) { return QString::fromStdString(paths[size_t(i)]); };
-    EXPECT_EQ(RecentItems(f.Recent1), QStringList({"&1 " + q(0), "&2 " + q(2), "&3 " + q(1), "Clear"}));
+    EXPECT_EQ(RecentItems(f.Recent1), QStringList({"&1 " + q(0), "&2 " + q(2), "&3 " + q(1), "&Clear"}));
     // A file that is gone stays in the list, greyed out.
     std::filesystem::remove(paths[2]);
     f.FillRecentMenu();
-    EXPECT_EQ(RecentItems(f.Recent1), QStringList({"&1 " + q(0), "&2 " + q(2) + " (grey)", "&3 " + q(1), "Clear"}));
+    EXPECT_EQ(RecentItems(f.Recent1), QStringList({"&1 " + q(0), "&2 " + q(2) + " (grey)", "&3 " + q(1), "&Clear"}));
     // Choosing an item opens that archive.
     f.Recent1->actions()[2]->trigger();
     ASSERT_TRUE(WaitForLoad());
@@ -58,7 +58,7 @@ TEST_F(EditorTest, RecentArchivesAreOfferedNewestFirstAndMissingOnesGreyed) {
     TForm1& again = Start();
     EXPECT_EQ(again.RecentArchives(), QStringList({q(1), q(0), q(2)}));
     again.RecentClear->trigger();
-    EXPECT_EQ(RecentItems(again.Recent1), QStringList({"Clear (grey)"}));
+    EXPECT_EQ(RecentItems(again.Recent1), QStringList({"&Clear (grey)"}));
 }
 
 TEST_F(EditorTest, WindowSplitterAndColumnsComeBackAtTheNextStart) {

@@ -17,9 +17,6 @@ using namespace editortest;
 
 namespace {
 
-// A caption as it reads on screen: the "&" before a menu key letter only underlines it.
-QString Shown(const QAction* a) { return QString(a->text()).remove('&'); }
-
 // Captions of a menu, one level deep, "-" for separators, submenus as "name>".
 QStringList Captions(const QMenu* menu) {
     QStringList list;
@@ -96,7 +93,7 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
                                                "Rotate Clockwise", "Rotate AntiClockwise", "Resize"}));
     EXPECT_EQ(Captions(f.Create1), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
     EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "-", "Export All to .\\exported\\"}));
-    EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Add empty Texture", "-", "View Content",
+    EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Create Folder", "Add empty Texture", "-", "View Content",
                                                  "Edit Content", "-", "Compression>"}));
     EXPECT_EQ(Captions(f.Import1), QStringList({"Image(s)...", "Texture...", "-", "Archive..."}));
     EXPECT_EQ(Captions(f.Compression1), QStringList({"Auto", "-", "None", "Sector", "BZ2"}));

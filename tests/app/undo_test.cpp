@@ -53,7 +53,7 @@ TEST_F(UndoTest, TheEditMenuUndoesAndRedoesWhatItNames) {
     EXPECT_EQ(ListTexts(), QStringList({"big", "mixed", "none"}));
     SelectNode(Node({"stone", "mixed"}));
     form->DeleteTexture1Click();
-    EXPECT_EQ(form->Undo1->text(), "Undo Delete mixed");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Delete mixed");
     EXPECT_TRUE(form->Undo1->isEnabled());
     EXPECT_EQ(ChildTexts(Node({"stone"})), QStringList({"big", "none"}));
 
@@ -66,13 +66,13 @@ TEST_F(UndoTest, TheEditMenuUndoesAndRedoesWhatItNames) {
     EXPECT_EQ(ListTexts(), QStringList({"mixed_0", "mixed_1", "mixed_2"}));
     EXPECT_FALSE(document.archiveModified);  // back where the file is
     EXPECT_FALSE(form->Undo1->isEnabled());
-    EXPECT_EQ(form->Redo1->text(), "Redo Delete mixed");
+    EXPECT_EQ(Shown(form->Redo1), "Redo Delete mixed");
 
     form->Redo1->trigger();
     EXPECT_EQ(ChildTexts(Node({"stone"})), QStringList({"big", "none"}));
     EXPECT_TRUE(document.archiveModified);
-    EXPECT_EQ(form->Undo1->text(), "Undo Delete mixed");
-    EXPECT_EQ(form->Redo1->text(), "Redo");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Delete mixed");
+    EXPECT_EQ(Shown(form->Redo1), "Redo");
 }
 
 TEST_F(UndoTest, PixelCommandsAndSavingSetTheSavedPoint) {
@@ -80,7 +80,7 @@ TEST_F(UndoTest, PixelCommandsAndSavingSetTheSavedPoint) {
     SelectNode(Node({"stone", "mixed"}));
     form->RotateClockwiseClick();
     form->SwapRedBlueClick();
-    EXPECT_EQ(form->Undo1->text(), "Undo Swap Red-Blue");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Swap Red-Blue");
     const std::vector<uint8_t> altered = SavedBytes();
     ASSERT_NE(altered, original);
     form->SaveArchiveClick();
@@ -101,7 +101,7 @@ TEST_F(UndoTest, DeletingAFolderAndUndoingBringsBackEverythingInIt) {
     SelectNode(Node({"stone"}));
     form->DeleteFolder1Click();
     EXPECT_EQ(Node({"stone"}), nullptr);
-    EXPECT_EQ(form->Undo1->text(), "Undo Delete folder stone");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Delete folder stone");
     form->Undo1Click();
     EXPECT_EQ(SavedBytes(), original);
     EXPECT_EQ(ChildTexts(Node({"stone"})), QStringList({"big", "mixed", "none"}));
@@ -115,7 +115,7 @@ TEST_F(UndoTest, NewOpenAndReopenStartANewHistory) {
     ASSERT_TRUE(WaitForLoad());
     EXPECT_FALSE(history.canUndo());
     EXPECT_FALSE(form->Undo1->isEnabled());
-    EXPECT_EQ(form->Undo1->text(), "Undo");
+    EXPECT_EQ(Shown(form->Undo1), "Undo");
 }
 
 // Qt's question box, as the program shows it.
@@ -176,7 +176,7 @@ TEST_F(UndoTest, FilesThatAreNoArchiveAreRefusedAndTheOpenArchiveStays) {
         EXPECT_TRUE(document.archiveModified) << c.file;
         EXPECT_EQ(form->windowTitle(), title) << c.file;
         EXPECT_EQ(SavedBytes(), before) << c.file;
-        EXPECT_EQ(form->Undo1->text(), "Undo Delete top") << c.file;
+        EXPECT_EQ(Shown(form->Undo1), "Undo Delete top") << c.file;
         EXPECT_TRUE(form->TreeView1->isEnabled());
     }
 }
@@ -264,8 +264,8 @@ TEST_F(UndoTest, EditMenuScreenshot) {
                     menu);
     }
     form->Edit1->hide();
-    EXPECT_EQ(form->Undo1->text(), "Undo Rotate Clockwise");
-    EXPECT_EQ(form->Redo1->text(), "Redo Delete top");
+    EXPECT_EQ(Shown(form->Undo1), "Undo Rotate Clockwise");
+    EXPECT_EQ(Shown(form->Redo1), "Redo Delete top");
     const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/edit_menu.png"));

@@ -15,12 +15,14 @@
 #include <QThread>
 #include <QTimer>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "app/main_window.h"
 #include "app/text_codec.h"
 #include "app/texture_viewer.h"
 #include "app/views.h"
+#include "document/work_runner.h"
 #include "list/messages.h"
 
 void TForm1::createBusyLine() {
@@ -51,9 +53,13 @@ std::string CBusyProgress::currentItem() {
     return current;
 }
 
+bool TForm1::busy() const { return ModelBusy(); }
+
 void TForm1::EnterBusy(const QString& what) {
     if (busyDepth++ > 0) return;
-    focusBeforeBusy = QApplication::focusWidget();
+    // The window's own focus child, which it keeps while inactive too (a modal window that has
+    // just closed leaves the application without a focus widget until the window is active again).
+    focusBeforeBusy = focusWidget();
     // Every command of the window is switched off, shortcuts included, and given back as it was.
     disabledWhileBusy.clear();
     for (QAction* a : findChildren<QAction*>())
@@ -83,7 +89,7 @@ void TForm1::LeaveBusy() {
     QApplication::restoreOverrideCursor();
     BusyLabel->hide();
     BusyGauge->hide();
-    if (focusBeforeBusy && focusBeforeBusy->isEnabled() && focusBeforeBusy->isVisible())
+    if (focusBeforeBusy && focusBeforeBusy->isEnabled() && focusBeforeBusy->isVisibleTo(this))
         focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     focusBeforeBusy = nullptr;
     ScheduleStatus();
@@ -114,6 +120,9 @@ void TForm1::RunBusy(const QString& what, const std::function<void()>& work) {
     QTimer gauge;
     connect(&gauge, &QTimer::timeout, this, [this, &what] { ShowBusyProgress(what); });
     gauge.start(50);
+    // The model is the work's from before its thread starts until it has been joined; the
+    // messages after it are shown with the model free again.
+    std::optional<CModelBusyScope> modelBusy(std::in_place);
     std::thread worker([&] {
         {
             // Whatever the core tells the user is told here, after the work.
@@ -130,6 +139,7 @@ void TForm1::RunBusy(const QString& what, const std::function<void()>& work) {
     if (busyStarted) busyStarted();
     loop.exec();
     worker.join();
+    modelBusy.reset();
     gauge.stop();
     LeaveBusy();
     for (const SMessage& m : messages) ShowMessage(m.caption, m.text);

@@ -1,5 +1,9 @@
 #include "model/face_table.h"
 
+#include <string>
+
+#include "list/exception.h"
+
 CFaceTable::~CFaceTable() {
     for (SFace* chunk : chunks_) delete[] chunk;
 }
@@ -15,4 +19,9 @@ uint32_t CFaceTable::slotBytes() const {
     for (uint32_t k = 0; k < Chunks; ++k)
         if (chunks_[k]) bytes += uint32_t(sizeof(SFace)) << k;
     return bytes;
+}
+
+void CFaceTable::NoSuchSlot(uint32_t i) {
+    const std::string message = "face slot " + std::to_string(i) + " is not ready";
+    throw new CException(__FILE__, "CFaceTable::operator[]", __LINE__, message.c_str());
 }

@@ -34,9 +34,10 @@ public:
     ~CFaceTable();
 
     // Slot i, which must have been made ready (see ready()). Slots hold plain values; the
-    // texture owns what they point to.
-    SFace& operator[](uint32_t i) { return chunks_[ChunkOf(i)][i + 1 - (1u << ChunkOf(i))]; }
-    const SFace& operator[](uint32_t i) const { return chunks_[ChunkOf(i)][i + 1 - (1u << ChunkOf(i))]; }
+    // texture owns what they point to. A slot beyond Capacity or not yet made throws a
+    // CException (an internal fault, in every build) rather than reading through a null chunk.
+    SFace& operator[](uint32_t i) { return slot(i); }
+    const SFace& operator[](uint32_t i) const { return const_cast<CFaceTable*>(this)->slot(i); }
 
     // Makes slots 0 to count - 1 usable (count at most Capacity); new slots are empty.
     void ready(uint32_t count);
@@ -46,6 +47,12 @@ public:
 private:
     static constexpr uint32_t Chunks = 8;
     static uint32_t ChunkOf(uint32_t i) { return 31u - uint32_t(__builtin_clz(i + 1)); }
+    [[noreturn]] static void NoSuchSlot(uint32_t i);
+    SFace& slot(uint32_t i) {
+        if (i >= Capacity || !chunks_[ChunkOf(i)]) [[unlikely]]
+            NoSuchSlot(i);
+        return chunks_[ChunkOf(i)][i + 1 - (1u << ChunkOf(i))];
+    }
 
     SFace* chunks_[Chunks] = {};
 };

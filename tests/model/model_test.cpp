@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "list/exception.h"
+#include "model/face_table.h"
 #include "model/folder.h"
 #include "model/texture.h"
 
@@ -73,6 +77,44 @@ TEST(CTexture, HoldsSlotsOnlyForTheFacesItUsesAndNeverMovesThem) {
     for (uint32_t i = 0; i < 255; ++i) {
         ASSERT_EQ(appended[i], &t.faces[i]);
         EXPECT_EQ(t.faces[i].image->data[0], uint8_t(i));
+    }
+}
+
+// A slot that was never made ready has no chunk behind it: reaching it throws instead of
+// reading through a null pointer, in release builds too.
+TEST(CFaceTable, SlotsNotMadeReadyThrow) {
+    struct SCase {
+        uint32_t ready;                // slots made ready first
+        std::vector<uint32_t> usable;  // slots that can be reached
+        std::vector<uint32_t> refused; // slots that throw
+    };
+    const SCase cases[] = {
+        {0, {}, {0, 1, 6, 254}},
+        {1, {0}, {1, 2, 3, 254}},
+        {2, {0, 1, 2}, {3, 6, 7}},  // chunk 1 holds slots 1 and 2
+        {6, {0, 5, 6}, {7, 14, 254}},
+        {255, {0, 127, 254}, {255, 256, 4000, UINT32_MAX - 1}},  // beyond the table's capacity
+    };
+    for (const SCase& c : cases) {
+        CFaceTable table;
+        table.ready(c.ready);
+        const CFaceTable& constTable = table;
+        for (uint32_t i : c.usable) {
+            EXPECT_EQ(table[i].image, nullptr) << c.ready << " ready, slot " << i;
+            EXPECT_EQ(&constTable[i], &table[i]);
+        }
+        for (uint32_t i : c.refused) {
+            for (const bool viaConst : {false, true}) {
+                std::string text;
+                try {
+                    viaConst ? (void)constTable[i] : (void)table[i];
+                } catch (CException* raw) {
+                    text = raw->text();
+                    delete raw;
+                }
+                EXPECT_EQ(text, "face slot " + std::to_string(i) + " is not ready") << c.ready << " ready";
+            }
+        }
     }
 }
 

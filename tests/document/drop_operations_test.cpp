@@ -1,6 +1,12 @@
 // The model changes of drops: merges and moves under free names, as operations of the document.
+// Each operation leaves its step in the program-wide history, and the steps point into the
+// folders they changed: the folders belong to the fixture, so they outlive the steps, which go
+// with the history's reset when each test ends.
 #include <gtest/gtest.h>
 
+#include <deque>
+
+#include "document/history.h"
 #include "document/operations.h"
 #include "model/folder.h"
 
@@ -24,21 +30,37 @@ std::vector<int> FaceBytes(const CTexture& t) {
     return bytes;
 }
 
+class DropOperations : public testing::Test {
+protected:
+    void SetUp() override { history.reset(); }
+    void TearDown() override {
+        history.reset();
+        folders_.clear();
+    }
+    // A folder that lives until the history has let go of every step made in it.
+    CTexFolder& Folder() { return folders_.emplace_back(); }
+
+private:
+    std::deque<CTexFolder> folders_;
+};
+
 }  // namespace
 
-TEST(DropOperations, MergeNeverExceeds255Faces) {
+TEST_F(DropOperations, MergeNeverExceeds255Faces) {
     struct SCase {
         uint32_t dragged, target;
         bool merged;
     };
     const SCase cases[] = {{200, 100, false}, {100, 155, true}, {101, 155, false}, {0, 255, true}, {3, 0, true}};
     for (const SCase& c : cases) {
-        CTexFolder folder;
+        CTexFolder& folder = Folder();
         CTexture* t = AddTexture(folder, "t", c.dragged, 0);
         CTexture* u = AddTexture(folder, "u", c.target, 100);
         std::vector<int> expected = FaceBytes(*u);
         for (int b : FaceBytes(*t)) expected.push_back(b);
+        const size_t steps = history.undoCount();
         EXPECT_EQ(MergeTexture(folder, t, *u), c.merged) << c.dragged << " into " << c.target;
+        EXPECT_EQ(history.undoCount(), steps + (c.merged ? 1 : 0)) << c.dragged << " into " << c.target;
         if (c.merged) {
             EXPECT_EQ(folder.textures.find("t"), nullptr);
             EXPECT_EQ(FaceBytes(*u), expected);
@@ -50,8 +72,9 @@ TEST(DropOperations, MergeNeverExceeds255Faces) {
     }
 }
 
-TEST(DropOperations, MergeRefusesATextureItsFolderDoesNotHold) {
-    CTexFolder a, b;
+TEST_F(DropOperations, MergeRefusesATextureItsFolderDoesNotHold) {
+    CTexFolder& a = Folder();
+    CTexFolder& b = Folder();
     CTexture* t = AddTexture(a, "t", 2);
     CTexture* u = AddTexture(a, "u", 2);
     EXPECT_FALSE(MergeTexture(b, t, *u));  // b holds no t
@@ -60,8 +83,9 @@ TEST(DropOperations, MergeRefusesATextureItsFolderDoesNotHold) {
     EXPECT_EQ(a.textures.count(), 2u);
 }
 
-TEST(DropOperations, MovedTexturesTakeTheNextFreeName) {
-    CTexFolder from, to;
+TEST_F(DropOperations, MovedTexturesTakeTheNextFreeName) {
+    CTexFolder& from = Folder();
+    CTexFolder& to = Folder();
     AddTexture(to, "stone", 1);
     AddTexture(to, "stone1", 1);
     AddTexture(to, "wood", 1);
@@ -83,19 +107,30 @@ TEST(DropOperations, MovedTexturesTakeTheNextFreeName) {
     EXPECT_FALSE(MoveTexture(from, stone, to));
     EXPECT_FALSE(MoveTexture(to, stone, to));
     EXPECT_EQ(stone->name, "stone2");
+    // Three steps, one per move; undone, every texture is back under its own name.
+    ASSERT_EQ(history.undoCount(), 3u);
+    while (history.undo()) {
+    }
+    EXPECT_EQ(from.textures.find("stone"), stone);
+    EXPECT_EQ(from.textures.find("wood"), wood);
+    EXPECT_EQ(from.textures.find("abcdefgh"), abc);
+    EXPECT_EQ(stone->parent, &from);
+    EXPECT_EQ(to.textures.count(), 4u);
 }
 
-TEST(DropOperations, TextureStaysWhenNoNameIsFree) {
-    CTexFolder from, to;
+TEST_F(DropOperations, TextureStaysWhenNoNameIsFree) {
+    CTexFolder& from = Folder();
+    CTexFolder& to = Folder();
     for (char c = '0'; c <= '9'; ++c) AddTexture(to, std::string(1, c), 1);
     CTexture* t = AddTexture(from, "5", 1);
     EXPECT_FALSE(MoveTexture(from, t, to));
     EXPECT_EQ(from.textures.find("5"), t);
     EXPECT_EQ(to.textures.count(), 10u);
+    EXPECT_FALSE(history.canUndo());  // a refused move leaves no step
 }
 
-TEST(DropOperations, FolderNeverMovesIntoItselfOrBelowIt) {
-    CTexFolder root;
+TEST_F(DropOperations, FolderNeverMovesIntoItselfOrBelowIt) {
+    CTexFolder& root = Folder();
     CTexFolder* a = root.findOrCreate("a");
     CTexFolder* b = a->findOrCreate("b");
     CTexFolder* c = b->findOrCreate("c");
@@ -114,15 +149,15 @@ TEST(DropOperations, FolderNeverMovesIntoItselfOrBelowIt) {
     EXPECT_EQ(b->find("c"), c);
 }
 
-TEST(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
+TEST_F(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
     {
-        CTexFolder f;
+        CTexFolder& f = Folder();
         CTexture* s = AddTexture(f, "s", 5, 10);
         EXPECT_EQ(MoveFaces(*s, {0, 2, 4}, *s), 3u);
         EXPECT_EQ(FaceBytes(*s), (std::vector<int>{11, 13, 14, 12, 10}));
     }
     {
-        CTexFolder f;
+        CTexFolder& f = Folder();
         CTexture* s = AddTexture(f, "s", 4, 10);
         CTexture* u = AddTexture(f, "u", 253, 0);
         // Room for two: faces 3 and 2 go, 0 stays where it is.
@@ -133,7 +168,7 @@ TEST(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
         EXPECT_EQ(u->faces[254].image->data[0], 12);
     }
     {
-        CTexFolder f;
+        CTexFolder& f = Folder();
         CTexture* s = AddTexture(f, "s", 2, 10);
         CTexture* u = AddTexture(f, "u", 0);
         EXPECT_EQ(MoveFaces(*s, {1, 7}, *u), 1u);  // a position beyond the faces is skipped
@@ -142,8 +177,8 @@ TEST(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
     }
 }
 
-TEST(DropOperations, ListedTexturesMergeUntilOneNoLongerFits) {
-    CTexFolder l;
+TEST_F(DropOperations, ListedTexturesMergeUntilOneNoLongerFits) {
+    CTexFolder& l = Folder();
     AddTexture(l, "a", 100, 0);
     AddTexture(l, "b", 100, 100);
     AddTexture(l, "c", 10, 200);
@@ -163,8 +198,9 @@ TEST(DropOperations, ListedTexturesMergeUntilOneNoLongerFits) {
     EXPECT_EQ(v->faceCount, 1);
 }
 
-TEST(DropOperations, ListedTexturesMoveWithFreeNames) {
-    CTexFolder l, q;
+TEST_F(DropOperations, ListedTexturesMoveWithFreeNames) {
+    CTexFolder& l = Folder();
+    CTexFolder& q = Folder();
     AddTexture(l, "a", 1);
     AddTexture(l, "b", 1);
     AddTexture(l, "c", 1);

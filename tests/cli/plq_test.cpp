@@ -336,3 +336,45 @@ TEST_F(PlqTest, NamesFromFileNamesAreLatin1AndNamesPathsCannotAddressAreRefused)
     EXPECT_EQ(ReadBytes(archive), before);
     EXPECT_EQ(plq({"rename", archive, "a", "a:b"}).status, 0);  // a colon without digits names nothing else
 }
+
+TEST_F(PlqTest, AColonWithoutDigitsAfterItIsPartOfAPlainName) {
+    makeArchive();
+    ASSERT_EQ(plq({"rename", archive, "a", "wall"}).status, 0);
+    // A name ending in ":" or holding letters after its ":" names no face: it is made, listed,
+    // and reached again by the same text.
+    for (const std::string folder : {"abc:", "x:y", ":abc", "w:1a"}) {
+        const SRun r = plq({"mkdir", archive, folder});
+        EXPECT_EQ(r.status, 0) << folder << ": " << r.err;
+    }
+    const SRun folders = plq({"ls", archive, "--folders"});
+    for (const char* listed : {"abc:/\n", "x:y/\n", ":abc/\n", "w:1a/\n"})
+        EXPECT_NE(folders.out.find(listed), std::string::npos) << listed << " in " << folders.out;
+
+    const SRun renamed = plq({"rename", archive, "wall", "wall:"});
+    ASSERT_EQ(renamed.status, 0) << renamed.err;
+    const SRun paths = plq({"ls", archive, "--paths"});
+    EXPECT_NE(paths.out.find("wall:\n"), std::string::npos) << paths.out;
+    EXPECT_EQ(paths.out.find("wall\n"), std::string::npos) << paths.out;
+    // "wall:" is the texture's whole name, not "wall" and an empty face number.
+    const SRun back = plq({"rename", archive, "wall:", "wall"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(plq({"ls", archive, "--paths"}).out.find("wall\n"), std::string::npos);
+}
+
+TEST_F(PlqTest, AddRefusesASizeThatIsNoPowerOfTwoFrom64Up) {
+    ASSERT_EQ(plq({"new", archive}).status, 0);
+    const std::string picture = std::string(PELMORA_TEST_DATA) + "/png/pngsuite/basn2c08.png";
+    const Bytes before = ReadBytes(archive);
+    for (const std::string size : {"256x100", "100x256", "256x96", "256x32", "256x0", "256x", "256x65536", "256x128x"}) {
+        const SRun r = plq({"add", archive, picture, "--size", size});
+        EXPECT_EQ(r.status, 2) << size;
+        EXPECT_NE(r.err.find("invalid --size " + size), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(archive), before);
+    // The same picture at a size of powers of two is taken.
+    const SRun r = plq({"add", archive, picture, "--size", "256x64", "--name", "fine"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(plq({"ls", archive, "--json"}).out);
+    EXPECT_EQ(j["root"]["textures"][0]["faces"][0]["width"], 256);
+    EXPECT_EQ(j["root"]["textures"][0]["faces"][0]["height"], 64);
+}

@@ -143,37 +143,69 @@ TEST(PictureSuites, EveryPictureFileHasAReference) {
     EXPECT_EQ(pictures, listed.size());
 }
 
+// The reader the loader gives a file, by its extension as LoadImageFile picks it.
+std::string ReaderOf(const std::string& file) {
+    std::string ext = std::filesystem::path(file).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".jpg" ? "jpeg" : ext.empty() ? ext : ext.substr(1);
+}
+
 // Every file of the suites, whatever its kind, through every reader: wrong formats, damaged and
 // hostile files must end in a clean success or a status, never a crash, a leak or a sanitizer
-// report (the sanitizer build runs this too).
+// report (the sanitizer build runs this too). The reader of a file's own format must also agree
+// with the file's reference line: the width, height and channels of a file read, a status for a
+// file refused (or an empty picture, which the loader refuses), a PNG library error for the files
+// that raise one.
 TEST(PictureSuites, EveryReaderSurvivesEveryFile) {
+    std::map<std::string, SExpected> references;
+    for (const SExpected& r : LoadReferences()) references[r.file] = r;
     using Reader = bool (*)(const uint8_t*, size_t, CImage&);
     const std::pair<const char*, Reader> readers[] = {{"bmp", ReadBmpMemory},
                                                       {"tga", ReadTgaMemory},
                                                       {"png", ReadPngMemory},
                                                       {"jpeg", ReadJpegMemory}};
-    size_t files = 0;
+    size_t files = 0, checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(PELMORA_TEST_DATA)) {
         if (!entry.is_regular_file()) continue;
         ++files;
+        const std::string file = std::filesystem::relative(entry.path(), PELMORA_TEST_DATA).string();
+        const auto known = references.find(file);
         const std::vector<uint8_t> bytes = testsupport::ReadBytes(entry.path().string());
         for (const auto& [name, read] : readers) {
+            const bool own = known != references.end() && ReaderOf(file) == name;
             CImage image;
             bool ok = false;
             try {
                 ok = read(bytes.data(), bytes.size(), image);
             } catch (CException* raw) {
                 delete raw;
-                EXPECT_STREQ(name, "png") << entry.path();
+                EXPECT_STREQ(name, "png") << file;
+                if (own) {
+                    ++checked;
+                    EXPECT_EQ(known->second.expect, "exception") << file;
+                }
                 continue;
             }
             if (ok) {
-                EXPECT_TRUE(image.byteSize() == 0 || image.data != nullptr) << entry.path();
-                EXPECT_GE(image.channels, 1) << entry.path();
+                EXPECT_TRUE(image.byteSize() == 0 || image.data != nullptr) << file;
+                EXPECT_GE(image.channels, 1) << file;
+            }
+            if (!own) continue;
+            ++checked;
+            const SExpected& want = known->second;
+            if (want.expect == "read") {
+                ASSERT_TRUE(ok) << file;
+                EXPECT_EQ(std::to_string(image.width), want.width) << file;
+                EXPECT_EQ(std::to_string(image.height), want.height) << file;
+                EXPECT_EQ(std::to_string(image.channels), want.channels) << file;
+            } else {
+                EXPECT_TRUE(!ok || image.byteSize() == 0) << file << " is " << want.expect << " by the loader";
             }
         }
     }
     EXPECT_GT(files, 700u);
+    // Every picture of the suites met its own reader.
+    EXPECT_EQ(checked, references.size());
 }
 
 }  // namespace

@@ -133,3 +133,41 @@ TEST_F(ContentTest, AboutShowsItsTexts) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text().toStdString(), "Version " + version);
 }
+
+// File > New forgets the content text of the archive that was open: the new archive shows and
+// edits an empty one and is saved without it.
+TEST_F(EditorTest, NewAfterAnArchiveWithContentStartsWithAnEmptyContent) {
+    WriteSmallArchive(dir.file("with.plq"), "old words\n\nmore old words");
+    ResetEditorState();
+    Start();
+    ui.modalResults.push_back([](QDialog&) { return 1; });  // "View Content" after the open
+    Open(dir.file("with.plq"));
+    ASSERT_EQ(document.contentText, "old words\n\nmore old words");
+    ASSERT_EQ(ui.modalWindows.size(), 1);
+
+    ui.files.push_back(QString::fromStdString(dir.file("fresh.plq")));
+    form->NewArchiveClick();
+    EXPECT_EQ(document.contentText, "");
+    QString viewed = "unseen", edited = "unseen";
+    ui.modalResults.push_back([&](QDialog&) {
+        viewed = form->Form2->Memo1->toPlainText();
+        return 1;
+    });
+    form->ViewArchiveCaption1Click(true);
+    ui.modalResults.push_back([&](QDialog&) {
+        edited = form->Form2->Memo1->toPlainText();
+        return 1;  // OK on the text as shown
+    });
+    form->EditArchiveCaption1Click();
+    EXPECT_EQ(viewed, "");
+    EXPECT_EQ(edited, "");
+    EXPECT_EQ(document.contentText, "");
+
+    // Saved and opened again, the new archive has no content to show after its load.
+    form->SaveArchiveClick();
+    ASSERT_TRUE(std::filesystem::exists(dir.file("fresh.plq")));
+    const int shown = int(ui.modalWindows.size());
+    Open(dir.file("fresh.plq"));
+    EXPECT_EQ(document.contentText, "");
+    EXPECT_EQ(int(ui.modalWindows.size()), shown);
+}

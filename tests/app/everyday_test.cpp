@@ -225,3 +225,36 @@ TEST_F(EverydayTest, RenamesThatAreCutOrRefusedSaySo) {
     form->TreeView1Edited(text);
     EXPECT_EQ(text, "abcd");
 }
+
+// Only a name longer than 8 characters, as stored, is cut and said to be: 8 characters pass in
+// silence, also when separators or Latin-1 letters (two bytes of UTF-8 each) made the typed text
+// longer.
+TEST_F(EverydayTest, ARenameToAtMostEightCharactersSaysNothingWasCut) {
+    struct SCase {
+        QString typed, stored;
+        bool cut;
+    };
+    const QString e = QString::fromLatin1("\xE9");
+    const SCase cases[] = {
+        {"abcdefgh", "abcdefgh", false},
+        {"abcdefghi", "abcdefgh", true},
+        {"abcd/efgz", "abcdefgz", false},
+        {e.repeated(7) + "x", e.repeated(7) + "x", false},
+        {e.repeated(9), e.repeated(8), true},
+        {"zyxwvut", "zyxwvut", false},
+        {"zyxwvutsr", "zyxwvuts", true},
+    };
+    QString current = "mixed";
+    for (const SCase& c : cases) {
+        SelectNode(Node({"stone", current}));
+        form->StatusBar1->clearMessage();
+        QString text = c.typed;
+        form->TreeView1Edited(text);
+        EXPECT_EQ(text, c.stored) << c.typed.toStdString();
+        EXPECT_EQ(form->StatusBar1->currentMessage(),
+                  c.cut ? "Names are at most 8 characters: cut to " + c.stored : QString())
+            << c.typed.toStdString();
+        current = text;
+    }
+    ASSERT_NE(Node({"stone", current}), nullptr);
+}

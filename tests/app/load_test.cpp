@@ -120,3 +120,38 @@ TEST_F(EditorTest, ManyTexturesLoadInQueueOrderWithTheirOwnFaces) {
     }
     EXPECT_TRUE(ui.messages.empty());
 }
+
+// The end-of-load message names at most 20 lost faces; only what goes beyond them is counted in
+// an "and N more" line.
+TEST_F(EditorTest, TheLostFacesMessageNamesTwentyAndCountsTheRest) {
+    struct SCase {
+        int lost;
+        int named;
+        QString last;  // the message's last line
+    };
+    const SCase cases[] = {
+        {19, 19, "t18: face 0 (crc mismatch)"},
+        {20, 20, "t19: face 0 (crc mismatch)"},
+        {21, 20, "and 1 more"},
+        {23, 20, "and 3 more"},
+    };
+    Start();
+    for (const SCase& c : cases) {
+        CTexFolder root;
+        for (int i = 0; i < c.lost; ++i) {
+            const std::string name = (i < 10 ? "t0" : "t") + std::to_string(i);
+            SFace& face = AddFace(*root.textures.findOrCreate(name), 4, 4, 3, false, CompressionMode::None, uint8_t(i));
+            face.packed[FaceHeaderSize] ^= 0xFF;  // the CRC no longer matches
+        }
+        const std::string path = dir.file("lost" + std::to_string(c.lost) + ".plq");
+        WriteArchive(path, root);
+        ui.messages.clear();
+        Open(path);
+        ASSERT_EQ(ui.messages.size(), 1u) << c.lost;
+        const QStringList lines = ui.messages[0].text.split('\n');
+        EXPECT_EQ(lines.first(), QString("%1 face(s) failed to load due to crc-mismatch").arg(c.lost));
+        EXPECT_EQ(lines.size(), 1 + c.named + (c.lost > 20 ? 1 : 0)) << c.lost;
+        EXPECT_EQ(lines.last(), c.last) << c.lost;
+        EXPECT_EQ(lines.filter("more").size(), c.lost > 20 ? 1 : 0) << c.lost;
+    }
+}

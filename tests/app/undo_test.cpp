@@ -224,6 +224,49 @@ TEST_F(EditorTest, FacesLostAtLoadAreNamedAndSavingWithoutThemIsAsked) {
     EXPECT_EQ(ui.questions.size(), 2u);
 }
 
+TEST_F(EditorTest, SaveAsAfterALoadThatLostFacesAsksAsSaveDoes) {
+    CTexFolder root;
+    CTexture* t = root.findOrCreate("stone")->textures.findOrCreate("brick");
+    AddFace(*t, 8, 8, 3, false, CompressionMode::None, 1);
+    AddFace(*t, 8, 8, 3, false, CompressionMode::None, 2);
+    t->faces[1].packed[FaceHeaderSize] ^= 0xFF;  // the CRC no longer matches
+    const std::string path = dir.file("lost.plq");
+    const std::string copy = dir.file("copy.plq");
+    WriteArchive(path, root);
+    Start();
+    Open(path);
+    ASSERT_EQ(ui.messages.size(), 1u);
+
+    // No: nothing is written and the archive keeps its name.
+    ui.files.push_back(QString::fromStdString(copy));
+    ui.answers.push_back(UiAnswer::No);
+    form->SaveArchiveAsClick();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].text.toStdString(),
+              "1 face(s) of " + path + " could not be loaded and will be missing from the saved archive. Save anyway?");
+    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNo);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(document.archiveFileName, path);
+
+    // Yes: the copy holds the face that loaded, and later saves ask no more.
+    ui.files.push_back(QString::fromStdString(copy));
+    ui.answers.push_back(UiAnswer::Yes);
+    form->SaveArchiveAsClick();
+    EXPECT_EQ(ui.questions.size(), 2u);
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_EQ(document.archiveFileName, copy);
+    SelectNode(Node({"stone", "brick"}));
+    form->RotateClockwiseClick();
+    form->SaveArchiveClick();
+    ui.files.push_back(QString::fromStdString(dir.file("third.plq")));
+    form->SaveArchiveAsClick();
+    EXPECT_EQ(ui.questions.size(), 2u);
+    Open(copy);
+    EXPECT_EQ(ui.messages.size(), 1u);  // no face lost this time
+    ASSERT_NE(Node({"stone", "brick"}), nullptr);
+    EXPECT_EQ(rootFolder.find("stone")->textures.find("brick")->faceCount, 1);
+}
+
 TEST_F(EditorTest, ASecondLoadCountsOnlyItsOwnLostFaces) {
     CTexFolder root;
     CTexture* t = root.textures.findOrCreate("brick");

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -78,6 +79,57 @@ TEST_F(SmallArchiveTest, TheWindowAnswersEventsWhileTheWorkRuns) {
     EXPECT_TRUE(after.menuEnabled);
     EXPECT_FALSE(after.busyCursor);
     EXPECT_FALSE(after.lineShown);
+}
+
+// While a long command runs, the find box is off: what is typed into it goes nowhere, and the
+// tree and the list stay as the command found them.
+TEST_F(SmallArchiveTest, TheFindBoxTakesNoTypingWhileTheWorkRuns) {
+    ASSERT_TRUE(ShowActive());
+    SelectNode(Node({"stone"}));
+    ASSERT_TRUE(form->FilterBox->isEnabled());
+    form->FilterBox->setFocus();
+    const int rows = form->ListView1->topLevelItemCount();
+    ASSERT_EQ(rows, 3);
+    std::atomic<bool> released{false};
+    int ticks = 0;
+    bool enabledDuring = true;
+    QString textDuring = "unseen";
+    int hiddenNodesDuring = -1;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks != 5) return;
+        enabledDuring = form->FilterBox->isEnabled();
+        QTest::keyClicks(form->FilterBox, "big");
+        QTest::keyClick(form->FilterBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form->FilterBox, "mix");
+        textDuring = form->FilterBox->text();
+        hiddenNodesDuring = 0;
+        for (QTreeWidgetItem* node : {Node({"stone", "big"}), Node({"stone", "mixed"}), Node({"top"})})
+            hiddenNodesDuring += node->isHidden() ? 1 : 0;
+        released = true;
+    });
+    timer.start();
+    bool waitedTooLong = false;
+    form->RunBusy("Testing", [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!released && !(waitedTooLong = std::chrono::steady_clock::now() > end))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    timer.stop();
+    EXPECT_FALSE(waitedTooLong);
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_EQ(textDuring, "");
+    EXPECT_EQ(hiddenNodesDuring, 0);
+    // Afterwards the box takes typing again, and nothing typed meanwhile turns up in it.
+    EXPECT_TRUE(form->FilterBox->isEnabled());
+    EXPECT_EQ(form->FilterBox->text(), "");
+    int shownRows = 0;
+    for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
+        shownRows += form->ListView1->topLevelItem(i)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shownRows, rows);
+    QTest::keyClicks(form->FilterBox, "big");
+    EXPECT_EQ(form->FilterBox->text(), "big");
 }
 
 TEST_F(SmallArchiveTest, WhatTheWorkThrowsAndTellsReachesTheCommandAfterwards) {

@@ -102,6 +102,41 @@ TEST_F(FindFilterTest, TheListShowsOnlyMatchesAndCommandsTakeOnlyThose) {
     EXPECT_EQ(ShownRows(), QStringList({"oak"}));
 }
 
+// The list filters as the tree does, ignoring case: a texture the tree shows for the text is a
+// row of its folder's list too.
+TEST_F(FindFilterTest, TheListFindsInEitherCaseAsTheTreeDoes) {
+    struct Case {
+        QStringList folder;
+        QString typed;
+        QStringList rows;
+    };
+    const QString e = QString::fromLatin1("\xE9"), E = QString::fromLatin1("\xC9");
+    const Case cases[] = {
+        {{"stone"}, "BRICK", {"Brick"}},
+        {{"stone"}, "brick", {"Brick"}},
+        {{"stone"}, "bRiCk", {"Brick"}},
+        {{"stone"}, "SLATE", {"slate"}},
+        {{"stone"}, "CAF" + E, {"caf" + e}},
+        {{"stone"}, "C", {"Brick", "caf" + e}},
+        {{"stone", "old"}, "BRICKOLD", {"brickold"}},
+        {{"wood"}, "caf" + e, {"CAF" + E}},
+        {{"wood"}, "OAK", {"oak"}},
+        {{"wood"}, "BRICK", {}},
+    };
+    for (const Case& c : cases) {
+        form->ClearFilter();
+        SelectNode(Node(c.folder));
+        form->FilterBox->setText(c.typed);
+        EXPECT_EQ(ShownRows(), c.rows) << c.typed.toStdString();
+        // Each row shown is a texture the tree shows under the same folder.
+        for (const QString& row : c.rows) {
+            QTreeWidgetItem* node = Node(c.folder + QStringList{row});
+            ASSERT_NE(node, nullptr) << row.toStdString();
+            EXPECT_FALSE(node->isHidden()) << row.toStdString();
+        }
+    }
+}
+
 TEST_F(FindFilterTest, EscapeClearsAndGivesBackTheFoldersAsTheyWere) {
     ASSERT_TRUE(ShowActive());
     SelectNode(Node({"wood", "oak"}));

@@ -136,6 +136,27 @@ TEST_F(ThumbnailsTest, ATextureWithoutFacesShowsTheDashedTileAndNoOtherPicture) 
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Dashed(i), ListRow(i)->text(0) == "empty") << i;
 }
 
+// Pictures asked for by a list that was left come back after the new list is up: they are
+// dropped, never shown on the new rows that happen to have the old rows' numbers.
+TEST_F(ThumbnailsTest, PicturesOfAListThatWasLeftNeverReachTheNewRows) {
+    form->Thumbnails1->trigger();
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);  // cube, green, red: none drawn yet
+    // The top level's pictures are asked for and drawn, but not handed back yet.
+    form->ThumbnailTimer->stop();
+    form->AskForThumbnails();
+    form->thumbnails->waitForWorkers();
+    SelectNode(Node({"shapes"}));
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 4);  // xnone, xsquare, xtall, xwide
+    form->ThumbnailTimer->stop();
+    QCoreApplication::sendPostedEvents(form->thumbnails);
+    // The old pictures have come back: every new row still waits for its own.
+    EXPECT_TRUE(Dashed(0));
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(Waiting(i)) << i;
+    ASSERT_TRUE(WaitForIcons());
+    EXPECT_TRUE(Dashed(0));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(Middle(i), 0xFFFF00u) << i;
+}
+
 TEST_F(ThumbnailsTest, RowsAreAsHighAsAThumbnailBeforeAndAfterThePicturesCome) {
     form->Thumbnails1->trigger();
     form.reset();

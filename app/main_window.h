@@ -213,7 +213,9 @@ public:
     // a gauge. Returns when the work has ended; an exception it threw is thrown on here, and the
     // messages it showed are shown afterwards. The work must not touch the views or UiServices.
     void RunBusy(const QString& what, const std::function<void()>& work);
-    bool busy() const { return busyDepth > 0; }
+    // The document's busy state (ModelBusy): the status bar, the thumbnails and closing ask it
+    // before they read the model.
+    bool busy() const;
     CBusyProgress busyProgress;
     QLabel* BusyLabel = nullptr;
     QProgressBar* BusyGauge = nullptr;
@@ -273,6 +275,10 @@ public:
     void ListView1Edited(int row, QString& text);
     // Says in the status bar why a rename did not take the typed name as it was.
     void ShowRenameOutcome(const SRenameResult& result);
+    // The "Name in use" prompt: asks again while `name` is in use in `folder` (TextureNameInUse),
+    // taking each answer as a rename takes it (TypedName). A cancelled prompt gives null when
+    // `cancelSkips`, otherwise it is asked again.
+    std::optional<std::string> AskFreeTextureName(CTexFolder& folder, std::string name, bool cancelSkips);
     void DeleteTexture1Click();
     void Erasetexture1Click() { DeleteTexture1Click(); }
     void DeleteFolder1Click() { DeleteTexture1Click(); }

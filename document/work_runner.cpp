@@ -1,6 +1,10 @@
 #include "document/work_runner.h"
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> busyScopes{0};
 
 WorkRunner& Installed() {
     static WorkRunner runner;
@@ -10,10 +14,17 @@ WorkRunner& Installed() {
 }  // namespace
 
 void RunWork(const std::string& what, const std::function<void()>& work) {
-    if (Installed())
+    if (Installed()) {
         Installed()(what, work);
-    else
+    } else {
+        CModelBusyScope busy;
         work();
+    }
 }
+
+bool ModelBusy() { return busyScopes.load() > 0; }
+
+CModelBusyScope::CModelBusyScope() { ++busyScopes; }
+CModelBusyScope::~CModelBusyScope() { --busyScopes; }
 
 void SetWorkRunner(WorkRunner runner) { Installed() = std::move(runner); }

@@ -12,5 +12,21 @@ using WorkRunner = std::function<void(const std::string& what, const std::functi
 // Runs `work` (named `what` for the user: "Rotate Clockwise", "Saving") through the installed
 // runner and returns when it has ended; its exception reaches the caller.
 void RunWork(const std::string& what, const std::function<void()>& work);
-// Installs `runner`; an empty function restores running in place.
+// Installs `runner`; an empty function restores running in place. A runner holds a
+// CModelBusyScope from before the work starts until it has ended.
 void SetWorkRunner(WorkRunner runner);
+
+// The document's one busy state: true while a long command's work runs. The model is the work's
+// until it ends; every view and timer of a program asks this before it reads the model, and waits
+// while it is true. RunWork holds it around work it runs in place.
+bool ModelBusy();
+
+// Holds the busy state for its lifetime; scopes nest. Made and ended on the thread that asks
+// ModelBusy (the work's own thread may start nested work too).
+class CModelBusyScope {
+public:
+    CModelBusyScope();
+    ~CModelBusyScope();
+    CModelBusyScope(const CModelBusyScope&) = delete;
+    CModelBusyScope& operator=(const CModelBusyScope&) = delete;
+};

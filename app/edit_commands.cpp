@@ -20,17 +20,10 @@ bool TForm1::TreeView1Editing() {
     return allowed;
 }
 
-namespace {
-
-// Names shorter than this are refused when typed in the tree.
-constexpr size_t TreeMinimumName = 3;
-
-}  // namespace
-
 void TForm1::ShowRenameOutcome(const SRenameResult& r) {
     switch (r.outcome) {
     case RenameOutcome::TooShort:
-        StatusBar1->showMessage("Names typed in the tree have at least " + QString::number(TreeMinimumName) +
+        StatusBar1->showMessage("Names typed in the tree have at least " + QString::number(MinTypedNameLength) +
                                 " characters: the name stays " + NameText(r.name),
                                 StatusMessageMs);
         return;
@@ -42,6 +35,17 @@ void TForm1::ShowRenameOutcome(const SRenameResult& r) {
     }
 }
 
+std::optional<std::string> TForm1::AskFreeTextureName(CTexFolder& folder, std::string name, bool cancelSkips) {
+    while (TextureNameInUse(folder, name)) {
+        const auto answer = Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
+        if (answer)
+            name = TypedName(NameBytes(*answer));
+        else if (cancelSkips)
+            return std::nullopt;
+    }
+    return name;
+}
+
 void TForm1::TreeView1Edited(QString& text) {
     viewState.editingLabel = false;
     const TSelection s = GetSelection();
@@ -50,10 +54,10 @@ void TForm1::TreeView1Edited(QString& text) {
     QTreeWidgetItem* node = chosen.first();
     const std::string typed = NameBytes(text);
     if (s.kind == TSelectionKind::Texture && s.texture) {
-        ShowRenameOutcome(RenameTexture(*s.folder, *s.texture, typed, TreeMinimumName));
+        ShowRenameOutcome(RenameTexture(*s.folder, *s.texture, typed, MinTypedNameLength));
         text = NameText(s.texture->name);
     } else if (s.kind == TSelectionKind::Folder && s.subfolder) {
-        ShowRenameOutcome(RenameFolder(*s.folder, *s.subfolder, typed, TreeMinimumName));
+        ShowRenameOutcome(RenameFolder(*s.folder, *s.subfolder, typed, MinTypedNameLength));
         text = NameText(s.subfolder->name);
     } else {
         return;
@@ -143,13 +147,9 @@ void TForm1::CreateFolder2Click() {
 void TForm1::AddemptyTexture1Click() {
     const TSelection s = GetSelection();
     if (!s.folder) return;
-    std::string name = "empty";
-    while (s.folder->textures.find(name)) {
-        const auto answer =
-            Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
-        if (answer) name = TypedName(NameBytes(*answer));
-    }
-    AddEmptyTexture(*s.folder, name);
+    const auto name = AskFreeTextureName(*s.folder, "empty", false);
+    if (!name) return;
+    AddEmptyTexture(*s.folder, *name);
     RefreshTree();
     RefreshList();
 }

@@ -64,12 +64,8 @@ void TForm1::createFilterBox(QWidget* parent) {
 std::optional<std::string> TForm1::FilterText() const {
     const QString text = FilterBox ? FilterBox->text() : QString();
     if (text.isEmpty()) return std::nullopt;
-    std::string bytes;
-    for (QChar c : text) {
-        // A character no name can hold matches nothing; 0 is a byte no name holds either.
-        bytes.push_back(c.unicode() > 0xFF ? '\0' : char(c.unicode()));
-    }
-    return bytes;
+    // Typed as a rename would store it: a character beyond Latin-1 is "_".
+    return NameBytes(text);
 }
 
 void TForm1::ClearFilter() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/texture.h"
+#include "codec/compression_texts.h"
 #include "codec/face_pack.h"
 
 namespace {
@@ -14,19 +15,15 @@ std::string Dimension(uint64_t w, uint64_t h, uint64_t c) {
     return std::to_string(w) + "*" + std::to_string(h) + "*" + std::to_string(c);
 }
 
-// A face with a record shorter than its header shows no crc rather than bytes it does not have.
+// A face whose record is shorter than its header shows no crc rather than bytes it does not have.
 std::string CrcText(const SFace& f) {
-    if (!f.packed || f.packedSize < 4) return {};
+    if (!f.packed || f.packedSize < FaceHeaderSize) return {};
     char text[9];
     std::snprintf(text, sizeof text, "%08X", SFaceHeader::read(f.packed).crc);
     return text;
 }
 
 }  // namespace
-
-int64_t FaceRatio(uint64_t rawSize, uint64_t payloadSize) {
-    return int64_t(100.0 - double(payloadSize) / double(rawSize) * 100.0);
-}
 
 SRowTexts FaceRowTexts(const CTexture& t, uint32_t i) {
     const SFace& f = t.faces[i];
@@ -36,7 +33,7 @@ SRowTexts FaceRowTexts(const CTexture& t, uint32_t i) {
     row[2] = f.image ? Dimension(f.image->width, f.image->height, f.image->channels) : Dimension(0, 0, 0);
     // A face without pixels has no ratio; it shows 0%.
     const uint64_t raw = RawSize(f);
-    row[3] = std::to_string(raw ? FaceRatio(raw, PayloadSize(f)) : 0) + "%";
+    row[3] = RatioText(raw ? FaceRatio(raw, PayloadSize(f)) : 0);
     row[4] = "this";
     row[5] = std::to_string(PayloadSize(f));
     row[6] = CrcText(f);
@@ -68,7 +65,7 @@ SRowTexts TextureRowTexts(const CTexture& t) {
     row[0] = t.name;
     row[1] = normals == 0 ? "No" : normals == t.faceCount ? "Yes" : std::to_string(normals);
     row[2] = Dimension(widths, heights, channels);
-    row[3] = std::to_string(ratios) + "%";
+    row[3] = RatioText(ratios);
     row[4] = std::to_string(t.faceCount);
     row[5] = std::to_string(payload);
     row[6] = "";

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/compression_texts.h"  // FaceRatio, the ratio the rows show
+
 class CTexture;
 struct SFace;
 
 using SRowTexts = std::array<std::string, 7>;  // Name, NormalMap, Dimension, Ratio, Faces, Final Size, crc
 
-// 100 - payload / raw * 100, truncated toward zero. `raw` must not be 0.
-int64_t FaceRatio(uint64_t rawSize, uint64_t payloadSize);
 SRowTexts FaceRowTexts(const CTexture& texture, uint32_t face);
 SRowTexts TextureRowTexts(const CTexture& texture);

@@ -25,6 +25,7 @@
 #include "app/resize_window.h"
 #include "app/ui_services.h"
 #include "app/views.h"
+#include "codec/compression_texts.h"
 #include "document/document.h"
 #include "document/parallel_unpack.h"
 #include "document/work_runner.h"
@@ -234,17 +235,18 @@ void TForm1::createMainMenu() {
     Compression1 = Archive1->addMenu("&Compression");
     CompressionGroup = new QActionGroup(this);
     CompressionGroup->setExclusive(true);
-    auto radio = [this](const char* caption, void (TForm1::*handler)()) {
-        QAction* a = Compression1->addAction(caption, this, handler);
+    // The settings' names are the core's; each takes its first letter as its accelerator.
+    auto radio = [this](CompressionMode mode, void (TForm1::*handler)()) {
+        QAction* a = Compression1->addAction(QString("&") + CompressionModeName(mode), this, handler);
         a->setCheckable(true);
         CompressionGroup->addAction(a);
         return a;
     };
-    Auto1 = radio("&Auto", &TForm1::Auto1Click);
+    Auto1 = radio(CompressionMode::Auto, &TForm1::Auto1Click);
     Compression1->addSeparator();
-    None1 = radio("&None", &TForm1::None1Click);
-    Sector1 = radio("&Sector", &TForm1::Sector1Click);
-    BZ21 = radio("&BZ2", &TForm1::BZ21Click);
+    None1 = radio(CompressionMode::None, &TForm1::None1Click);
+    Sector1 = radio(CompressionMode::Sector, &TForm1::Sector1Click);
+    BZ21 = radio(CompressionMode::BZ2, &TForm1::BZ21Click);
     BZ21->setChecked(true);
     // "Auto" is the submenu's default item, shown bold.
     QFont bold = Auto1->font();

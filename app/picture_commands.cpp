@@ -76,15 +76,11 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
         width = Form8->targetWidth;
         height = Form8->targetHeight;
     }
-    std::string name = TextureNameFromPath(path);
-    // Asked again while the name is taken or empty; Cancel skips this picture.
-    while (name.empty() || folder.textures.find(name)) {
-        const auto answer = Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
-        if (!answer) return nullptr;
-        name = TypedName(NameBytes(*answer));
-    }
+    // Asked again while the name is in use; Cancel skips this picture.
+    const auto name = AskFreeTextureName(folder, TextureNameFromPath(path), true);
+    if (!name) return nullptr;
     CTexture* texture = nullptr;
-    RunBusy(busyText, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, name, folder); });
+    RunBusy(busyText, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder); });
     return texture;
 }
 

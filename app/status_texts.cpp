@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "codec/compression_texts.h"
 #include "codec/face_pack.h"
 #include "model/folder.h"
 #include "model/texture.h"
@@ -32,12 +33,8 @@ std::string Counted(uint64_t n, const char* one, const char* many) {
 // The method of a packed record, named as the Compression menu names the settings.
 std::string MethodText(const SFace& face) {
     if (!face.packed || face.packedSize < FaceHeaderSize) return "not packed";
-    switch (SFaceHeader::read(face.packed).method()) {
-    case MethodRaw: return "None";
-    case MethodSector: return "Sector";
-    case MethodBz2: return "BZ2";
-    default: return "unknown method";
-    }
+    const char* name = MethodName(SFaceHeader::read(face.packed).method());
+    return name ? name : "unknown method";
 }
 
 std::string SideText(uint64_t w, uint64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -89,7 +86,7 @@ std::string TextureStatus(const CTexture& t) {
     text += ", " + (sameMethod ? MethodText(first) : "mixed methods");
     text += ", " + SizeText(packed) + " packed";
     // The ratio as the list computes it for one face: the payload against the raw pixels.
-    if (raw) text += ", ratio " + std::to_string(int64_t(100.0 - double(payload) / double(raw) * 100.0)) + "%";
+    if (raw) text += ", ratio " + RatioText(FaceRatio(raw, payload));
     return text;
 }
 

@@ -1,6 +1,15 @@
 #include "app/text_codec.h"
 
+#include <QList>
 #include <QStringDecoder>
+
+#include "model/latin1.h"
+
+std::string NameBytes(const QString& text) {
+    std::string bytes;
+    for (const uint c : text.toUcs4()) bytes.push_back(Latin1Byte(c));
+    return bytes;
+}
 
 QString ContentText(const std::string& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

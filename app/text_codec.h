@@ -6,8 +6,9 @@
 #include <string>
 
 inline QString NameText(const std::string& name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
-// Characters beyond Latin-1 cannot be stored in a name; they become "?".
-inline std::string NameBytes(const QString& text) { return text.toLatin1().toStdString(); }
+// Typed text as name bytes: each character as its Latin-1 byte; a character beyond Latin-1
+// cannot be stored in a name and becomes "_" (Latin1Byte).
+std::string NameBytes(const QString& text);
 inline QString PathText(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
 inline std::string PathBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 QString ContentText(const std::string& bytes);

@@ -262,8 +262,7 @@ void Mv(const std::string& archive, const std::string& path, const std::string& 
 }
 
 // The editor's rename: "\" removed, the first 8 characters, at least 3, no clash in the folder.
-// plq takes the tree's rule: at least 3 characters.
-constexpr size_t MinimumTypedName = 3;
+// plq takes the tree's rule: at least MinTypedNameLength characters.
 
 void Rename(const std::string& archive, const std::string& path, const std::string& typed, SPlqOutput& io) {
     const std::string name = Utf8ToLatin1(typed);
@@ -276,14 +275,14 @@ void Rename(const std::string& archive, const std::string& path, const std::stri
         CTexFolder* folder = FindFolder(stored);
         CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
         if (!parent) throw PlqError("no folder or texture " + path);
-        result = RenameFolder(*parent, *folder, name, MinimumTypedName);
+        result = RenameFolder(*parent, *folder, name, MinTypedNameLength);
         kind = "folder";
     } else {
         STextureRef ref = RequireTexture(stored);
-        result = RenameTexture(*ref.folder, *ref.texture, name, MinimumTypedName);
+        result = RenameTexture(*ref.folder, *ref.texture, name, MinTypedNameLength);
     }
     switch (result.outcome) {
-    case RenameOutcome::TooShort: throw PlqError("new names have at least 3 characters");
+    case RenameOutcome::TooShort: throw PlqError("new names have at least " + std::to_string(MinTypedNameLength) + " characters");
     case RenameOutcome::Taken:
     case RenameOutcome::Unchanged:  // its own name is taken too: by itself
         throw PlqError(std::string("the folder already holds a ") + kind + " named " + Latin1ToUtf8(TypedName(name)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/compression_texts.h"
 #include "document/edit.h"
 #include "imaging/normal_map_store.h"
 #include "model/names.h"
@@ -18,6 +19,10 @@ std::string WithoutSeparators(const std::string& typed) {
 }  // namespace
 
 std::string TypedName(const std::string& typed) { return CutName(WithoutSeparators(typed)); }
+
+bool TextureNameInUse(const CTexFolder& folder, const std::string& name) {
+    return name.empty() || folder.textures.find(name) != nullptr;
+}
 
 namespace {
 
@@ -295,8 +300,7 @@ bool SetContentText(const std::string& text) {
 }
 
 bool SetCompressionMode(CompressionMode mode) {
-    static const char* const names[] = {"Auto", "None", "Sector", "BZ2"};
-    CEdit edit(std::string("Compression ") + names[int(mode) & 3]);
+    CEdit edit(std::string("Compression ") + CompressionModeName(mode));
     edit.setCompression(mode);
     edit.settingOnly();
     return edit.commit();

@@ -20,12 +20,15 @@ struct SRenameResult {
 };
 
 // Renames from a typed name (Latin-1 bytes). "\" and "/" are left out; names shorter than
-// `minimumLength` (3 in the tree and in plq, none in the list) are refused, as are names taken
+// `minimumLength` (MinTypedNameLength in the tree and in plq, none in the list) are refused, as are names taken
 // in the folder; the rest is cut to 8 characters.
 SRenameResult RenameTexture(CTexFolder& folder, CTexture& t, const std::string& typed, size_t minimumLength);
 SRenameResult RenameFolder(CTexFolder& parent, CTexFolder& f, const std::string& typed, size_t minimumLength);
 // The typed name as the renames take it: without "\" and "/", at most 8 characters.
 std::string TypedName(const std::string& typed);
+// Whether `name` cannot name a new texture in `folder`: it is empty, or a texture there has it.
+// "Add empty Texture" and the picture import ask for another name (taken by TypedName) while so.
+bool TextureNameInUse(const CTexFolder& folder, const std::string& name);
 
 // Deletions: a texture, a face, a folder with everything in it; the textures or faces of a list
 // at `positions` (ascending) in one step. False when there was nothing to delete.

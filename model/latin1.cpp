@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+char Latin1Byte(uint32_t codePoint) { return codePoint <= 0xFF ? char(codePoint) : '_'; }
+
 std::string Latin1ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -59,7 +61,7 @@ std::string FileNameToLatin1(const std::string& bytes) {
         const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
         uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
         for (size_t k = 1; k < n; ++k) code = code << 6 | (uint8_t(bytes[i + k]) & 0x3F);
-        out += code <= 0xFF ? char(code) : '_';
+        out += Latin1Byte(code);
         i += n;
     }
     return out;

@@ -1,7 +1,12 @@
 #pragma once
-// Stored names and the content text are bytes shown as Latin-1; terminals and the screen speak
-// UTF-8.
+// Stored names are bytes shown as Latin-1; the content text is shown as UTF-8 when it is valid
+// UTF-8, otherwise as Latin-1. Terminals and the screen speak UTF-8.
+#include <cstdint>
 #include <string>
+
+// The Latin-1 byte of one character: itself up to U+00FF; a character beyond Latin-1 becomes "_".
+// Every place that turns typed or file-name text into name bytes goes through this.
+char Latin1Byte(uint32_t codePoint);
 
 // Every byte as the Latin-1 character it stands for, encoded in UTF-8.
 std::string Latin1ToUtf8(const std::string& bytes);

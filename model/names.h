@@ -7,6 +7,9 @@
 #include <string>
 
 constexpr size_t MaxNameLength = 8;
+// A name typed for a rename in the editor's tree or in plq has at least this many characters
+// (the list's in-place rename takes any length).
+constexpr size_t MinTypedNameLength = 3;
 
 using SNameField = std::array<char, 8>;
 

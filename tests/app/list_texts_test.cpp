@@ -63,3 +63,18 @@ TEST(ListTexts, FaceRowsNameTheirIndexOnlyWithSeveralFaces) {
     EXPECT_EQ(FaceRowTexts(t, 0)[0], "stone_0");
     EXPECT_EQ(FaceRowTexts(t, 1), SRowTexts({"stone_1", "Yes", "2*2*1", "-100%", "this", "8", "FFFFFFFF"}));
 }
+
+TEST(ListTexts, ARecordShorterThanItsHeaderShowsNoCrc) {
+    // Records of 0 to 8 bytes whose first bytes would make a crc; only a whole header shows one.
+    for (uint32_t size = 0; size <= FaceHeaderSize; ++size) {
+        CTexture t;
+        t.name = "short";
+        SFace* face = t.appendFace(new CImage(1, 1, 1));
+        if (size) {
+            auto* record = new uint8_t[size];
+            for (uint32_t i = 0; i < size; ++i) record[i] = uint8_t(0xA1 + i);
+            face->setPacked(record, size);
+        }
+        EXPECT_EQ(FaceRowTexts(t, 0)[6], size == FaceHeaderSize ? "A4A3A2A1" : "") << size;
+    }
+}

@@ -40,3 +40,11 @@ TEST(Latin1Test, ContainsIgnoresLatin1CaseOnly) {
     };
     for (const Case& c : cases) EXPECT_EQ(Latin1Contains(c.name, c.needle), c.found) << c.name << " / " << c.needle;
 }
+
+TEST(Latin1, ACharacterBeyondLatin1BecomesUnderscore) {
+    const std::pair<uint32_t, char> cases[] = {{0x41, 'A'},    {0x00, '\0'},   {0xE9, '\xE9'}, {0xFF, '\xFF'},
+                                               {0x100, '_'},   {0x20AC, '_'},  {0x1F600, '_'}, {0x10FFFF, '_'}};
+    for (const auto& [code, byte] : cases) EXPECT_EQ(Latin1Byte(code), byte) << code;
+    // File names take the same rule, one "_" per character whatever its UTF-8 length.
+    EXPECT_EQ(FileNameToLatin1("\xE2\x82\xAC" "caf\xC3\xA9" "\xF0\x9F\x98\x80"), "_caf\xE9_");
+}

@@ -4,20 +4,24 @@
 #include <QKeySequence>
 
 #include "app/main_window.h"
+#include "app/standard_keys.h"
 
 void TForm1::AssignShortcuts() {
     // Archive-wide commands work from every window of the program (the viewer too), except while
-    // a modal window is open.
+    // a modal window is open. Each takes Qt's standard key where one exists (StandardKeys), and
+    // keeps its own key where the desktop binds another or none: Ctrl+Shift+S and Ctrl+Q, Ctrl+Y
+    // and Ctrl+Shift+Z both for Redo, F5.
     const std::pair<QAction*, QList<QKeySequence>> global[] = {
-        {NewArchive, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
-        {LoadArchive, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {ReloadArchive, {QKeySequence(Qt::Key_F5)}},
-        {SaveArchive, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
-        {SaveArchiveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
-        {Exit1, {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
-        {Undo1, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
-        {Redo1, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}},
-        {Find1, {QKeySequence(Qt::CTRL | Qt::Key_F)}},
+        {NewArchive, StandardKeys(QKeySequence::New, {QKeySequence(Qt::CTRL | Qt::Key_N)})},
+        {LoadArchive, StandardKeys(QKeySequence::Open, {QKeySequence(Qt::CTRL | Qt::Key_O)})},
+        {ReloadArchive, StandardKeys(QKeySequence::Refresh, {QKeySequence(Qt::Key_F5)})},
+        {SaveArchive, StandardKeys(QKeySequence::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)})},
+        {SaveArchiveAs, StandardKeys(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)})},
+        {Exit1, StandardKeys(QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)})},
+        {Undo1, StandardKeys(QKeySequence::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)})},
+        {Redo1, StandardKeys(QKeySequence::Redo,
+                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})},
+        {Find1, StandardKeys(QKeySequence::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)})},
         {CreateFolder2, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}},
     };
     for (const auto& [action, keys] : global) {

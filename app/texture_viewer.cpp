@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
+#include <QAction>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/screen_image.h"
+#include "app/standard_keys.h"
 #include "app/text_codec.h"
 #include "document/document.h"
 #include "document/operations.h"
@@ -47,7 +48,29 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     Output = new QLabel(this);
     Output->setObjectName("Output");
     Output->setVisible(false);
+    CreateZoomActions();
     resize(120, 60);
+}
+
+void TForm6::CreateZoomActions() {
+    // The zoom keys work while the viewer is the active window: Qt's standard ZoomIn and ZoomOut,
+    // Ctrl+= (the plus key unshifted on most layouts) besides Ctrl++, Ctrl+0 to fit and Ctrl+1
+    // for one pixel per pixel.
+    auto zoomAction = [this](const char* text, const QList<QKeySequence>& keys, void (TForm6::*zoom)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, zoom);
+        addAction(action);
+        return action;
+    };
+    ZoomIn1 = zoomAction("Zoom In",
+                         StandardKeys(QKeySequence::ZoomIn, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}),
+                         &TForm6::ZoomInKey);
+    ZoomOut1 = zoomAction("Zoom Out", StandardKeys(QKeySequence::ZoomOut, {QKeySequence(Qt::CTRL | Qt::Key_Minus)}),
+                          &TForm6::ZoomOutKey);
+    ZoomFit1 = zoomAction("Zoom to Fit", {QKeySequence(Qt::CTRL | Qt::Key_0)}, &TForm6::ZoomToFit);
+    ZoomActual1 = zoomAction("Actual Size", {QKeySequence(Qt::CTRL | Qt::Key_1)}, &TForm6::ZoomActualSize);
 }
 
 QPoint TForm6::PictureAtView(QPoint view) const {
@@ -289,29 +312,6 @@ void TForm6::FormClose() {
 void TForm6::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();  // hidden, not destroyed
-}
-
-void TForm6::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() & Qt::ControlModifier) {
-        switch (event->key()) {
-            case Qt::Key_Plus:
-            case Qt::Key_Equal:  // the plus key unshifted on most layouts
-                ZoomIn();
-                return;
-            case Qt::Key_Minus:
-                ZoomOut();
-                return;
-            case Qt::Key_0:
-                ZoomToFit();
-                return;
-            case Qt::Key_1:
-                ZoomActualSize();
-                return;
-            default:
-                break;
-        }
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TForm6::resizeEvent(QResizeEvent* event) {

@@ -21,6 +21,7 @@
 #include "app/zoom_view.h"
 #include "imaging/viewer_screen.h"
 
+class QAction;
 class QLabel;
 class QScrollArea;
 class CTexFolder;
@@ -33,6 +34,11 @@ public:
     QScrollArea* ScrollBox = nullptr;
     CZoomView* TexView = nullptr;
     QLabel* Output = nullptr;  // hidden, unused
+    // The zoom commands with their keys (see CreateZoomActions).
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ZoomFit1 = nullptr;
+    QAction* ZoomActual1 = nullptr;
     CScreen screen;
     // The canvas on screen, at the canvas's detail; TexView shows it (or, shrunk, a smoothed
     // copy) with the drag marks drawn in.
@@ -88,11 +94,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateZoomActions();
+    void ZoomInKey() { ZoomIn(); }
+    void ZoomOutKey() { ZoomOut(); }
     QSize pictureSize() const { return QSize(int(screen.pictureWidth()), int(screen.pictureHeight())); }
     void Present();
     void Empty();

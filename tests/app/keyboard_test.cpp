@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
+#include <tuple>
 
 #include "app/texture_viewer.h"
 #include "document/history.h"
@@ -33,6 +35,36 @@ TEST_F(KeyboardTest, MenusShowTheShortcutsThatTheWindowTakes) {
     };
     for (const auto& [action, keys] : table)
         EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), keys) << action->text().toStdString();
+}
+
+TEST_F(KeyboardTest, CommandsCarryQtsStandardKeysBesidesTheirOwn) {
+    const std::tuple<QAction*, QKeySequence::StandardKey, QStringList> table[] = {
+        {form->NewArchive, QKeySequence::New, {"Ctrl+N"}},
+        {form->LoadArchive, QKeySequence::Open, {"Ctrl+O"}},
+        {form->ReloadArchive, QKeySequence::Refresh, {"F5"}},
+        {form->SaveArchive, QKeySequence::Save, {"Ctrl+S"}},
+        {form->SaveArchiveAs, QKeySequence::SaveAs, {"Ctrl+Shift+S"}},
+        {form->Exit1, QKeySequence::Quit, {"Ctrl+Q"}},
+        {form->Undo1, QKeySequence::Undo, {"Ctrl+Z"}},
+        {form->Redo1, QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"}},
+        {form->Find1, QKeySequence::Find, {"Ctrl+F"}},
+        {form->CreateFolder2, QKeySequence::UnknownKey, {"Ctrl+Shift+N"}},
+    };
+    for (const auto& [action, standard, own] : table) {
+        const QList<QKeySequence> keys = action->shortcuts();
+        const std::string name = action->text().toStdString();
+        for (const QKeySequence& key : QKeySequence::keyBindings(standard))
+            EXPECT_TRUE(keys.contains(key)) << name << ": " << key.toString().toStdString();
+        for (const QString& key : own) EXPECT_TRUE(keys.contains(QKeySequence(key))) << name << ": " << key.toStdString();
+        // No key twice, and every key of the window in one command only.
+        EXPECT_EQ(QSet<QKeySequence>(keys.begin(), keys.end()).size(), keys.size()) << name;
+        for (const auto& [other, s, o] : table) {
+            if (other == action) continue;
+            for (const QKeySequence& key : keys) {
+                EXPECT_FALSE(other->shortcuts().contains(key)) << name << ": " << key.toString().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(KeyboardTest, FileCommandsAnswerTheirKeys) {

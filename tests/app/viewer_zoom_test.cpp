@@ -1,6 +1,7 @@
 // The texture viewer's zoom: the steps, the keys and the wheel, and that every mouse position is
 // taken where the zoomed (and scrolled) picture shows it: hit tests, face swaps by dragging, the
 // drag marks and the light.
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -89,6 +90,9 @@ protected:
         viewer->screenLimit = QSize(2000, 2000);
         viewer->show();
         viewer->ShowTexture(&cube, CScreen::AllFaces);
+        // The zoom keys are the active viewer's shortcuts.
+        QApplication::setActiveWindow(viewer.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
     }
     void TearDown() override {
         viewer.reset();
@@ -96,9 +100,9 @@ protected:
     }
 
     QWidget* viewport() { return viewer->ScrollBox->viewport(); }
+    // A key typed into the active viewer: its shortcuts take it as they take a real one.
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(viewer.get(), &press);
+        QTest::keyClick(viewer.get(), Qt::Key(key), modifiers);
         QApplication::processEvents();
     }
     // A wheel turn over the viewport. (Sent, not from the system, it would not be passed on from
@@ -175,6 +179,29 @@ TEST_F(ViewerZoomTest, KeysStepFitAndReset) {
     EXPECT_EQ(viewer->zoom, (SZoom{1200, 512}));  // enlarged to the width
     EXPECT_EQ(viewer->screen.detail, 2);
     EXPECT_EQ(viewer->TexView->size(), QSize(1200, 900));
+}
+
+TEST_F(ViewerZoomTest, ZoomCommandsCarryTheStandardKeysAndTheViewersOwn) {
+    const std::vector<std::tuple<QAction*, QKeySequence::StandardKey, QStringList>> table = {
+        {viewer->ZoomIn1, QKeySequence::ZoomIn, {"Ctrl++", "Ctrl+="}},
+        {viewer->ZoomOut1, QKeySequence::ZoomOut, {"Ctrl+-"}},
+        {viewer->ZoomFit1, QKeySequence::UnknownKey, {"Ctrl+0"}},
+        {viewer->ZoomActual1, QKeySequence::UnknownKey, {"Ctrl+1"}},
+    };
+    WindowSize({300, 200});  // fitted, the picture is shrunk: no zoom of the table gives 3/2
+    for (const auto& [action, standard, own] : table) {
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(viewer->actions().contains(action));
+        EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+        const QList<QKeySequence> keys = action->shortcuts();
+        for (const QKeySequence& key : QKeySequence::keyBindings(standard))
+            EXPECT_TRUE(keys.contains(key)) << key.toString().toStdString();
+        for (const QString& key : own) EXPECT_TRUE(keys.contains(QKeySequence(key))) << key.toStdString();
+        // Triggered without a key, each does its zoom.
+        viewer->SetZoom(SZoom{3, 2});
+        action->trigger();
+        EXPECT_NE(viewer->zoom, (SZoom{3, 2})) << action->text().toStdString();
+    }
 }
 
 TEST_F(ViewerZoomTest, DirectImageIsTheCanvasAsTheOldBitmapPathShowedIt) {

@@ -30,6 +30,17 @@
 
 using namespace editortest;
 
+namespace {
+
+// Writes a picture of a window into build/screenshots/.
+bool SaveScreenshot(const QImage& shot, const QString& name) {
+    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    return shot.save(folder + "/" + name);
+}
+
+}  // namespace
+
 TEST_F(EditorTest, MainWindowScreenshot) {
     const std::string path = dir.file("small.plq");
     WriteSmallArchive(path);
@@ -48,12 +59,11 @@ TEST_F(EditorTest, MainWindowScreenshot) {
     for (int y = 0; y < shot.height() && !varied; y += 7)
         for (int x = 0; x < shot.width() && !varied; x += 7) varied = shot.pixel(x, y) != shot.pixel(0, 0);
     EXPECT_TRUE(varied);
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/main_window.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "main_window.png"));
 }
 
 namespace {
+
 
 // A cube-map face of side x side (64 unless asked): a colour gradient, a normal-map dome, or
 // colour with a round alpha hole. Larger faces carry detail that only a zoomed viewer shows: a
@@ -126,9 +136,7 @@ TEST_F(EditorTest, ViewerScreenshotOfACubeMap) {
     // The bottom row of the picture is the canvas's row 0, where the checkerboard starts light.
     EXPECT_EQ(shot.pixel(2, 191), qRgb(255, 255, 255));
     EXPECT_EQ(shot.pixel(20, 191), qRgb(191, 191, 191));
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/viewer.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "viewer.png"));
 }
 
 // The viewer zoomed in on a cube map of 512-pixel faces, into build/screenshots/viewer_zoomed.png:
@@ -165,9 +173,7 @@ TEST_F(EditorTest, ViewerZoomedScreenshot) {
     EXPECT_EQ(qGreen(dome), qBlue(dome));
     const QRgb alpha = shot.pixel(3 * (300 - 150), 3 * (140 - 130));
     EXPECT_NE(qRed(alpha), qBlue(alpha));
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/viewer_zoomed.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "viewer_zoomed.png"));
 }
 
 // The resize window proposing 256 x 128 for a 200 x 120 picture, into
@@ -190,9 +196,7 @@ TEST_F(EditorTest, ResizeWindowScreenshot) {
     f.Form8->hide();
     f.Form8->resizeSource = nullptr;
     ASSERT_FALSE(shot.isNull());
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/resize_window.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "resize_window.png"));
 }
 
 // Grey faces with alpha (two channels, as a PNG import makes them) and a tall face beside a
@@ -224,9 +228,7 @@ TEST_F(EditorTest, ViewerScreenshotOfGreyAlphaFaces) {
         EXPECT_EQ(qRed(p), qGreen(p)) << x;
         EXPECT_EQ(qGreen(p), qBlue(p)) << x;
     }
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/viewer_grey_alpha.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "viewer_grey_alpha.png"));
 }
 
 // The resize window on a 2048 x 2048 face as the Resize command opens it, into
@@ -247,9 +249,7 @@ TEST_F(EditorTest, ResizeWindowScreenshotOfA2048Face) {
     f.Form8->hide();
     f.Form8->resizeSource = nullptr;
     ASSERT_FALSE(shot.isNull());
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/resize_window_2048.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "resize_window_2048.png"));
 }
 
 // The normal-map editor on a photograph brought to a 256 x 256 face, as it opens:
@@ -283,9 +283,7 @@ TEST_F(EditorTest, NormalMapEditorScreenshot) {
             for (int x = r.left(); x <= r.right(); x += 3) colours.insert(shot.pixel(x, y));
         EXPECT_GT(colours.size(), 1) << view->objectName().toStdString();
     }
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/normal_map_editor.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "normal_map_editor.png"));
 }
 
 // The import window reading the small archive, with "Import all Textures" off and the folder
@@ -313,8 +311,6 @@ TEST_F(EditorTest, ImportWindowScreenshot) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(w.TreeView1->isEnabled());
     EXPECT_GE(w.TreeView1->height(), 100);
-    const QString folder = QString(PELMORA_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/import_window.png"));
+    EXPECT_TRUE(SaveScreenshot(shot, "import_window.png"));
     w.hide();
 }

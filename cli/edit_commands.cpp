@@ -47,12 +47,8 @@ struct SAddJob {
     bool picture = false;
 };
 
-// A directory's name as a folder name: Latin-1, without "\", cut to 8 characters.
-std::string FolderNameOf(const std::string& directoryName) {
-    std::string name = FileNameToLatin1(directoryName);
-    std::replace(name.begin(), name.end(), '\\', '_');
-    return CutName(name);
-}
+// A directory's name as a folder name: the names-from-file-names rule, cut to 8 characters.
+std::string FolderNameOf(const std::string& directoryName) { return CutName(FileNameToLatin1(directoryName)); }
 
 // The files of one FILE argument. A directory gives every picture and texture file below it, in
 // folders mirroring its subdirectories; what it holds besides is skipped with a line on stderr.

@@ -10,14 +10,16 @@ char Latin1Byte(uint32_t codePoint);
 
 // Every byte as the Latin-1 character it stands for, encoded in UTF-8.
 std::string Latin1ToUtf8(const std::string& bytes);
-// Text typed in UTF-8 as Latin-1 bytes. Text that is not valid UTF-8, or that holds characters
-// beyond U+00FF, is taken byte for byte as it came.
+// Text typed in UTF-8 as Latin-1 bytes, a character beyond Latin-1 becoming "_" (Latin1Byte).
+// Text that is not well-formed UTF-8 (overlong forms, surrogates and code points above U+10FFFF
+// included) is taken as Latin-1 already, byte for byte as it came.
 std::string Utf8ToLatin1(const std::string& text);
 // The content text for display: as it is when it is valid UTF-8, otherwise decoded as Latin-1.
 std::string DisplayText(const std::string& bytes);
 
-// A file name as the Latin-1 bytes of a name: decoded as UTF-8 when it is valid UTF-8 (a
-// character beyond Latin-1 becomes "_"), otherwise its bytes are taken as Latin-1 already.
+// A file name as the Latin-1 bytes of a name: Utf8ToLatin1, and then "/", "\", NUL and every
+// other control byte (below 0x20, and 0x7F) become "_", so that no name made from a file name
+// holds a path separator or a byte no one can type.
 std::string FileNameToLatin1(const std::string& bytes);
 
 // Latin-1 lower case of one byte: A-Z and À-Þ (but ×) become a-z and à-þ; every other byte,

@@ -73,10 +73,8 @@ std::optional<std::string> FirstFreeName(std::string name, const std::function<b
 }
 
 std::string TextureNameFromPath(const std::string& path) {
+    // FileNameToLatin1 leaves no "\" (the separator of folder paths) nor control byte in it.
     std::string stem = FileNameToLatin1(std::filesystem::path(path).filename().string());
-    // "\" separates the elements of folder paths and so never stands in a name.
-    for (char& c : stem)
-        if (c == '\\') c = '_';
     const size_t dot = stem.rfind('.');
     if (dot != std::string::npos && dot > 0) stem.resize(dot);
     return CutName(stem);

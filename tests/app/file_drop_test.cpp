@@ -10,6 +10,7 @@
 #include "editor_fixture.h"
 #include "io/tex_file.h"
 #include "pictures/bmp_writer.h"
+#include "support/crafted_file_names.h"
 
 using namespace editortest;
 
@@ -141,6 +142,21 @@ TEST_F(FileDropTest, NothingTakenLeavesTheArchiveUnmodified) {
     EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(note)}, stone()), 0);
     EXPECT_FALSE(document.archiveModified);
     EXPECT_EQ(RecordedMessages().size(), 1u);
+}
+
+TEST_F(FileDropTest, PicturesWithCraftedFileNamesGetTheCoreRuleNames) {
+    // The editor's import takes a file's path as bytes, as a file manager or dialog passes it on.
+    CTexFolder& wood = *rootFolder.find("wood");
+    for (const testsupport::SCraftedFileName& c : testsupport::CraftedFileNames()) {
+        const std::string path = Picture(c.stem + ".bmp", 64, 64);
+        CTexture* t = form->ImportPictureFile(path, wood);
+        ASSERT_NE(t, nullptr) << c.why;
+        EXPECT_EQ(t->name, c.name) << c.why;
+        EXPECT_EQ(wood.textures.find(c.name), t) << c.why;
+    }
+    // No name was in use, so none was asked for; and no resize window for 64 x 64.
+    EXPECT_TRUE(ui.prompts.isEmpty());
+    EXPECT_TRUE(ui.modalWindows.isEmpty());
 }
 
 }  // namespace

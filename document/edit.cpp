@@ -6,8 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "codec/face_unpack.h"
 #include "document/document.h"
+#include "document/face_restore.h"
+#include "list/messages.h"
 
 namespace {
 
@@ -41,16 +42,6 @@ void KeepRecordOnly(SFace& f) {
         delete f.image;
         f.image = nullptr;
     }
-}
-
-// A face back in the archive gets its pixels from its record again. Decoding a record it was
-// unpacked from gives the same pixels.
-void RestorePixels(SFace& f) {
-    if (f.image || !f.packed) return;
-    std::unique_ptr<CImage> image;
-    std::string detail;
-    DecodeRecord(f.packed, f.packedSize, image, detail);
-    f.image = image.release();
 }
 
 // Where textures and folders live in a folder, so that one set of changes serves both.
@@ -211,21 +202,26 @@ private:
     uint8_t a_, b_;
 };
 
-// The face in the archive and the one held here trade places at every undo and redo.
+// The face in the archive and the one held here trade places at every undo and redo. The face
+// that comes back is decoded from its record before anything moves, so a record that does not
+// decode leaves the archive as it was. The face that leaves keeps its pixels until the whole step
+// has settled: a step that fails further on trades back without decoding anything.
 class CFaceReplaced : public CChange {
 public:
     CFaceReplaced(CTexture& t, uint8_t index, const SFace& old) : t_(t), index_(index), held_(old) { KeepRecordOnly(held_); }
     ~CFaceReplaced() override { ReleaseFace(held_); }
     void redo() override { trade(); }
     void undo() override { trade(); }
+    void settle() override { KeepRecordOnly(held_); }
     uint64_t heldBytes() const override { return FaceBytes(held_); }
     SStepFocus focus() const override { return {t_.parent, &t_}; }
 
 private:
     void trade() {
+        std::unique_ptr<CImage> pixels;
+        if (!held_.image && held_.packed) pixels = RestoredPixels(held_, t_, index_);
         std::swap(t_.faces[index_], held_);
-        RestorePixels(t_.faces[index_]);
-        KeepRecordOnly(held_);
+        if (pixels) t_.faces[index_].image = pixels.release();
     }
     CTexture& t_;
     uint8_t index_;
@@ -258,7 +254,25 @@ private:
 CEdit::CEdit(std::string description) { step_.description = std::move(description); }
 
 CEdit::~CEdit() {
-    if (!committed_) step_.undo();
+    if (committed_ || step_.changes.empty()) return;
+    // Taking back may fail (a face's record that does not decode, memory running out); no
+    // exception may leave a destructor. The step then stays made, as SHistoryStep::undo leaves
+    // it, and goes to the history, so that the archive holds nothing the history does not know
+    // of and the archive counts as modified.
+    try {
+        step_.undo();
+        return;
+    } catch (const std::exception& e) {
+        ShowMessage("message", step_.description + " could not be taken back: " + e.what() +
+                                   ". It stays done and can be undone from the Edit menu.");
+    } catch (...) {
+        ShowMessage("message", step_.description + " could not be taken back. It stays done and can be undone from the Edit menu.");
+    }
+    try {
+        history.push(std::move(step_));
+    } catch (...) {
+        // Nothing more can be done here; the changes stay made without a step.
+    }
 }
 
 bool CEdit::commit() {
@@ -384,9 +398,19 @@ void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std
             while (t.faceCount > b.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
             for (uint32_t i = 0; i < b.faceCount && i < t.faceCount; ++i) {
                 if (SameFace(b.copies[i], t.faces[i])) continue;
+                std::unique_ptr<CImage> pixels;
+                if (!b.copies[i].image && b.copies[i].packed) {
+                    try {
+                        pixels = RestoredPixels(b.copies[i], t, i);
+                    } catch (const CFaceRestoreFailed& e) {
+                        // Better the face as the command left it than a face without pixels.
+                        ShowMessage("message", step_.description + ": " + e.what() + "; it stays as the command left it.");
+                        continue;
+                    }
+                }
                 ReleaseFace(t.faces[i]);
                 std::swap(t.faces[i], b.copies[i]);
-                RestorePixels(t.faces[i]);
+                if (pixels) t.faces[i].image = pixels.release();
             }
             for (SFace& c : b.copies) ReleaseFace(c);
         }

@@ -5,16 +5,40 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/face_restore.h"
+#include "list/messages.h"
 
 CHistory history;
 
 void SHistoryStep::undo() {
-    for (auto c = changes.rbegin(); c != changes.rend(); ++c) (*c)->undo();
-    measure();
+    size_t undone = 0;
+    try {
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c, ++undone) (*c)->undo();
+    } catch (...) {
+        // The changes taken back so far are made again, oldest first: the step stays made. They
+        // go back without decoding anything (CChange::settle has not run yet).
+        for (size_t i = changes.size() - undone; i < changes.size(); ++i) changes[i]->redo();
+        settle();
+        throw;
+    }
+    settle();
 }
 
 void SHistoryStep::redo() {
-    for (auto& c : changes) c->redo();
+    size_t made = 0;
+    try {
+        for (; made < changes.size(); ++made) changes[made]->redo();
+    } catch (...) {
+        // The changes made so far are taken back, newest first: the step stays undone.
+        while (made > 0) changes[--made]->undo();
+        settle();
+        throw;
+    }
+    settle();
+}
+
+void SHistoryStep::settle() {
+    for (auto& c : changes) c->settle();
     measure();
 }
 
@@ -84,11 +108,26 @@ std::string CHistory::undoDescription() const { return canUndo() ? steps_[positi
 
 std::string CHistory::redoDescription() const { return canRedo() ? steps_[position_].description : std::string(); }
 
+namespace {
+
+// Undoing or redoing a pixel command decodes the faces it replaced: long work. A face that does
+// not decode fails the move of the step, which then stays where it was; the user is told which.
+bool MoveStep(const std::string& what, SHistoryStep& step, void (SHistoryStep::*move)()) {
+    try {
+        RunWork(what, [&step, move] { (step.*move)(); });
+    } catch (const CFaceRestoreFailed& e) {
+        ShowMessage("message", what + " was not done: " + e.what() + ".");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CHistory::undo() {
     if (!canUndo()) return false;
-    // Undoing a pixel command decodes the faces it replaced: long work.
     SHistoryStep& step = steps_[position_ - 1];
-    RunWork("Undo " + step.description, [&step] { step.undo(); });
+    if (!MoveStep("Undo " + step.description, step, &SHistoryStep::undo)) return false;
     lastFocus_ = step.focus();
     --position_;
     updateModified();
@@ -98,7 +137,7 @@ bool CHistory::undo() {
 bool CHistory::redo() {
     if (!canRedo()) return false;
     SHistoryStep& step = steps_[position_];
-    RunWork("Redo " + step.description, [&step] { step.redo(); });
+    if (!MoveStep("Redo " + step.description, step, &SHistoryStep::redo)) return false;
     lastFocus_ = step.focus();
     ++position_;
     updateModified();

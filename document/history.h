@@ -40,6 +40,10 @@ public:
     virtual uint64_t heldBytes() const { return 0; }
     // What the change is about, in its present state (made or taken back).
     virtual SStepFocus focus() const { return {}; }
+    // Called once the whole step has been made or taken back (or has gone back to where it was
+    // after a failure): a change may keep what it needs to go back without failing until then,
+    // and drop it here.
+    virtual void settle() {}
 };
 
 struct SHistoryStep {
@@ -48,8 +52,12 @@ struct SHistoryStep {
     uint64_t heldBytes = 0;  // measured when the step last changed state
     bool changesArchive = true;  // false for a setting (the compression): the archive stays as saved
 
+    // Each moves the whole step or nothing: when a change fails (its exception goes on to the
+    // caller), the changes already moved go back, and the step stays where it was.
     void undo();
     void redo();
+    // Lets every change drop what it kept for going back (CChange::settle), then measures.
+    void settle();
     void measure();
     // The focus of the first change that names something: the object the step is chiefly about.
     SStepFocus focus() const;
@@ -69,6 +77,10 @@ public:
     bool canRedo() const { return position_ < steps_.size(); }
     std::string undoDescription() const;  // empty when there is nothing to undo
     std::string redoDescription() const;
+    // False when there is nothing to undo (redo), and when the step could not be taken: a face
+    // whose record does not decode leaves the step and the archive where they were, and a
+    // message through the message sink names the face. Other exceptions (a cancel) reach the
+    // caller, with the step and the archive likewise where they were.
     bool undo();
     bool redo();
 

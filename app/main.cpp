@@ -7,11 +7,11 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/ui_services.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 #include "list/messages.h"
 
 int main(int argc, char** argv) {
-    StartWithHugePageHeap(argv);
+    TuneHeap();
     if (const std::optional<int> status = AnswerInformationOption(argc, argv, std::cout)) return *status;
     if (const std::string problem = MissingDisplayProblem(argc, argv); !problem.empty()) {
         std::cerr << "pelmora: " << problem << "\n";

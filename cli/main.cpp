@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include "cli/plq.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 
 int main(int argc, char** argv) {
-    StartWithHugePageHeap(argv);
+    TuneHeap();
     // Beyond the file-size limit a write then fails with EFBIG, which the save reports, instead of
     // the signal ending the program halfway through with its temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -36,7 +36,7 @@
 #include "codec/face_pack.h"
 #include "codec/face_unpack.h"
 #include "io/load_queue.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 
 namespace fs = std::filesystem;
 
@@ -164,7 +164,7 @@ void EditorFindFilter(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    StartWithHugePageHeap(argv);  // the heap the editor has
+    TuneHeap();  // the heap the editor has
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

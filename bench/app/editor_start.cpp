@@ -35,7 +35,7 @@
 #include "silent_ui.h"
 #include "document/document.h"
 #include "io/load_queue.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -147,7 +147,7 @@ int EditorChild(int argc, char** argv, const std::string& archive) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--child") {
-        StartWithHugePageHeap(argv);  // as the editor starts
+        TuneHeap();  // as the editor starts
         return EditorChild(argc, argv, argv[2]);
     }
     benchmark::Initialize(&argc, argv);

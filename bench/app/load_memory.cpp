@@ -28,7 +28,7 @@
 #include "silent_ui.h"
 #include "document/document.h"
 #include "io/load_queue.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 #include "model/folder.h"
 
 namespace {
@@ -66,7 +66,7 @@ void Count(const CTexFolder& folder, SFaceBytes& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    StartWithHugePageHeap(argv);  // the heap the editor has
+    TuneHeap();  // the heap the editor has
     const bool coreOnly = argc == 3 && std::string(argv[1]) == "--core";
     if (argc != 2 && !coreOnly) {
         std::cerr << "usage: bench_load_memory [--core] ARCHIVE\n";

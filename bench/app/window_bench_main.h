@@ -7,10 +7,10 @@
 #include <QByteArray>
 
 #include "app/application.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 
 inline int RunWindowBenchmarks(int argc, char** argv) {
-    StartWithHugePageHeap(argv);
+    TuneHeap();
     benchmark::Initialize(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;

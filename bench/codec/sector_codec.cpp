@@ -1,7 +1,6 @@
 // Sector encode (with the full level search) and decode against libpng's encode (default zlib
 // level) and decode of the same pixels, for three kinds of face at 64, 256, 1024 and 2048 pixels a
-// side, 3 bytes per pixel. Both run on the heap the programs have (huge pages where the system
-// offers them).
+// side, 3 bytes per pixel. Both run with the heap settings the programs have (list/heap_tuning.h).
 //
 //   cmake -S . -B build-codec-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELMORA_BENCH=ON
 //   cmake --build build-codec-bench --target bench_sector_codec
@@ -19,7 +18,7 @@
 #include <vector>
 
 #include "codec/sector.h"
-#include "list/huge_page_heap.h"
+#include "list/heap_tuning.h"
 #include "list/messages.h"
 #include "sector_images.h"
 
@@ -220,7 +219,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    StartWithHugePageHeap(argv);  // the heap the editor and plq code faces in
+    TuneHeap();  // the heap the editor and plq code faces in
     RegisterAll();
     // The summary goes with the console format only; json and csv reports stay as they are.
     bool console = true;

@@ -10,6 +10,7 @@
 #include "codec/crc32.h"
 #include "codec/sector.h"
 #include "list/byte_reader.h"
+#include "list/face_memory.h"
 
 CompressionMode compressionMode = CompressionMode::BZ2;
 
@@ -192,7 +193,7 @@ bool PackFace(SFace& face, CompressionMode mode, const SPackBuffers& buffers, bo
     header.write(recordBuffer);
 
     const uint32_t recordSize = FaceHeaderSize + length;
-    auto* record = new uint8_t[recordSize];
+    auto* record = AllocateFaceBytes(recordSize);
     std::memcpy(record, recordBuffer, recordSize);
     face.setPacked(record, recordSize);
     return true;

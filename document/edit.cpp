@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "document/face_restore.h"
 #include "list/messages.h"
+#include "list/face_memory.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ uint64_t FolderBytes(const CTexFolder& start) {
 
 void ReleaseFace(SFace& f) {
     delete f.image;
-    delete[] f.packed;
+    ReleaseFaceBytes(f.packed);
     f = SFace{};
 }
 
@@ -347,7 +348,7 @@ namespace {
 SFace CopyOfFace(const SFace& face) {
     SFace copy;
     if (face.packed) {
-        copy.packed = new uint8_t[face.packedSize];
+        copy.packed = AllocateFaceBytes(face.packedSize);
         std::memcpy(copy.packed, face.packed, face.packedSize);
         copy.packedSize = face.packedSize;
     } else if (face.image) {

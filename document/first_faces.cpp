@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/texture_unpack.h"
 #include "io/load_queue.h"
+#include "list/face_memory.h"
 
 std::vector<SFirstFace> UnpackFirstFaces(uint32_t count, std::vector<std::string>& skipped) {
     // Where each texture's records lie: the queue is in file order, the tree in name order.
@@ -25,7 +26,7 @@ std::vector<SFirstFace> UnpackFirstFaces(uint32_t count, std::vector<std::string
             std::string detail;
             const FaceFailure failure = UnpackRecordedFace(*it->second, 0, faceFile, document.archiveVersion, slot, detail);
             // Only the pixels are drawn; the record is not kept.
-            delete[] slot.packed;
+            ReleaseFaceBytes(slot.packed);
             std::unique_ptr<CImage> image(slot.image);
             // A Sector fault keeps what the decoder painted, as the editor's load does (the
             // decoder has said so itself).

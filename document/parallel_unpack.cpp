@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "io/archive_format.h"
+#include "list/face_memory.h"
 
 namespace {
 bool Kept(const SFace& face) { return face.image != nullptr; }
 void Release(SFace& face) {
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
     face = SFace{};
 }
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "codec/crc32.h"
 #include "codec/face_pack.h"
+#include "list/face_memory.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool ChunkInsideFile(const CFile& file, uint32_t offset, uint32_t size) {
 
 FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail) {
     if (!ChunkInsideFile(file, offset, size) || size == 0) return FaceFailure::Unreadable;
-    std::unique_ptr<uint8_t[]> record(new uint8_t[size]);
+    std::unique_ptr<uint8_t[], void (*)(uint8_t*)> record(AllocateFaceBytes(size), ReleaseFaceBytes);
     if (!file.readExact(offset, record.get(), size)) return FaceFailure::Unreadable;
     if (size >= FaceHeaderSize && !RecordCrcMatches(record.get(), size)) return FaceFailure::CrcMismatch;
     std::unique_ptr<CImage> image;
@@ -62,7 +63,7 @@ FaceFailure UnpackOlder(const CFile& file, uint32_t offset, uint32_t size, bool 
     std::unique_ptr<CImage> image;
     const FaceFailure f = DecodeRecord(packBuffer, recordSize, image, detail);
     if (!Kept(f)) return f;
-    auto* record = new uint8_t[recordSize];
+    auto* record = AllocateFaceBytes(recordSize);
     std::memcpy(record, packBuffer, recordSize);
     slot.image = image.release();
     slot.packed = record;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "list/face_memory.h"
+
 class CImage;
 
 struct SFace {
@@ -16,9 +18,10 @@ struct SFace {
     uint8_t* packed = nullptr; // owned packed record; null until packed
     uint32_t packedSize = 0;   // length of `packed`
 
-    // Releases the packed record and sets it to `record` (owned from now on).
+    // Releases the packed record and sets it to `record` (owned from now on; from
+    // AllocateFaceBytes, or new uint8_t[]: ReleaseFaceBytes takes both).
     void setPacked(uint8_t* record, uint32_t size) {
-        delete[] packed;
+        ReleaseFaceBytes(packed);
         packed = record;
         packedSize = record ? size : 0;
     }

@@ -1,5 +1,7 @@
 #include "model/image.h"
 
+#include "list/face_memory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,7 +11,7 @@ CImage::CImage(uint32_t w, uint32_t h, uint8_t c) { allocate(w, h, c); }
 CImage::~CImage() { release(); }
 
 void CImage::release() {
-    delete[] data;
+    ReleaseFaceBytes(data);
     data = nullptr;
 }
 
@@ -17,7 +19,7 @@ void CImage::allocate(uint32_t w, uint32_t h, uint8_t c) {
     uint64_t bytes = uint64_t(w) * h * c;
     if (bytes != byteSize() || (bytes != 0 && !data)) {
         release();
-        if (bytes) data = new uint8_t[bytes];
+        if (bytes) data = AllocateFaceBytes(size_t(bytes));
     }
     width = w;
     height = h;
@@ -117,7 +119,7 @@ void CImage::setChannelCount(uint8_t n, FillRule rule) {
     if (n == 0 || n == channels) return;
     if (channels == 0 && rule == FillReplicate) rule = FillLeave;
     const uint64_t pixels = uint64_t(width) * height;
-    std::unique_ptr<uint8_t[]> fresh((pixels * n) != 0 ? new uint8_t[pixels * n] : nullptr);
+    std::unique_ptr<uint8_t[], void (*)(uint8_t*)> fresh(AllocateFaceBytes(size_t(pixels * n)), ReleaseFaceBytes);
     const uint32_t kept = std::min<uint32_t>(channels, n);
     for (uint64_t i = 0; i < pixels; ++i) {
         const uint8_t* src = data + i * channels;

@@ -2,16 +2,18 @@
 
 #include <utility>
 
+#include "list/face_memory.h"
+
 CTexture::~CTexture() {
     for (uint32_t i = 0; i < faceCount; ++i) {
         delete faces[i].image;
-        delete[] faces[i].packed;
+        ReleaseFaceBytes(faces[i].packed);
     }
 }
 
 void CTexture::removeFace(uint8_t i) {
     if (i >= faceCount) return;
-    delete[] faces[i].packed;
+    ReleaseFaceBytes(faces[i].packed);
     delete faces[i].image;
     --faceCount;
     for (uint32_t k = i; k < faceCount; ++k) faces[k] = faces[k + 1];

@@ -1,0 +1,30 @@
+#pragma once
+// Memory for the faces' pixels and packed records. An archive's faces are hundreds of megabytes
+// written right after they are allocated; taken in 4 KiB pages from the heap, every page costs a
+// fault. Blocks from FaceMemorySmallestBlock on therefore come from regions of our own: mappings
+// aligned to 2 MiB and advised for transparent huge pages (one fault per 2 MiB where the system
+// offers them), as CScratchArray maps the codec's working memory. A freed block is reused for
+// blocks of its size or smaller in the same region; a region is given back to the system as soon
+// as no block in it is in use, so closing an archive returns its faces' memory. Smaller blocks
+// come from the heap. Under AddressSanitizer every block comes from the heap, so the sanitizer
+// keeps checking every access to pixels and records.
+//
+// Thread-safe: the load's workers allocate faces side by side.
+#include <cstddef>
+#include <cstdint>
+
+// A block of `bytes` bytes (uninitialised), or null for 0; throws std::bad_alloc.
+uint8_t* AllocateFaceBytes(size_t bytes);
+// Frees a block AllocateFaceBytes gave (null is nothing). A block from new uint8_t[] is taken too.
+void ReleaseFaceBytes(uint8_t* block);
+
+struct SFaceMemoryUse {
+    size_t regions = 0;      // mappings held
+    size_t mappedBytes = 0;  // their size
+    size_t blocks = 0;       // blocks in use in them
+    size_t blockBytes = 0;
+};
+SFaceMemoryUse FaceMemoryUse();
+
+// Blocks below this come from the heap: 256 KiB is a 256 x 256 face of four channels.
+constexpr size_t FaceMemorySmallestBlock = size_t(256) << 10;

@@ -1,0 +1,125 @@
+// Face memory: large blocks in regions advised for huge pages, freed blocks reused, regions given
+// back once nothing in them is in use, and the same from several threads at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "list/face_memory.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool OnHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool OnHeap = true;
+#else
+constexpr bool OnHeap = false;
+#endif
+#else
+constexpr bool OnHeap = false;
+#endif
+
+// The VmFlags of the mapping that holds `p` in /proc/self/smaps ("" when none is found).
+std::string VmFlagsOf(const void* p) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        const size_t minus = line.find('-');
+        if (minus != std::string::npos && minus < line.find(':')) {  // "start-end perms offset dev:ice ..."
+            if (range >> std::hex >> start >> dash >> end && dash == '-') {
+                inside = uintptr_t(p) >= start && uintptr_t(p) < end;
+                continue;
+            }
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line;
+    }
+    return "";
+}
+
+class FaceMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (OnHeap) GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
+        baseline = FaceMemoryUse();
+    }
+    SFaceMemoryUse baseline;
+};
+
+TEST_F(FaceMemoryTest, LargeBlocksLiveInHugePageRegionsThatAreGivenBack) {
+    const size_t mib = size_t(1) << 20;
+    uint8_t* a = AllocateFaceBytes(3 * mib);
+    uint8_t* small = AllocateFaceBytes(FaceMemorySmallestBlock - 1);
+    std::memset(a, 7, 3 * mib);
+    std::memset(small, 7, FaceMemorySmallestBlock - 1);
+    SFaceMemoryUse use = FaceMemoryUse();
+    EXPECT_EQ(use.blocks, baseline.blocks + 1);  // the small block is the heap's
+    EXPECT_GE(use.blockBytes, baseline.blockBytes + 3 * mib);
+    if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        EXPECT_NE(VmFlagsOf(a).find(" hg"), std::string::npos) << VmFlagsOf(a);
+    ReleaseFaceBytes(small);
+    ReleaseFaceBytes(a);
+    use = FaceMemoryUse();
+    EXPECT_EQ(use.regions, baseline.regions);
+    EXPECT_EQ(use.mappedBytes, baseline.mappedBytes);
+
+    // A block larger than a region gets a region of its own, aligned to 2 MiB.
+    uint8_t* huge = AllocateFaceBytes(80 * mib + 1);
+    EXPECT_EQ(uintptr_t(huge) % (2 * mib), 0u);
+    huge[80 * mib] = 1;
+    ReleaseFaceBytes(huge);
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
+}
+
+TEST_F(FaceMemoryTest, FreedBlocksAreReused) {
+    const size_t mib = size_t(1) << 20;
+    uint8_t* keep = AllocateFaceBytes(mib);  // holds the region while the others come and go
+    uint8_t* a = AllocateFaceBytes(4 * mib);
+    uint8_t* b = AllocateFaceBytes(4 * mib);
+    ReleaseFaceBytes(a);
+    uint8_t* c = AllocateFaceBytes(4 * mib);
+    EXPECT_EQ(c, a);
+    // A smaller block takes the front of a larger freed one; the rest serves the next.
+    ReleaseFaceBytes(b);
+    uint8_t* d = AllocateFaceBytes(2 * mib);
+    uint8_t* e = AllocateFaceBytes(2 * mib);
+    EXPECT_EQ(d, b);
+    EXPECT_EQ(e, b + 2 * mib);
+    const SFaceMemoryUse use = FaceMemoryUse();
+    EXPECT_EQ(use.regions, baseline.regions + 1);
+    for (uint8_t* p : {keep, c, d, e}) ReleaseFaceBytes(p);
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
+}
+
+TEST_F(FaceMemoryTest, ThreadsAllocateSideBySide) {
+    std::vector<std::thread> threads;
+    std::vector<char> intact(4, 1);
+    for (size_t t = 0; t < intact.size(); ++t)
+        threads.emplace_back([t, &intact] {
+            for (int round = 0; round < 50; ++round) {
+                const size_t bytes = FaceMemorySmallestBlock * (1 + (round + t) % 7);
+                uint8_t* p = AllocateFaceBytes(bytes);
+                std::memset(p, int(t), bytes);
+                std::this_thread::yield();
+                for (size_t i = 0; i < bytes; i += 4096)
+                    if (p[i] != uint8_t(t)) intact[t] = 0;
+                ReleaseFaceBytes(p);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t t = 0; t < intact.size(); ++t) EXPECT_TRUE(intact[t]) << t;
+    const SFaceMemoryUse use = FaceMemoryUse();
+    EXPECT_EQ(use.blocks, baseline.blocks);
+    EXPECT_EQ(use.regions, baseline.regions);
+}
+
+}  // namespace

@@ -44,11 +44,11 @@ TEST(PlqCraftedNames, FilesAndDirectoriesGiveNamesWithoutSeparatorsOrControlByte
         args.push_back(dir.file(c.stem + ".png"));
         WritePicture(args.back());
     }
-    // A directory's name becomes a folder's by the same rule.
-    const std::string sub = dir.file("w\xC0\xAFx\\y");
-    std::filesystem::create_directory(sub);
+    // A directory's subdirectories become folders, named by the same rule.
+    const std::string sub = dir.file("tree") + "/w\xC0\xAFx\\y";
+    std::filesystem::create_directories(sub);
     WritePicture(sub + "/in.png");
-    args.push_back(sub);
+    args.push_back(dir.file("tree"));
     const SRun add = Plq(args);
     ASSERT_EQ(add.status, 0) << add.err;
 

@@ -64,8 +64,9 @@ TEST_F(FaceMemoryTest, LargeBlocksLiveInHugePageRegionsThatAreGivenBack) {
     SFaceMemoryUse use = FaceMemoryUse();
     EXPECT_EQ(use.blocks, baseline.blocks + 1);  // the small block is the heap's
     EXPECT_GE(use.blockBytes, baseline.blockBytes + 3 * mib);
-    if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+    if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
         EXPECT_NE(VmFlagsOf(a).find(" hg"), std::string::npos) << VmFlagsOf(a);
+    }
     ReleaseFaceBytes(small);
     ReleaseFaceBytes(a);
     use = FaceMemoryUse();

@@ -41,6 +41,7 @@ void CHistory::reset() {
     saved_ = 0;
     lastFocus_ = {};
     updateModified();
+    record(Event::Reset);
 }
 
 void CHistory::dropRedo() {
@@ -56,6 +57,7 @@ void CHistory::push(SHistoryStep step) {
     ++position_;
     trim();
     updateModified();
+    record(steps_.back().changesArchive ? Event::Step : Event::SettingStep);
 }
 
 void CHistory::trim() {
@@ -92,6 +94,7 @@ bool CHistory::undo() {
     lastFocus_ = step.focus();
     --position_;
     updateModified();
+    record(step.changesArchive ? Event::Step : Event::SettingStep);
     return true;
 }
 
@@ -102,12 +105,14 @@ bool CHistory::redo() {
     lastFocus_ = step.focus();
     ++position_;
     updateModified();
+    record(step.changesArchive ? Event::Step : Event::SettingStep);
     return true;
 }
 
 void CHistory::markSaved() {
     saved_ = long(position_);
     updateModified();
+    record(Event::Saved);
 }
 
 bool CHistory::atSavedPoint() const {

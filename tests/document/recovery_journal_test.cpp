@@ -248,6 +248,35 @@ TEST_F(RecoveryJournalTest, EveryCutOfAJournalReadsAsFarAsItsWholeSteps) {
     }
 }
 
+// The fuzz seeds were written from the byte layout in recovery_journal.h alone, not by the writer.
+TEST(RecoveryJournalLayout, JournalsWrittenFromTheDocumentedLayoutRead) {
+    const std::string seeds = std::string(PELMORA_TEST_SOURCE) + "/../fuzz/corpus/recovery_journal/";
+    const std::vector<uint8_t> whole = ReadAll(seeds + "new_archive.journal");
+    SJournalContents c = ReadJournalBytes(whole.data(), whole.size());
+    ASSERT_TRUE(c.readable) << c.problem;
+    EXPECT_FALSE(c.header.hasBase);
+    EXPECT_EQ(c.header.archivePath, "/tmp/a.plq");
+    EXPECT_EQ(c.steps, 2u);
+    EXPECT_EQ(c.lostSteps, 0u);
+    EXPECT_EQ(c.last.content, "content");
+    ASSERT_EQ(c.last.root.textures.size(), 1u);
+    EXPECT_EQ(c.last.root.textures[0].name, "brick");
+    EXPECT_EQ(c.last.root.textures[0].faces, (std::vector<uint32_t>{0, 1}));
+    ASSERT_EQ(c.last.root.folders.size(), 1u);
+    EXPECT_EQ(c.last.root.folders[0].name, "sub");
+    ASSERT_EQ(c.records.size(), 2u);
+    EXPECT_TRUE(c.records.at(1)->pixels);
+    EXPECT_EQ(c.records.at(0)->bytes.size(), 12u);
+
+    const std::vector<uint8_t> cut = ReadAll(seeds + "saved_archive_cut.journal");
+    c = ReadJournalBytes(cut.data(), cut.size());
+    ASSERT_TRUE(c.readable) << c.problem;
+    EXPECT_TRUE(c.header.hasBase);
+    EXPECT_EQ(c.header.base.faceCount, 1u);
+    EXPECT_EQ(c.steps, 1u);
+    EXPECT_EQ(c.lostSteps, 1u);
+}
+
 TEST_F(RecoveryJournalTest, OnlyJournalsNoRunningEditorWritesAreOffered) {
     NewArchive(dir.file("a.plq"));
     EditSteps(3, 3);

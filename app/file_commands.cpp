@@ -10,6 +10,7 @@
 #include "app/views.h"
 #include "document/document.h"
 #include "document/history.h"
+#include "document/recovery.h"
 #include "codec/worker_pool.h"
 #include "document/parallel_unpack.h"
 
@@ -34,7 +35,10 @@ void TForm1::UpdateArchiveControls() {
     Archive1->menuAction()->setEnabled(open);
 }
 
-void TForm1::UpdateCaption() { setWindowTitle(PathText(ArchiveCaption())); }
+void TForm1::UpdateCaption() {
+    setWindowTitle(PathText(ArchiveCaption()));
+    HoldArchiveLock();
+}
 
 bool TForm1::LostFacesAccepted() {
     const std::string question = LostFacesQuestion();
@@ -45,6 +49,10 @@ bool TForm1::LostFacesAccepted() {
 }
 
 bool TForm1::SaveReported() {
+    if (readOnlyOpen) {
+        Ui().message("message", PathText(document.archiveFileName + " was opened read-only: use Save As."));
+        return false;
+    }
     if (!LostFacesAccepted()) return false;
     const SSaveResult result = ::SaveArchive();
     if (!result.saved) Ui().message("message", PathText(result.error));
@@ -66,7 +74,7 @@ bool TForm1::ConfirmDiscard(bool yesNoOnly) {
     if (!document.archiveModified) return true;
     switch (Ui().ask("Pelmora", ModifiedQuestion, yesNoOnly ? UiButtons::YesNo : UiButtons::YesNoCancel)) {
     case UiAnswer::Cancel: return false;
-    case UiAnswer::No: return true;
+    case UiAnswer::No: DiscardRecovery(); return true;
     case UiAnswer::Yes: return SaveReported();  // a failed save must not lose the changes
     }
     return false;
@@ -82,11 +90,14 @@ void TForm1::ForgetListContent() {
 void TForm1::NewArchiveClick() {
     const auto chosen = Ui().saveFile(ArchiveDialog(false));
     if (!chosen) return;
+    bool readOnly = false;
+    if (!ArchiveLockAccepted(PathBytes(*chosen), readOnly)) return;
     if (!ConfirmDiscard(false)) return;
     AbandonImportLoad();
     ClearFilter();
     ForgetListContent();
     ViewerTexturesChanged(true);
+    readOnlyOpen = readOnly;
     ::NewArchive(PathBytes(*chosen));
     RememberArchive(document.archiveFileName);
     UpdateArchiveControls();
@@ -104,7 +115,10 @@ void TForm1::LoadArchiveClick() {
     if (!chosen) return;
     // A file that is no archive is refused before anything of the open one is let go.
     if (RefusedArchive(PathBytes(*chosen))) return;
+    bool readOnly = false;
+    if (!ArchiveLockAccepted(PathBytes(*chosen), readOnly)) return;
     if (!ConfirmDiscard(false)) return;
+    readOnlyOpen = readOnly;
     document.archiveFileName = PathBytes(*chosen);
     document.showContentAfterLoad = true;
     StartReopen();
@@ -172,8 +186,10 @@ void TForm1::SaveArchiveAsClick() {
     if (!LostFacesAccepted()) return;
     // The archive takes the new name only once it is saved under it.
     const SSaveResult result = ::SaveArchiveAs(PathBytes(*chosen));
-    if (result.saved)
+    if (result.saved) {
+        readOnlyOpen = false;  // saved under a name of its own
         RememberArchive(document.archiveFileName);
+    }
     else
         Ui().message("message", PathText(result.error));
     UpdateCaption();
@@ -189,7 +205,10 @@ void TForm1::FormClose() {
     // Yes and No only: the window closes. A failed save is reported and the question comes back,
     // so the changes are lost only when the user says No.
     while (document.archiveModified) {
-        if (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNo) != UiAnswer::Yes) return;
-        SaveReported();
+        if (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNo) != UiAnswer::Yes) {
+            DiscardRecovery();
+            return;
+        }
+        if (!SaveReported() && readOnlyOpen) return;  // nothing to save to: the journal keeps the changes
     }
 }

@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/ui_services.h"
+#include "document/recovery.h"
 #include "list/heap_tuning.h"
 #include "list/messages.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     // A save beyond the file size limit fails with an error the save reports, instead of ending
     // the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Every edit is written away as it is made, so that a killed editor loses nothing.
+    EnableRecovery();
     // The faces decode while the toolkit and the windows start.
     std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(argc, argv);
     std::optional<CPlatformStartGuard> platformStart(std::in_place);
@@ -37,5 +40,6 @@ int main(int argc, char** argv) {
     window.show();
     const int status = app.exec();
     SetMessageSink({});
+    DisableRecovery();
     return status;
 }

@@ -151,6 +151,7 @@ void TForm1::createControls() {
     setCentralWidget(splitter);
 
     createStatusBar();
+    createRecoveryWatch();
 }
 
 QAction* TForm1::pending(QAction* action) {
@@ -319,11 +320,22 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::Timer1Timer() {
     Timer1->stop();
     const std::unique_ptr<SCommandLineOpen> open = std::move(commandLineOpen);
-    if (!open) return;
+    if (OfferRecovery(open.get()) || !open) return;
     if (!open->problem.empty()) {
         ShowRefusal(open->name, open->problem);
         return;
     }
+    bool readOnly = false;
+    if (!ArchiveLockAccepted(open->name, readOnly)) {
+        if (open->reopening.unpack) open->reopening.unpack->stop();
+        open->reopening.unpack.reset();
+        CancelLoad();
+        rootFolder.clear();
+        UpdateArchiveControls();
+        RefreshTree();
+        return;
+    }
+    readOnlyOpen = readOnly;
     for (const SMessage& m : open->messages) ShowMessage(m.caption, m.text);
     ShowReopening(std::move(open->reopening));
 }

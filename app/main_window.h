@@ -178,6 +178,19 @@ public:
     bool RefusedArchive(const std::string& path);
     void ShowRefusal(const std::string& path, const std::string& problem);
 
+    // Recovery of unsaved edits (app/recovery_commands.cpp). At start: offers each journal that
+    // an editor no longer running left; true when one was recovered (the archive `open` names,
+    // when given, gives way to it).
+    bool OfferRecovery(SCommandLineOpen* open = nullptr);
+    // Says that another running editor has `path` open and asks: open read-only (`readOnly`),
+    // open anyway, or cancel (false).
+    bool ArchiveLockAccepted(const std::string& path, bool& readOnly);
+    // Holds the lock of the archive now named, unless it was opened read-only.
+    void HoldArchiveLock();
+    void ShowRecoveryProblem();
+    // Opened read-only beside another editor: Save refuses, Save As works.
+    bool readOnlyOpen = false;
+
     // Thumbnails in the list (app/list_thumbnails.cpp).
     void Thumbnails1Click();
     void ShowThumbnailSize();
@@ -385,6 +398,7 @@ private:
     void createRecentMenu();
     void createBusyLine();
     void createThumbnails();
+    void createRecoveryWatch();
     void EnterBusy(const QString& what);
     void LeaveBusy();
     void ShowBusyProgress(const QString& what);

@@ -89,9 +89,21 @@ UiServices* installed = nullptr;
 QMessageBox* MakeQuestionBox(const QString& caption, const QString& text, UiButtons buttons) {
     auto* box = new QMessageBox(QMessageBox::Question, caption, text);
     box->addButton(QMessageBox::Yes);
-    if (buttons == UiButtons::YesNoCancel) {
+    if (buttons != UiButtons::YesNo) {
         box->addButton(QMessageBox::No);
         box->addButton(QMessageBox::Cancel);  // also what Escape and the close button answer
+        const char* names[3] = {};
+        if (buttons == UiButtons::RecoverDiscardLater) {
+            names[0] = "&Recover";
+            names[1] = "&Discard";
+            names[2] = "&Later";
+        } else if (buttons == UiButtons::ReadOnlyAnywayCancel) {
+            names[0] = "Open &Read-only";
+            names[1] = "Open &Anyway";
+        }
+        const QMessageBox::StandardButton standard[3] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+        for (int i = 0; i < 3; ++i)
+            if (names[i]) box->button(standard[i])->setText(QString::fromLatin1(names[i]));
     } else {
         // Qt makes a box's only "No" button its escape button, so Escape and the title bar's close
         // button would answer No and throw the changes away. As a destructive choice it has to

@@ -7,7 +7,10 @@
 class QDialog;
 
 enum class UiAnswer { Yes, No, Cancel };
-enum class UiButtons { YesNo, YesNoCancel };
+// The last two are Yes, No and Cancel under other names: "Recover", "Discard", "Later" at start
+// when unsaved changes were left, and "Open Read-only", "Open Anyway", "Cancel" for an archive
+// another editor has open.
+enum class UiButtons { YesNo, YesNoCancel, RecoverDiscardLater, ReadOnlyAnywayCancel };
 
 struct SFileDialog {
     QString title;

@@ -20,6 +20,7 @@
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
 #include "document/history.h"
+#include "document/recovery.h"
 #include "document/work_runner.h"
 #include "codec/face_unpack.h"
 #include <map>
@@ -65,6 +66,7 @@ void NewArchive(const std::string& fileName) {
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
     history.markSaved();
+    RecoveryNewArchive();
 }
 
 uint32_t ReadVersionChunk() {
@@ -173,7 +175,10 @@ SLoadStep LoadStep() {
         const CTexFolder& root = loadState.importPending ? importState.importRoot : rootFolder;
         step.messages.back() += "\n" + LostFaceLines(loadState.lostFaces, root);
     }
-    if (!loadState.importPending) document.lostFaces = uint32_t(loadState.lostFaces.size());
+    if (!loadState.importPending) {
+        document.lostFaces = uint32_t(loadState.lostFaces.size());
+        RecoveryBaseLoaded();
+    }
     step.mergeImport = loadState.importPending;
     return step;
 }

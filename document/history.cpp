@@ -65,6 +65,7 @@ void CHistory::reset() {
     saved_ = 0;
     lastFocus_ = {};
     updateModified();
+    record(Event::Reset);
 }
 
 void CHistory::dropRedo() {
@@ -80,6 +81,7 @@ void CHistory::push(SHistoryStep step) {
     ++position_;
     trim();
     updateModified();
+    record(steps_.back().changesArchive ? Event::Step : Event::SettingStep);
 }
 
 void CHistory::trim() {
@@ -131,6 +133,7 @@ bool CHistory::undo() {
     lastFocus_ = step.focus();
     --position_;
     updateModified();
+    record(step.changesArchive ? Event::Step : Event::SettingStep);
     return true;
 }
 
@@ -141,12 +144,14 @@ bool CHistory::redo() {
     lastFocus_ = step.focus();
     ++position_;
     updateModified();
+    record(step.changesArchive ? Event::Step : Event::SettingStep);
     return true;
 }
 
 void CHistory::markSaved() {
     saved_ = long(position_);
     updateModified();
+    record(Event::Saved);
 }
 
 bool CHistory::atSavedPoint() const {

@@ -102,17 +102,27 @@ public:
     // editor keeps its Edit menu current with it.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
+    // What the recovery journal hears of: a new history (New, Open), the present state saved,
+    // and every change of the present state (a step pushed, undone or redone; a step that changes
+    // only a setting is told apart).
+    enum class Event { Reset, Saved, Step, SettingStep };
+    void setRecorder(std::function<void(Event)> recorder) { recorder_ = std::move(recorder); }
+
     ~CHistory();
 
 private:
     void trim();
     void dropRedo();
     void updateModified();
+    void record(Event e) {
+        if (recorder_) recorder_(e);
+    }
 
     std::deque<SHistoryStep> steps_;
     size_t position_ = 0;  // steps before it are done, the others undone
     long saved_ = 0;       // position of the saved state; -1 once it can no longer be reached
     std::function<void()> listener_;
+    std::function<void(Event)> recorder_;
     SStepFocus lastFocus_;
     size_t maxSteps_ = MaxSteps;
     uint64_t maxBytes_ = DefaultByteLimit;

@@ -1,0 +1,110 @@
+// Unsaved edits that a killed editor left: the question at start, the lock that tells other
+// editors which archive this one has open, and the journal's write failure in the status bar.
+// The journal itself is the core's (document/recovery.h); this only asks and shows.
+#include <QStatusBar>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "app/views.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "document/archive_lock.h"
+#include "document/document.h"
+#include "document/parallel_unpack.h"
+#include "document/recovery.h"
+#include "document/recovery_replay.h"
+
+namespace {
+
+CArchiveLock& ArchiveLock() {
+    static CArchiveLock lock;
+    return lock;
+}
+
+// How long the status bar says that the journal cannot be written.
+constexpr int RecoveryProblemMs = 15000;
+
+}  // namespace
+
+void TForm1::createRecoveryWatch() {
+    // The writer thread finds the failure; the status bar says it once, from here.
+    auto* watch = new QTimer(this);
+    watch->setInterval(1000);
+    connect(watch, &QTimer::timeout, this, &TForm1::ShowRecoveryProblem);
+    watch->start();
+}
+
+void TForm1::ShowRecoveryProblem() {
+    const std::string problem = RecoveryTakeProblem();
+    if (!problem.empty())
+        StatusBar1->showMessage(PathText(problem + " (editing goes on without one)"), RecoveryProblemMs);
+}
+
+bool TForm1::OfferRecovery(SCommandLineOpen* open) {
+    if (!RecoveryEnabled()) return false;
+    for (const SRecoveryOffer& offer : FindRecoveryJournals(RecoveryStoreDirectory())) {
+        switch (Ui().ask("Pelmora", PathText(RecoveryQuestion(offer)), UiButtons::RecoverDiscardLater)) {
+        case UiAnswer::Cancel: continue;  // Later: the journal stays for the next start
+        case UiAnswer::No:
+            if (Ui().ask("Pelmora",
+                         PathText("Discard the unsaved changes to " + offer.header.archivePath +
+                                  " for good? They cannot be recovered afterwards."),
+                         UiButtons::YesNo) == UiAnswer::Yes)
+                std::filesystem::remove(offer.journalPath);
+            continue;
+        case UiAnswer::Yes: break;
+        }
+        // The archive named on the command line gives way to the recovered one.
+        if (open && open->reopening.unpack) {
+            open->reopening.unpack->stop();
+            open->reopening.unpack.reset();
+            CancelLoad();
+        }
+        ForgetListContent();
+        ViewerTexturesChanged(true);
+        readOnlyOpen = false;
+        const SRecovered r = RecoverJournal(offer.journalPath);
+        UpdateArchiveControls();
+        RefreshTree();
+        if (rootNode()) TreeView1->setCurrentItem(rootNode());
+        viewState.listSelection.fromTree = true;
+        SelectFromTree();
+        UpdateCaption();
+        for (const std::string& text : r.loadMessages) Ui().message("message", PathText(text));
+        if (!r.ok) {
+            Ui().message("message", PathText("cannot recover " + offer.header.archivePath + ": " + r.problem));
+            continue;
+        }
+        // The recovered state lives on in this editor's own journal from now on.
+        std::filesystem::remove(offer.journalPath);
+        if (!r.summary().empty()) Ui().message("message", PathText(r.summary()));
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::ArchiveLockAccepted(const std::string& path, bool& readOnly) {
+    readOnly = false;
+    if (!RecoveryEnabled()) return true;
+    const pid_t holder = ArchiveHolder(RecoveryStoreDirectory(), path);
+    if (!holder) return true;
+    const std::string question = AbsoluteArchivePath(path) + " is open in another Pelmora window (process " +
+                                 std::to_string(holder) + ").";
+    switch (Ui().ask("Pelmora", PathText(question), UiButtons::ReadOnlyAnywayCancel)) {
+    case UiAnswer::Yes: readOnly = true; return true;
+    case UiAnswer::No: return true;
+    case UiAnswer::Cancel: return false;
+    }
+    return false;
+}
+
+void TForm1::HoldArchiveLock() {
+    if (!RecoveryEnabled() || !document.archiveOpen || readOnlyOpen) {
+        if (!document.archiveOpen || readOnlyOpen) ArchiveLock().release();
+        return;
+    }
+    pid_t holder = 0;
+    // Opened anyway: the other editor keeps its lock, this one goes without.
+    ArchiveLock().take(RecoveryStoreDirectory(), document.archiveFileName, holder);
+}

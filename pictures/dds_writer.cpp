@@ -99,6 +99,11 @@ DdsFormat UncompressedDdsFormat(const CImage& face) {
     return face.channels == 1 ? DdsFormat::L8 : DdsFormat::BGR8;
 }
 
+DdsFormat ChosenDdsFormat(const CImage& face, const SDdsWriteOptions& options) {
+    if (options.format != DdsFormat::Unknown) return options.format;
+    return options.uncompressed ? UncompressedDdsFormat(face) : DefaultDdsFormat(face);
+}
+
 DdsFormat DdsWritableFormat(const std::string& name) {
     for (DdsFormat f : {DdsFormat::BGRA8, DdsFormat::BGR8, DdsFormat::L8, DdsFormat::BC1, DdsFormat::BC2,
                         DdsFormat::BC3, DdsFormat::BC4, DdsFormat::BC5})
@@ -127,7 +132,7 @@ bool EncodeDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& 
         error = "the faces of a cube map must be square";
         return false;
     }
-    const DdsFormat format = options.format == DdsFormat::Unknown ? DefaultDdsFormat(top) : options.format;
+    const DdsFormat format = ChosenDdsFormat(top, options);
     if (DdsUnitBytes(format) == 0) {
         error = "no such DDS format";
         return false;

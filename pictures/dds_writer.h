@@ -16,7 +16,8 @@
 #include "pictures/dds_header.h"
 
 struct SDdsWriteOptions {
-    DdsFormat format = DdsFormat::Unknown;  // Unknown: DefaultDdsFormat of the first face
+    DdsFormat format = DdsFormat::Unknown;  // Unknown: DefaultDdsFormat of the first face, or
+    bool uncompressed = false;              // with this set, UncompressedDdsFormat of it
     bool mips = true;                       // the whole chain down to 1 x 1
     uint32_t workers = 0;                   // 0: every usable core
 };
@@ -28,6 +29,8 @@ DdsFormat UncompressedDdsFormat(const CImage& face);
 // The formats the writer makes, by the names DdsFormatName gives ("BC1", "BGRA", ...);
 // Unknown for any other name.
 DdsFormat DdsWritableFormat(const std::string& name);
+// The format EncodeDds writes `face` in with `options`.
+DdsFormat ChosenDdsFormat(const CImage& face, const SDdsWriteOptions& options);
 
 // The file's bytes for `faces` (1, or 6 of one square size for a cube map). False with the
 // reason in `error` for any other count, faces of different sizes or an empty face.

@@ -212,6 +212,7 @@ void TForm1::createMainMenu() {
     Export1 = Texture1->addMenu("E&xport");
     ExportSelectedtoBitmaps1 = pending(Export1->addAction("to &Bitmap(s)"));
     ExportSelectedtoTexture1 = pending(Export1->addAction("to &Texture"));
+    ExportSelectedtoDds1 = pending(Export1->addAction("to &DDS..."));
     Export1->addSeparator();
     ExportAlltoexported1 = pending(Export1->addAction("Export &All to .\\exported\\"));
     Texture1->addSeparator();
@@ -263,6 +264,7 @@ void TForm1::createContextMenus() {
     PopupMenu1 = new QMenu(this);
     ExportToBitmaps1 = pending(PopupMenu1->addAction("Export To &Bitmap(s)"));
     ExportToTexFile1 = pending(PopupMenu1->addAction("Export To &Texture-File"));
+    ExportToDds1 = pending(PopupMenu1->addAction("Export To &DDS..."));
     PopupMenu1->addSeparator();
     Alter2 = PopupMenu1->addMenu("&Alter");
     SwapChannels1 = Alter2->addMenu("Swap C&hannels");
@@ -287,6 +289,7 @@ void TForm1::createContextMenus() {
     PopupMenu2 = new QMenu(this);
     ExporttoBitmaps2 = pending(PopupMenu2->addAction("Export to &Bitmaps"));
     ExporttoTextureFiles1 = pending(PopupMenu2->addAction("Export to &Texture-Files"));
+    ExporttoDds2 = pending(PopupMenu2->addAction("Export to DD&S..."));
     PopupMenu2->addSeparator();
     CreateFolder1 = PopupMenu2->addAction("Create &Folder", this, &TForm1::CreateFolder1Click);
     DeleteFolder1 = PopupMenu2->addAction("&Delete Folder", this, &TForm1::DeleteFolder1Click);

@@ -118,6 +118,7 @@ public:
             *RotateAClockwise = nullptr, *Resize1 = nullptr;
     QAction *EmulateBlend1 = nullptr, *CreateNormalMap1 = nullptr, *CreateHeightMap1 = nullptr;
     QAction *ExportSelectedtoBitmaps1 = nullptr, *ExportSelectedtoTexture1 = nullptr, *ExportAlltoexported1 = nullptr;
+    QAction* ExportSelectedtoDds1 = nullptr;
     QAction *ViewTexture1 = nullptr, *PickNormalLight1 = nullptr;
     QMenu* Archive1 = nullptr;
     QMenu *Import1 = nullptr, *Compression1 = nullptr;
@@ -130,7 +131,7 @@ public:
 
     // Context menu of the list, and of the tree while a texture or face is selected.
     QMenu* PopupMenu1 = nullptr;
-    QAction *ExportToBitmaps1 = nullptr, *ExportToTexFile1 = nullptr;
+    QAction *ExportToBitmaps1 = nullptr, *ExportToTexFile1 = nullptr, *ExportToDds1 = nullptr;
     QMenu *Alter2 = nullptr, *SwapChannels1 = nullptr, *Rotate2 = nullptr, *Create2 = nullptr;
     QAction *SwapRedBlue2 = nullptr, *SwapRedGreen3 = nullptr, *SwapBlueGreen2 = nullptr,
             *RotateAntiClockwise2 = nullptr, *RotateClockwise2 = nullptr, *Rotate1 = nullptr;
@@ -139,7 +140,7 @@ public:
     // Context menu of the tree while a folder is selected.
     QMenu* PopupMenu2 = nullptr;
     QAction* CreateFolder2 = nullptr;  // the Archive menu's
-    QAction *ExporttoBitmaps2 = nullptr, *ExporttoTextureFiles1 = nullptr, *CreateFolder1 = nullptr,
+    QAction *ExporttoBitmaps2 = nullptr, *ExporttoTextureFiles1 = nullptr, *ExporttoDds2 = nullptr, *CreateFolder1 = nullptr,
             *DeleteFolder1 = nullptr;
     // The tree's context menu of the moment (PopupMenu1 or PopupMenu2).
     QMenu* treePopup = nullptr;
@@ -352,6 +353,13 @@ public:
     void ExporttoTextureFiles1Click() { ExportFolderOrSelection(false); }
     void ExportFaceToPicture(const SFace& face);
     void ExportFaceToTex(const SFace& face);
+    // DDS export (app/dds_export_commands.cpp): a six-face texture selected whole becomes one cube
+    // map, any other selection one file per face, each through a save dialog whose file type
+    // picks the compression; a folder's textures go into a chosen directory in the usual format.
+    void ExportSelectedtoDds1Click();
+    void ExporttoDds2Click();
+    // Writes `faces` (one, or six of a cube map) to a DDS file chosen in the save dialog.
+    void ExportFacesToDds(const std::vector<const CImage*>& faces);
     void ExportAlltoexported1Click();
     void LoadFromFile1Click();
 

@@ -57,7 +57,8 @@ void TForm1::Rotate1Click() {
 CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder) {
     const QString busyText = "Importing " + PathText(path);
     std::unique_ptr<CImage> picture;
-    RunBusy(busyText, [&] { picture.reset(LoadPrimaryPicture(path)); });
+    std::vector<std::unique_ptr<CImage>> further;  // the other faces of a DDS cube map
+    RunBusy(busyText, [&] { picture.reset(LoadPrimaryPicture(path, &further)); });
     if (!picture) return nullptr;
     if (picture->width == 0 || picture->height == 0) {
         Message("The picture has no pixels:\n" + PathText(path));
@@ -80,7 +81,8 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
     const auto name = AskFreeTextureName(folder, TextureNameFromPath(path), true);
     if (!name) return nullptr;
     CTexture* texture = nullptr;
-    RunBusy(busyText, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder); });
+    RunBusy(busyText, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder,
+                                                             std::move(further)); });
     return texture;
 }
 

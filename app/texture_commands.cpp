@@ -50,6 +50,9 @@ void TForm1::ConnectTextureCommands() {
     enableCommand(ExporttoBitmaps2, &TForm1::ExporttoBitmaps2Click);
     enableCommand(ExporttoTextureFiles1, &TForm1::ExporttoTextureFiles1Click);
     enableCommand(ExportAlltoexported1, &TForm1::ExportAlltoexported1Click);
+    enableCommand(ExportSelectedtoDds1, &TForm1::ExportSelectedtoDds1Click);
+    enableCommand(ExportToDds1, &TForm1::ExportSelectedtoDds1Click);
+    enableCommand(ExporttoDds2, &TForm1::ExporttoDds2Click);
     enableCommand(LoadFromFile1, &TForm1::LoadFromFile1Click);
 }
 

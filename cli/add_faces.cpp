@@ -27,8 +27,9 @@ std::pair<uint32_t, uint32_t> ParseSize(const std::string& text) {
 
 CTexture* ImportPictureAs(const std::string& file, const std::string& name, CTexFolder& folder, const std::string& size) {
     std::unique_ptr<CImage> picture;
+    std::vector<std::unique_ptr<CImage>> further;  // the other faces of a DDS cube map
     try {
-        picture.reset(LoadPrimaryPicture(file));
+        picture.reset(LoadPrimaryPicture(file, &further));
     } catch (CException* raw) {
         std::unique_ptr<CException> e(raw);
         throw PlqError(file + ": " + PictureExceptionText(*e) + "; nothing was saved");
@@ -37,7 +38,7 @@ CTexture* ImportPictureAs(const std::string& file, const std::string& name, CTex
     uint32_t w, h;
     ProposedTextureSize(picture->width, picture->height, w, h);
     if (!size.empty()) std::tie(w, h) = ParseSize(size);
-    CTexture* t = ImportPictureUnpacked(picture.release(), file, w, h, name, folder);
+    CTexture* t = ImportPictureUnpacked(picture.release(), file, w, h, name, folder, std::move(further));
     if (!t) throw PlqError("not added: " + file + " (nothing was saved)");
     return t;
 }

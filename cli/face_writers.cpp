@@ -30,11 +30,34 @@ bool WritePng(const CTexture&, const SFace& face, const std::string& path) {
     return false;
 }
 
+bool WriteDds(const std::vector<const CImage*>& faces, const std::string& path) {
+    std::string error;
+    for (const CImage* face : faces)
+        if (!face) error = "a face could not be loaded";
+    if (error.empty() && SaveDds(faces, path, DdsExtractOptions(), error)) return true;
+    ShowMessage("message", "Unable to save DDS (" + error + "): " + path);
+    return false;
+}
+
+bool WriteDdsFace(const CTexture&, const SFace& face, const std::string& path) { return WriteDds({face.image}, path); }
+
 }  // namespace
+
+SDdsWriteOptions& DdsExtractOptions() {
+    static SDdsWriteOptions options;
+    return options;
+}
+
+bool WriteDdsCube(const CTexture& texture, const std::string& path) {
+    std::vector<const CImage*> faces;
+    for (uint32_t f = 0; f < texture.faceCount; ++f) faces.push_back(texture.faces[f].image);
+    return WriteDds(faces, path);
+}
 
 const std::vector<SFaceFormat>& FaceFormats() {
     static const std::vector<SFaceFormat> formats = {
-        {"tex", "", WriteTex}, {"raw", "", WriteRaw}, {"bmp", ".bmp", WriteBmp}, {"png", ".png", WritePng}};
+        {"tex", "", WriteTex}, {"raw", "", WriteRaw}, {"bmp", ".bmp", WriteBmp}, {"png", ".png", WritePng},
+        {"dds", ".dds", WriteDdsFace}};
     return formats;
 }
 

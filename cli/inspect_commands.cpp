@@ -343,6 +343,29 @@ fs::path MirroredDir(const fs::path& base, const std::string& texturePath) {
     return dir;
 }
 
+// A job that writes a six-face texture whole, as one DDS cube map.
+constexpr uint32_t WholeCube = UINT32_MAX;
+
+// The jobs with each run of all six faces of a six-face texture made one cube-map job: a
+// texture asked for whole goes to DDS as a cube map, a face asked for alone as that face.
+std::vector<std::tuple<CTexture*, uint32_t, fs::path>> GroupCubeMaps(
+    const std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& jobs) {
+    std::vector<std::tuple<CTexture*, uint32_t, fs::path>> grouped;
+    for (size_t i = 0; i < jobs.size();) {
+        CTexture* texture = std::get<0>(jobs[i]);
+        bool whole = texture->isCubeMap() && i + 6 <= jobs.size();
+        for (uint32_t f = 0; whole && f < 6; ++f)
+            whole = std::get<0>(jobs[i + f]) == texture && std::get<1>(jobs[i + f]) == f;
+        if (whole) {
+            grouped.emplace_back(texture, WholeCube, std::get<2>(jobs[i]));
+            i += 6;
+        } else {
+            grouped.push_back(jobs[i++]);
+        }
+    }
+    return grouped;
+}
+
 void Extract(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
              const std::string& format, SPlqOutput& io) {
     const SFaceFormat* writer = FindFaceFormat(format);
@@ -361,14 +384,17 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
             for (uint32_t f = 0; f < ref.texture->faceCount; ++f) jobs.emplace_back(ref.texture, f, dir);
         }
     }
+    if (writer->write == FindFaceFormat("dds")->write) jobs = GroupCubeMaps(jobs);
     uint32_t failed = 0;
     CProgress progress(io.err, io.showProgress(), jobs.size());
     for (auto& [texture, face, dir] : jobs) {
-        progress.step(Latin1ToUtf8(texture->name) + ":" + std::to_string(face));
+        const bool cube = face == WholeCube;
+        progress.step(Latin1ToUtf8(texture->name) + (cube ? std::string() : ":" + std::to_string(face)));
         std::error_code ec;
         fs::create_directories(dir, ec);
-        const std::string path = (dir / (ExportFileName(*texture, face) + writer->extension)).string();
-        const bool written = writer->write(*texture, texture->faces[face], path);
+        const std::string path =
+            (dir / ((cube ? SafeFileName(texture->name) : ExportFileName(*texture, face)) + writer->extension)).string();
+        const bool written = cube ? WriteDdsCube(*texture, path) : writer->write(*texture, texture->faces[face], path);
         progress.finish();
         if (written)
             io.out << path << "\n";
@@ -385,7 +411,8 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
 
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
-        std::string archive, out = ".", format = "tex";
+        std::string archive, out = ".", format = "tex", bc;
+        bool noMips = false;
         bool json = false, texturePaths = false, folderPaths = false;
         std::vector<std::string> paths;
     };
@@ -412,6 +439,23 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     extract->add_option("--out", options->out, "the directory to write into (default: the current one)");
     std::vector<std::string> names;
     for (const SFaceFormat& f : FaceFormats()) names.push_back(f.name);
-    extract->add_option("--format", options->format, "tex (texture file, the default), raw (pixel bytes), bmp (bitmap, plus NAME.alpha.bmp for alpha) or png")->check(CLI::IsMember(names));
-    extract->callback([options, &io] { Extract(options->archive, options->paths, options->out, options->format, io); });
+    extract->add_option("--format", options->format,
+                        "tex (texture file, the default), raw (pixel bytes), bmp (bitmap, plus NAME.alpha.bmp for alpha), "
+                        "png or dds (a six-face texture taken whole becomes one cube map)")
+        ->check(CLI::IsMember(names));
+    extract->add_option("--bc", options->bc,
+                        "with --format dds: block compression 1, 2, 3, 4 or 5, or none for BGRA/BGR/L8 (default: 5 for "
+                        "normal maps, 3 for faces with alpha, 1 otherwise)")
+        ->check(CLI::IsMember({"1", "2", "3", "4", "5", "none"}));
+    extract->add_flag("--no-mips", options->noMips, "with --format dds: the top level only, no mip chain");
+    extract->callback([options, &io] {
+        if ((!options->bc.empty() || options->noMips) && options->format != "dds")
+            throw PlqError("--bc and --no-mips go with --format dds");
+        SDdsWriteOptions& dds = DdsExtractOptions();
+        dds = SDdsWriteOptions{};
+        dds.mips = !options->noMips;
+        dds.uncompressed = options->bc == "none";
+        if (!options->bc.empty() && options->bc != "none") dds.format = DdsWritableFormat("BC" + options->bc);
+        Extract(options->archive, options->paths, options->out, options->format, io);
+    });
 }

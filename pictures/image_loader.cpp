@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "pictures/bmp_reader.h"
+#include "pictures/dds_reader.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/png_reader.h"
 #include "pictures/tga_reader.h"
@@ -15,6 +16,7 @@ const SImageLoader ImageLoaders[ImageLoaderCount] = {
     {"jpeg", ReadJpeg, JpegErrorText},
     {"png", ReadPng, PngErrorText},
     {"tga", ReadTga, TgaErrorText},
+    {"dds", ReadDds, DdsErrorText},
 };
 
 namespace {
@@ -40,8 +42,10 @@ bool TryReader(const SImageLoader& loader, const std::string& path, CImage& imag
     if (!loader.read(path, decoded)) return false;
     empty = decoded.byteSize() == 0;
     if (empty) return false;
+    // Only a reader that knows its picture is a normal map (DDS BC5) says so.
+    const bool normalMap = decoded.normalMap;
     decoded.moveInto(image);
-    image.normalMap = false;
+    image.normalMap = normalMap;
     return true;
 }
 }  // namespace
@@ -108,4 +112,27 @@ std::string ImageLoadErrorText() {
     case ImageLoadEmpty: return "MC_EMPTY_IMAGE";
     default: return "no error or undefined error";
     }
+}
+
+bool LoadImageFaces(const std::string& path, std::vector<std::unique_ptr<CImage>>& faces) {
+    if (strcasecmp(PathExtension(path).c_str(), "dds") != 0) {
+        auto image = std::make_unique<CImage>();
+        if (!LoadImageFile(path, nullptr, *image)) return false;
+        faces.clear();
+        faces.push_back(std::move(image));
+        return true;
+    }
+    state() = SLoadState{};
+    std::vector<std::unique_ptr<CImage>> read;
+    if (!ReadDdsFaces(path, read)) {
+        state().status = ImageLoadReaderFailed;
+        state().readerText = DdsErrorText();
+        return false;
+    }
+    if (read.front()->byteSize() == 0) {
+        state().status = ImageLoadEmpty;
+        return false;
+    }
+    faces = std::move(read);
+    return true;
 }

@@ -8,12 +8,17 @@
 //   2  "jpeg"     ReadJpeg  JpegErrorText
 //   3  "png"      ReadPng   PngErrorText
 //   4  "tga"      ReadTga   TgaErrorText
+//   5  "dds"      ReadDds   DdsErrorText
 //
 // Extensions compare without regard to letter case. The result has its rows bottom first and
 // 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA), and
-// bitmaps whose alpha mask gives them a fourth channel (see bmp_reader.h).
+// bitmaps whose alpha mask gives them a fourth channel (see bmp_reader.h), and DDS files, whose
+// channels follow their format (see dds_reader.h; a BC5 file is a normal map, the only result
+// with normalMap set). LoadImageFaces gives every face of a DDS cube map.
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/image.h"
 
@@ -30,7 +35,7 @@ struct SImageLoader {
     std::string (*errorText)();
 };
 
-constexpr size_t ImageLoaderCount = 5;
+constexpr size_t ImageLoaderCount = 6;
 // The table above, in its order (the import dialog builds its file filter from it).
 extern const SImageLoader ImageLoaders[ImageLoaderCount];
 
@@ -40,6 +45,9 @@ extern const SImageLoader ImageLoaders[ImageLoaderCount];
 // library error leaves as CException* (see png_reader.h) when the PNG reader was chosen by
 // extension.
 bool LoadImageFile(const std::string& path, const char* extension, CImage& image);
+// Every face of the picture: the one face LoadImageFile reads, or for a DDS cube map its six
+// faces in the texture's face slots. The status is kept as LoadImageFile keeps it.
+bool LoadImageFaces(const std::string& path, std::vector<std::unique_ptr<CImage>>& faces);
 // The same into a new buffer that the caller owns, or null on failure.
 CImage* LoadNewImage(const std::string& path, const char* extension = nullptr);
 

@@ -35,10 +35,14 @@ void ProposedTextureSize(uint32_t width, uint32_t height, uint32_t& proposedWidt
     proposedHeight = PowerOfTwoAtLeast64(height);
 }
 
-CImage* LoadPrimaryPicture(const std::string& path) {
-    CImage* picture = LoadNewImage(path);
-    if (!picture) Message("Primary File could not be loaded (" + ImageLoadErrorText() + "):\n" + path);
-    return picture;
+CImage* LoadPrimaryPicture(const std::string& path, std::vector<std::unique_ptr<CImage>>* further) {
+    std::vector<std::unique_ptr<CImage>> faces;
+    if (!LoadImageFaces(path, faces)) {
+        Message("Primary File could not be loaded (" + ImageLoadErrorText() + "):\n" + path);
+        return nullptr;
+    }
+    if (further) further->assign(std::make_move_iterator(faces.begin() + 1), std::make_move_iterator(faces.end()));
+    return faces.front().release();
 }
 
 std::string PictureExceptionText(const CException& e) {
@@ -49,7 +53,8 @@ std::string PictureExceptionText(const CException& e) {
 namespace {
 
 CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                            const std::string& name, CTexFolder& folder, bool pack) {
+                            const std::string& name, CTexFolder& folder, bool pack,
+                            std::vector<std::unique_ptr<CImage>> further) {
     std::unique_ptr<CImage> primary(picture);
     resample(*primary, width, height);
 
@@ -65,11 +70,16 @@ CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t w
 
     auto texture = std::make_unique<CTexture>();
     texture->name = name;
-    SFace& face = *texture->appendFace(primary.release());
-    if (!(pack ? PackFace(face) : Packable(face.image))) {
-        Message("The picture is too large for a texture (more than 16 MiB of pixels):\n" + path);
-        return nullptr;
+    std::vector<SFace*> faces{texture->appendFace(primary.release())};
+    for (std::unique_ptr<CImage>& next : further) {
+        resample(*next, width, height);
+        faces.push_back(texture->appendFace(next.release()));
     }
+    for (SFace* face : faces)
+        if (!(pack ? PackFace(*face) : Packable(face->image))) {
+            Message("The picture is too large for a texture (more than 16 MiB of pixels):\n" + path);
+            return nullptr;
+        }
     CTexture* stored = texture.release();
     if (!folder.textures.insert(stored)) {
         delete stored;
@@ -82,12 +92,13 @@ CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t w
 
 CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
                         const std::string& name, CTexFolder& folder) {
-    return ImportPictureFace(picture, path, width, height, name, folder, true);
+    return ImportPictureFace(picture, path, width, height, name, folder, true, {});
 }
 
 CTexture* ImportPictureUnpacked(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                                const std::string& name, CTexFolder& folder) {
-    return ImportPictureFace(picture, path, width, height, name, folder, false);
+                                const std::string& name, CTexFolder& folder,
+                                std::vector<std::unique_ptr<CImage>> further) {
+    return ImportPictureFace(picture, path, width, height, name, folder, false, std::move(further));
 }
 
 std::string ExportCompanionPath(const std::string& path) {

@@ -3,7 +3,9 @@
 // bitmap export of one face, without its dialogs. The caller asks for the size (the resize
 // window) and a free name (the name prompt) in between.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "list/exception.h"
 #include "model/folder.h"
@@ -20,8 +22,9 @@ inline bool NeedsResize(const CImage& picture) {
 
 // Loads the picture at `path` (the reader chosen by its extension). Null after the message
 // "Primary File could not be loaded (<reason>):\n<path>" (caption "message"). A PNG library
-// error leaves as CException*.
-CImage* LoadPrimaryPicture(const std::string& path);
+// error leaves as CException*. A picture of several faces (a DDS cube map) gives its first face
+// slot here and the others in `further`, when given (see LoadImageFaces).
+CImage* LoadPrimaryPicture(const std::string& path, std::vector<std::unique_ptr<CImage>>* further = nullptr);
 
 // The reason a picture's load ended in a library exception, for the command's refusal: the
 // exception's own text, then the reader's reason (libpng's message), e.g.
@@ -39,8 +42,11 @@ CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width
 // The same without packing: the face is left without a record for the caller to pack together
 // with others (PackFaces packs them on every core). Faces PackFace would refuse are refused
 // here all the same, with the same message, so packing them later cannot fail for their shape.
+// `further` faces (the rest of a cube map) follow the first, brought to the same size; the alpha
+// companion applies to the first face only.
 CTexture* ImportPictureUnpacked(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                                const std::string& name, CTexFolder& folder);
+                                const std::string& name, CTexFolder& folder,
+                                std::vector<std::unique_ptr<CImage>> further = {});
 
 // The companion bitmap path of an export: `path` without its last 3 characters, then
 // "alpha.bmp" (wall.bmp -> wall.alpha.bmp).

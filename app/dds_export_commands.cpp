@@ -1,0 +1,124 @@
+// Texture > Export > to DDS...: faces to DDS files. The compression is the file type chosen in
+// the save dialog; the first type is the usual one for the face (BC1, BC3 with alpha, BC5 for a
+// normal map). The blocks are compressed on every core by the writer.
+#include <QString>
+
+#include "app/main_window.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "io/tex_file.h"
+#include "pictures/dds_writer.h"
+
+namespace {
+
+struct SDdsChoice {
+    const char* label;
+    DdsFormat format;   // Unknown: the usual one, or with `uncompressed` BGRA/BGR/L8
+    bool uncompressed;
+};
+
+// The save dialog's file types, in this order.
+const SDdsChoice DdsChoices[] = {
+    {nullptr, DdsFormat::Unknown, false},  // the usual format, labelled with its name
+    {"DDS BC1, no alpha (*.dds)", DdsFormat::BC1, false},
+    {"DDS BC2, sharp alpha (*.dds)", DdsFormat::BC2, false},
+    {"DDS BC3, smooth alpha (*.dds)", DdsFormat::BC3, false},
+    {"DDS BC4, one channel (*.dds)", DdsFormat::BC4, false},
+    {"DDS BC5, normal map x and y (*.dds)", DdsFormat::BC5, false},
+    {"DDS uncompressed, BGRA / BGR / L8 (*.dds)", DdsFormat::Unknown, true},
+};
+
+QString DdsFilter(const CImage& face) {
+    QString filter;
+    for (const SDdsChoice& c : DdsChoices) {
+        if (!filter.isEmpty()) filter += "|";
+        filter += c.label ? QString(c.label)
+                          : QString("DDS %1, usual for this texture (*.dds)").arg(DdsFormatName(DefaultDdsFormat(face)));
+        filter += "|*.dds";
+    }
+    return filter;
+}
+
+// A face, or a texture with at least one face (as the pixel commands take the selection).
+bool SelectionHasFaces(const TSelection& s) {
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) return false;
+    return s.kind == TSelectionKind::Texture || s.index < s.texture->faceCount;
+}
+
+}  // namespace
+
+void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces) {
+    for (const CImage* face : faces)
+        if (!face) return;
+    SFileDialog d;
+    d.title = faces.size() == 6 ? "Save Cube Map to DDS" : "Save Texture to DDS";
+    d.filter = DdsFilter(*faces.front());
+    d.defaultSuffix = "dds";
+    d.confirmOverwrite = true;
+    const std::optional<QString> chosen = Ui().saveFile(d);
+    if (!chosen) return;
+    const SDdsChoice& choice = DdsChoices[d.chosenFilter >= 0 && size_t(d.chosenFilter) < std::size(DdsChoices) ? d.chosenFilter : 0];
+    SDdsWriteOptions options;
+    options.format = choice.format;
+    options.uncompressed = choice.uncompressed;
+    std::string error;
+    bool saved = false;
+    RunBusy("Exporting", [&] { saved = SaveDds(faces, PathBytes(*chosen), options, error); });
+    if (!saved) Ui().message("message", "Unable to save DDS (" + QString::fromStdString(error) + "): " + *chosen);
+}
+
+void TForm1::ExportSelectedtoDds1Click() {
+    const TSelection s = GetSelection();
+    if (!SelectionHasFaces(s)) return;
+    if (s.kind == TSelectionKind::Texture && s.texture->isCubeMap()) {
+        std::vector<const CImage*> faces;
+        for (uint32_t f = 0; f < 6; ++f) faces.push_back(s.texture->faces[f].image);
+        ExportFacesToDds(faces);
+        return;
+    }
+    const uint32_t first = s.kind == TSelectionKind::Texture ? 0 : s.index;
+    const uint32_t end = s.kind == TSelectionKind::Texture ? s.texture->faceCount : s.index + 1;
+    for (uint32_t f = first; f < end; ++f) ExportFacesToDds({s.texture->faces[f].image});
+}
+
+void TForm1::ExporttoDds2Click() {
+    const TSelection s = GetSelection();
+    if (!s.valid) return;
+    if (s.kind != TSelectionKind::Folder) {
+        ExportSelectedtoDds1Click();
+        return;
+    }
+    CTexFolder* folder = s.subfolder ? s.subfolder : s.folder;
+    if (!folder || folder->textures.count() == 0) return;
+    const std::optional<QString> chosen = Ui().chooseDirectory("Export Folder to DDS");
+    if (!chosen) return;
+    const std::string directory = PathBytes(*chosen) + "/";
+    std::vector<std::string> failed;
+    RunBusy("Exporting", [&] {
+        busyProgress.start(folder->textures.count());
+        for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+            const CTexture& texture = *folder->textures.at(t);
+            busyProgress.item(texture.name);
+            // A cube map is one file; the faces of any other texture one file each.
+            std::vector<std::pair<std::string, std::vector<const CImage*>>> files;
+            if (texture.isCubeMap()) {
+                files.push_back({SafeFileName(texture.name), {}});
+                for (uint32_t f = 0; f < 6; ++f) files.back().second.push_back(texture.faces[f].image);
+            } else {
+                for (uint32_t f = 0; f < texture.faceCount; ++f)
+                    files.push_back({ExportFileName(texture, f), {texture.faces[f].image}});
+            }
+            for (const auto& [name, faces] : files) {
+                std::string error;
+                bool complete = true;
+                for (const CImage* face : faces) complete = complete && face;
+                if (!complete || !SaveDds(faces, directory + name + ".dds", SDdsWriteOptions{}, error))
+                    failed.push_back(name + ".dds");
+            }
+            ++busyProgress.done;
+        }
+    });
+    if (!failed.empty())
+        Ui().message("message", "Unable to save DDS: " + QString::fromStdString(directory + failed.front()) +
+                                    (failed.size() > 1 ? QString(" and %1 more").arg(failed.size() - 1) : QString()));
+}

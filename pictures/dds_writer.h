@@ -1,0 +1,40 @@
+#pragma once
+// Writes faces as a DDS file (layout in dds_header.h): one face, or the six faces of a cube map
+// (taken from the texture's face slots through CubeFaceOrder), uncompressed (BGRA, BGR, L8) or
+// block-compressed by libsquish (BC1, BC2, BC3, BC4, BC5), with a full mip chain made by the
+// halving of imaging/scale_steps.h unless it is left out.
+//
+// What each format takes from a face: BGRA and BC1-BC3 its colour and alpha (a grey face
+// spread to R, G, B; no alpha is opaque); BGR its colour; L8 and BC4 its first channel (grey, or
+// red); BC5 its first two (the x and y of a normal map). The blocks of every level of every face
+// are compressed on `workers` threads.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/image.h"
+#include "pictures/dds_header.h"
+
+struct SDdsWriteOptions {
+    DdsFormat format = DdsFormat::Unknown;  // Unknown: DefaultDdsFormat of the first face, or
+    bool uncompressed = false;              // with this set, UncompressedDdsFormat of it
+    bool mips = true;                       // the whole chain down to 1 x 1
+    uint32_t workers = 0;                   // 0: every usable core
+};
+
+// BC5 for a normal map, BC3 for a face with alpha (2 or 4 channels), BC1 otherwise.
+DdsFormat DefaultDdsFormat(const CImage& face);
+// BGRA for a face with alpha, L8 for a grey one, BGR otherwise.
+DdsFormat UncompressedDdsFormat(const CImage& face);
+// The formats the writer makes, by the names DdsFormatName gives ("BC1", "BGRA", ...);
+// Unknown for any other name.
+DdsFormat DdsWritableFormat(const std::string& name);
+// The format EncodeDds writes `face` in with `options`.
+DdsFormat ChosenDdsFormat(const CImage& face, const SDdsWriteOptions& options);
+
+// The file's bytes for `faces` (1, or 6 of one square size for a cube map). False with the
+// reason in `error` for any other count, faces of different sizes or an empty face.
+bool EncodeDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& options,
+               std::vector<uint8_t>& bytes, std::string& error);
+bool SaveDds(const std::vector<const CImage*>& faces, const std::string& path, const SDdsWriteOptions& options,
+             std::string& error);

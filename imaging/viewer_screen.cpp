@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/cube_faces.h"
 #include "imaging/scale_steps.h"
 #include "model/texture.h"
 
 namespace {
-
-// Cells of the cube-map cross, by face: (column, row from the bottom).
-constexpr int CubeCell[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
 
 // Index into VScreen::finer of detail 2, 4 or 8.
 int FinerIndex(int detail) { return detail == 2 ? 0 : detail == 4 ? 1 : 2; }
@@ -107,7 +105,7 @@ bool CScreen::showTexture(CTexture* texture, int face) {
             const CImage* img = texture->faces[j].image;
             if (cube) {
                 v->scaled = true;
-                const int cx = CubeCell[j][0], cy = CubeCell[j][1];
+                const int cx = CubeCrossCell[j][0], cy = CubeCrossCell[j][1];
                 v->drawX = v->x0 = cx * cell;
                 v->drawY = cy * cell;
                 v->x1 = v->x0 + cell;

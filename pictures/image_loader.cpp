@@ -7,6 +7,7 @@
 #include "pictures/jpeg_reader.h"
 #include "pictures/png_reader.h"
 #include "pictures/tga_reader.h"
+#include "pictures/webp_reader.h"
 #include "list/exception.h"
 
 const SImageLoader ImageLoaders[ImageLoaderCount] = {
@@ -15,6 +16,7 @@ const SImageLoader ImageLoaders[ImageLoaderCount] = {
     {"jpeg", ReadJpeg, JpegErrorText},
     {"png", ReadPng, PngErrorText},
     {"tga", ReadTga, TgaErrorText},
+    {"webp", ReadWebp, WebpErrorText},
 };
 
 namespace {

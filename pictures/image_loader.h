@@ -8,10 +8,12 @@
 //   2  "jpeg"     ReadJpeg  JpegErrorText
 //   3  "png"      ReadPng   PngErrorText
 //   4  "tga"      ReadTga   TgaErrorText
+//   5  "webp"     ReadWebp  WebpErrorText
 //
 // Extensions compare without regard to letter case. The result has its rows bottom first and
-// 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA), and
-// bitmaps whose alpha mask gives them a fourth channel (see bmp_reader.h).
+// 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA),
+// WebP pictures with alpha (RGBA), and bitmaps whose alpha mask gives them a fourth channel
+// (see bmp_reader.h).
 #include <cstddef>
 #include <string>
 
@@ -30,7 +32,7 @@ struct SImageLoader {
     std::string (*errorText)();
 };
 
-constexpr size_t ImageLoaderCount = 5;
+constexpr size_t ImageLoaderCount = 6;
 // The table above, in its order (the import dialog builds its file filter from it).
 extern const SImageLoader ImageLoaders[ImageLoaderCount];
 

@@ -24,6 +24,8 @@
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
+#include "imaging/cube_layout.h"
+#include "pictures/cube_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -381,11 +383,40 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
     if (document.lostFaces) io.status = 1;
 }
 
+// --cube: each cube map named (every one when none is) as one PNG picture in `layout`, NAME.png
+// in the directory mirroring its folders.
+void ExtractCubes(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
+                  CubeLayout layout, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    std::vector<std::pair<CTexture*, fs::path>> jobs;
+    if (paths.empty()) {
+        std::vector<std::tuple<CTexture*, uint32_t, fs::path>> faces;
+        CollectAll(rootFolder, outDir, faces);
+        for (auto& [texture, face, dir] : faces)
+            if (face == 0 && texture->isCubeMap()) jobs.emplace_back(texture, dir);
+        if (jobs.empty()) throw PlqError("the archive holds no cube map (a texture of six faces)");
+    }
+    for (const std::string& argument : paths) {
+        STextureRef ref = RequireTexture(argument);
+        jobs.emplace_back(ref.texture, MirroredDir(outDir, argument));
+    }
+    for (auto& [texture, dir] : jobs) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        const std::string path = (dir / (SafeFileName(texture->name) + ".png")).string();
+        std::string reason;
+        if (!ExportCubePicture(*texture, layout, path, reason))
+            throw PlqError(Latin1ToUtf8(TexturePath(rootFolder, *texture)) + ": " + reason);
+        io.out << path << "\n";
+    }
+    if (document.lostFaces) io.status = 1;
+}
+
 }  // namespace
 
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
-        std::string archive, out = ".", format = "tex";
+        std::string archive, out = ".", format = "tex", cube;
         bool json = false, texturePaths = false, folderPaths = false;
         std::vector<std::string> paths;
     };
@@ -413,5 +444,18 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     std::vector<std::string> names;
     for (const SFaceFormat& f : FaceFormats()) names.push_back(f.name);
     extract->add_option("--format", options->format, "tex (texture file, the default), raw (pixel bytes), bmp (bitmap, plus NAME.alpha.bmp for alpha) or png")->check(CLI::IsMember(names));
-    extract->callback([options, &io] { Extract(options->archive, options->paths, options->out, options->format, io); });
+    auto* format = extract->get_option("--format");
+    extract
+        ->add_option("--cube", options->cube,
+                     "write each cube map (a texture of six faces) as one PNG picture of its faces' own pixels: "
+                     "cross (a horizontal cross, 4:3) or strip (a horizontal strip, +X -X +Y -Y +Z -Z)")
+        ->check(CLI::IsMember({"cross", "strip"}))
+        ->excludes(format);
+    extract->callback([options, &io] {
+        if (!options->cube.empty())
+            ExtractCubes(options->archive, options->paths, options->out,
+                         options->cube == "cross" ? CubeLayout::HorizontalCross : CubeLayout::HorizontalStrip, io);
+        else
+            Extract(options->archive, options->paths, options->out, options->format, io);
+    });
 }

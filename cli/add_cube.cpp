@@ -16,8 +16,7 @@ namespace {
 // --name, else the file names without their direction word, else "cube".
 std::string CubeName(const std::vector<std::string>& files, const SCubeAddOptions& options) {
     if (!options.name.empty()) return CheckedName(options.name);
-    const std::string stem = CubeNameWithoutDirection(files[0]);
-    return stem.empty() ? std::string("cube") : CutName(FileNameToLatin1(stem));
+    return CubeTextureName(files[0]);
 }
 
 std::string FreeName(const std::string& name, CTexFolder& folder, bool rename) {

@@ -7,6 +7,8 @@
 #include "imaging/cube_layout.h"
 #include "imaging/resample.h"
 #include "list/exception.h"
+#include "model/latin1.h"
+#include "model/names.h"
 #include "pictures/image_loader.h"
 #include "pictures/picture_import.h"
 #include "pictures/png_writer.h"
@@ -91,6 +93,11 @@ std::string CubeNameWithoutDirection(const std::string& path) {
     if (WordAtEnd(stem, start)) stem.erase(start);
     while (!stem.empty() && IsSeparator(stem.back())) stem.pop_back();
     return stem;
+}
+
+std::string CubeTextureName(const std::string& firstFile) {
+    const std::string stem = CubeNameWithoutDirection(firstFile);
+    return stem.empty() ? std::string("cube") : CutName(FileNameToLatin1(stem));
 }
 
 bool OrderCubeFiles(const std::vector<std::string>& files, std::vector<std::string>& bySlot, std::string& reason) {

@@ -26,6 +26,9 @@ std::optional<CubeDirection> CubeDirectionOfName(const std::string& path);
 // The file name's stem without the direction word and the separators before it: the name a
 // texture of six such pictures takes ("sky_posx.png" -> "sky"; "posx.png" -> "").
 std::string CubeNameWithoutDirection(const std::string& path);
+// The name a new cube map of `firstFile` (and the files beside it) is offered: that stem as a
+// stored name (Latin-1, cut to 8 bytes), or "cube" when nothing is left of it.
+std::string CubeTextureName(const std::string& firstFile);
 
 // `files` (six) ordered by slot. False, with the reason, when a name names no direction or two
 // name the same one.

@@ -37,6 +37,8 @@ TEST(CubePictures, FileNamesNameTheirDirectionInEveryNamingScheme) {
     EXPECT_EQ(CubeNameWithoutDirection("/x/Sky_PosX.png"), "Sky");
     EXPECT_EQ(CubeNameWithoutDirection("night-x.png"), "night");
     EXPECT_EQ(CubeNameWithoutDirection("posx.png"), "");
+    EXPECT_EQ(CubeTextureName("/x/Mountains_PosX.png"), "Mountain");
+    EXPECT_EQ(CubeTextureName("/x/right.png"), "cube");
 }
 
 TEST(CubePictures, SixFilesAreOrderedBySlotAndBadSetsAreRefusedWithTheReason) {

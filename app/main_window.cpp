@@ -205,6 +205,7 @@ void TForm1::createMainMenu() {
     RotateClockwise = pending(Alter1->addAction("Rotate &Clockwise"));
     RotateAClockwise = pending(Alter1->addAction("Rotate &AntiClockwise"));
     Resize1 = pending(Alter1->addAction("Re&size"));
+    FlipNormalY1 = Texture1->addAction("&Flip Normal-Map Y", this, &TForm1::FlipNormalY1Click);
     Create1 = Texture1->addMenu("C&reate");
     EmulateBlend1 = pending(Create1->addAction("Emulate &Blend"));
     CreateNormalMap1 = Create1->addAction("Create &NormalMap", this, &TForm1::CreateNormalMap1Click);
@@ -213,6 +214,7 @@ void TForm1::createMainMenu() {
     ExportSelectedtoBitmaps1 = pending(Export1->addAction("to &Bitmap(s)"));
     ExportSelectedtoTexture1 = pending(Export1->addAction("to &Texture"));
     ExportSelectedtoDds1 = pending(Export1->addAction("to &DDS..."));
+    ExportCubeCross1 = Export1->addAction("&Cube Map as Cross...", this, &TForm1::ExportCubeCross1Click);
     Export1->addSeparator();
     ExportAlltoexported1 = pending(Export1->addAction("Export &All to .\\exported\\"));
     Texture1->addSeparator();
@@ -225,6 +227,7 @@ void TForm1::createMainMenu() {
     Import1 = Archive1->addMenu("&Import");
     LoadFromBitmaps1 = pending(Import1->addAction("&Image(s)..."));
     LoadFromFile1 = pending(Import1->addAction("&Texture..."));
+    ImportCubeMap1 = Import1->addAction("&Cube Map...", this, &TForm1::ImportCubeMap1Click);
     Import1->addSeparator();
     ImportArchive1 = Import1->addAction("&Archive...", this, &TForm1::ImportArchive1Click);
     Archive1->addSeparator();

@@ -123,6 +123,7 @@ public:
     QMenu* Archive1 = nullptr;
     QMenu *Import1 = nullptr, *Compression1 = nullptr;
     QAction *LoadFromBitmaps1 = nullptr, *LoadFromFile1 = nullptr, *ImportArchive1 = nullptr;
+    QAction *ImportCubeMap1 = nullptr, *ExportCubeCross1 = nullptr, *FlipNormalY1 = nullptr;
     QAction *AddemptyTexture1 = nullptr, *ViewArchiveCaption1 = nullptr, *EditArchiveCaption1 = nullptr;
     QAction *Auto1 = nullptr, *None1 = nullptr, *Sector1 = nullptr, *BZ21 = nullptr;
     QActionGroup* CompressionGroup = nullptr;
@@ -362,6 +363,10 @@ public:
     void ExportFacesToDds(const std::vector<const CImage*>& faces);
     void ExportAlltoexported1Click();
     void LoadFromFile1Click();
+    // Cube maps and normal-map conventions (app/cube_commands.cpp).
+    void ImportCubeMap1Click();
+    void ExportCubeCross1Click();
+    void FlipNormalY1Click();
 
     // Commands through the resize window (app/picture_commands.cpp).
     void Rotate1Click();

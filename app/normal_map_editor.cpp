@@ -4,6 +4,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -108,8 +110,12 @@ void TForm4::createControls() {
     GroupBox3 = placedGroup("GroupBox3", "Include", GroupBox1, 154, 18, 140, 88);
     CheckListBox1 = new QListWidget(GroupBox3);
     CheckListBox1->setObjectName("CheckListBox1");
-    CheckListBox1->setGeometry(6, 18, 128, 64);
+    CheckListBox1->setGeometry(6, 18, 128, 46);
     connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem*) { CheckListBox1Click(); });
+    InvertYBox = new QCheckBox("Invert Y (DirectX)", GroupBox3);
+    InvertYBox->setObjectName("InvertYBox");
+    InvertYBox->setGeometry(6, 66, 130, 20);
+    connect(InvertYBox, &QCheckBox::clicked, this, &TForm4::InvertYBoxClick);
 
     GroupBox4 = placedGroup("GroupBox4", "Resource", GroupBox1, 6, 108, 140, 152);
     ResourceOut = placedPaintBox("ResourceOut", GroupBox4, 6, 18, 128, 128);
@@ -130,6 +136,19 @@ void TForm4::createControls() {
     GroupBox2->setObjectName("GroupBox2");
     auto* profileLayout = new QVBoxLayout(GroupBox2);
     profileLayout->setContentsMargins(2, 2, 2, 2);
+    auto* scaleRow = new QHBoxLayout();
+    auto* scaleLabel = new QLabel("Height scale:", GroupBox2);
+    HeightScaleBox = new QDoubleSpinBox(GroupBox2);
+    HeightScaleBox->setObjectName("HeightScaleBox");
+    HeightScaleBox->setDecimals(2);
+    HeightScaleBox->setRange(0.0, 10000.0);
+    HeightScaleBox->setKeyboardTracking(false);  // a typed number counts once it is complete
+    scaleLabel->setBuddy(HeightScaleBox);
+    scaleRow->addWidget(scaleLabel);
+    scaleRow->addWidget(HeightScaleBox);
+    scaleRow->addStretch(1);
+    profileLayout->addLayout(scaleRow);
+    connect(HeightScaleBox, &QDoubleSpinBox::valueChanged, this, &TForm4::HeightScaleBoxChange);
     PaintBox1 = new CImagePaintBox(GroupBox2);
     PaintBox1->setObjectName("PaintBox1");
     PaintBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -205,6 +224,15 @@ void TForm4::FormActivate() {
     temporary.profileRow = 64;
     temporary.heightScale = 20.0f;
     p.heightScale = 20.0f;
+    {
+        // Height maps cap the scale as the handle does.
+        const QSignalBlocker quiet(HeightScaleBox);
+        HeightScaleBox->setMaximum(p.normalMode ? 10000.0 : 255.0);
+    }
+    showHeightScale();
+    // The convention stays as last chosen; it means nothing for height maps.
+    InvertYBox->setChecked(p.invertY);
+    InvertYBox->setEnabled(p.normalMode);
     setWindowTitle(p.normalMode ? "Create NormalMap" : "Create HeightMap");
 
     {
@@ -364,6 +392,23 @@ void TForm4::CheckBox1Click() {
     BumpOutPaint();
 }
 
+void TForm4::InvertYBoxClick() {
+    normalMapParameters.invertY = InvertYBox->isChecked();
+    refreshAll();
+}
+
+void TForm4::showHeightScale() {
+    const QSignalBlocker quiet(HeightScaleBox);
+    HeightScaleBox->setValue(double(temporary.heightScale));
+}
+
+void TForm4::HeightScaleBoxChange(double value) {
+    temporary.heightScale = float(value);
+    normalMapParameters.heightScale = float(value);
+    drawProfile();
+    refreshAll();
+}
+
 void TForm4::Image1MouseDown(int, int) { resourceDragging = true; }
 
 void TForm4::Image1MouseMove(int, int y) {
@@ -391,6 +436,7 @@ void TForm4::setHeightScaleFromMouse(int y) {
     if (!normalMapParameters.normalMode && scale > 255) scale = 255;
     temporary.heightScale = scale;
     normalMapParameters.heightScale = scale;
+    showHeightScale();
 }
 
 void TForm4::PaintBox1MouseMove(int, int y) {

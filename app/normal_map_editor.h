@@ -15,6 +15,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -55,6 +56,8 @@ public:
     QButtonGroup* RadioGroup1Items = nullptr;
     QGroupBox* GroupBox3 = nullptr;  // "Include"
     QListWidget* CheckListBox1 = nullptr;
+    QCheckBox* InvertYBox = nullptr;          // "Invert Y (DirectX)", below the channels
+    QDoubleSpinBox* HeightScaleBox = nullptr;  // the height scale as a number, beside the handle
     QGroupBox* GroupBox4 = nullptr;  // "Resource"
     CImagePaintBox* ResourceOut = nullptr;
     QGroupBox* GroupBox5 = nullptr;  // "Visualization"
@@ -72,6 +75,10 @@ public:
     void RadioGroup1Click();
     void CheckListBox1Click();
     void CheckBox1Click();
+    // "Invert Y (DirectX)": the maps and the previews made from them take the DirectX convention.
+    void InvertYBoxClick();
+    // A height scale typed or stepped in the number box: the handle and the previews follow.
+    void HeightScaleBoxChange(double value);
     void Image1MouseDown(int x, int y);
     void Image1MouseMove(int x, int y);
     void Image1MouseUp(int x, int y);
@@ -108,5 +115,7 @@ private:
     // Copies the "Include" ticks and the "Resolve" item into the record and the parameters.
     void readControls();
     void setHeightScaleFromMouse(int y);
+    // Shows the record's height scale in the number box without it reporting a change.
+    void showHeightScale();
     const CImage* currentImage() const;
 };

@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "model/names.h"
 #include "model/latin1.h"
+#include "cli/add_cube.h"
 #include "cli/add_faces.h"
 #include "cli/session.h"
 #include "codec/face_pack.h"
@@ -38,6 +39,7 @@ void New(const std::string& archive, bool force) {
 struct SAddOptions {
     std::string folder, size, name, into;
     bool rename = false;
+    bool cube = false;
 };
 
 // One file to add and the folder it goes into.
@@ -313,7 +315,7 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     c->add_flag("--force", o->force, "replace an existing file");
     c->callback([o] { New(o->archive, o->force); });
 
-    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga) and directories of them as "
+    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga, webp) and directories of them as "
                                   "new textures, or with --into files as faces of one texture");
     archiveArg(c);
     c->add_option("FILE", o->files,
@@ -334,10 +336,17 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
                      ->excludes(folder)
                      ->excludes(name)
                      ->excludes(rename);
+    c->add_flag("--cube", o->add.cube,
+                "make one cube-map texture of one picture (a horizontal or vertical cross, 4:3 or 3:4, or a "
+                "strip, 6:1 or 1:6) or of six pictures named by their directions (posx/negx/..., px/nx/..., "
+                "right/left/top/bottom/front/back, +x/-x/...)")
+        ->excludes(into);
     modeOption(c);
     c->footer("A texture holds at most 255 faces: --into refuses files that would take it past that.");
     c->callback(withMode([o, into, &io] {
-        if (into->count())
+        if (o->add.cube)
+            AddCubeMap(o->archive, o->files, {o->add.folder, o->add.size, o->add.name, o->add.rename}, io);
+        else if (into->count())
             AddFacesInto(o->archive, o->files, o->add.into, o->add.size, io);
         else
             Add(o->archive, o->files, o->add, io);

@@ -163,6 +163,7 @@ struct SMapOptions {
     std::optional<std::string> channels;  // absent: every channel
     float scale = 20.0f;
     bool noCubeSeams = false;
+    bool invertY = false;
 };
 
 // Decision: the editor's height scale comes from dragging a handle, which never goes below 0.
@@ -205,6 +206,7 @@ SNormalMapParameters MapParameters(const SMapOptions& o, bool normalMode, const 
     p.resolveMode = ResolveNames.at(o.resolve);
     ParseChannels(o.channels, p.include);
     p.heightScale = o.scale;
+    p.invertY = normalMode && o.invertY;
     p.editTexture = target.texture;
     p.editFace = target.face ? uint16_t(*target.face) : SNormalMapParameters::AllFaces;
     return p;
@@ -340,6 +342,10 @@ void AddImageCommands(CLI::App& app, SPlqOutput& io) {
         m->add_flag("--no-cube-seams", o->map.noCubeSeams,
                     "on a six-face texture (a cube map), take slopes at face borders one-sided instead of from the "
                     "adjacent face (the editor's Force NonBorderSensitive; height maps have no slopes)");
+        if (normalMode)
+            m->add_flag("--invert-y", o->map.invertY,
+                        "write the maps in the DirectX convention: green points down the picture (the editor's "
+                        "Invert Y (DirectX)); default the OpenGL convention, green up");
         m->footer(std::string("For PATH:FACE the result becomes a new last face of the same texture; for a whole "
                               "texture the\nresults go into a new texture beside it, named like the source with 0 "
                               "appended (or the\nnext free name). Faces that are normal maps already give no result. "

@@ -24,6 +24,8 @@
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
+#include "imaging/cube_layout.h"
+#include "pictures/cube_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -407,11 +409,40 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
     if (document.lostFaces) io.status = 1;
 }
 
+// --cube: each cube map named (every one when none is) as one PNG picture in `layout`, NAME.png
+// in the directory mirroring its folders.
+void ExtractCubes(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
+                  CubeLayout layout, SPlqOutput& io) {
+    OpenArchive(archive, io);
+    std::vector<std::pair<CTexture*, fs::path>> jobs;
+    if (paths.empty()) {
+        std::vector<std::tuple<CTexture*, uint32_t, fs::path>> faces;
+        CollectAll(rootFolder, outDir, faces);
+        for (auto& [texture, face, dir] : faces)
+            if (face == 0 && texture->isCubeMap()) jobs.emplace_back(texture, dir);
+        if (jobs.empty()) throw PlqError("the archive holds no cube map (a texture of six faces)");
+    }
+    for (const std::string& argument : paths) {
+        STextureRef ref = RequireTexture(argument);
+        jobs.emplace_back(ref.texture, MirroredDir(outDir, argument));
+    }
+    for (auto& [texture, dir] : jobs) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        const std::string path = (dir / (SafeFileName(texture->name) + ".png")).string();
+        std::string reason;
+        if (!ExportCubePicture(*texture, layout, path, reason))
+            throw PlqError(Latin1ToUtf8(TexturePath(rootFolder, *texture)) + ": " + reason);
+        io.out << path << "\n";
+    }
+    if (document.lostFaces) io.status = 1;
+}
+
 }  // namespace
 
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
-        std::string archive, out = ".", format = "tex", bc;
+        std::string archive, out = ".", format = "tex", bc, cube;
         bool noMips = false;
         bool json = false, texturePaths = false, folderPaths = false;
         std::vector<std::string> paths;
@@ -443,14 +474,26 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
                         "tex (texture file, the default), raw (pixel bytes), bmp (bitmap, plus NAME.alpha.bmp for alpha), "
                         "png or dds (a six-face texture taken whole becomes one cube map)")
         ->check(CLI::IsMember(names));
+    auto* format = extract->get_option("--format");
     extract->add_option("--bc", options->bc,
                         "with --format dds: block compression 1, 2, 3, 4 or 5, or none for BGRA/BGR/L8 (default: 5 for "
                         "normal maps, 3 for faces with alpha, 1 otherwise)")
         ->check(CLI::IsMember({"1", "2", "3", "4", "5", "none"}));
     extract->add_flag("--no-mips", options->noMips, "with --format dds: the top level only, no mip chain");
+    extract
+        ->add_option("--cube", options->cube,
+                     "write each cube map (a texture of six faces) as one PNG picture of its faces' own pixels: "
+                     "cross (a horizontal cross, 4:3) or strip (a horizontal strip, +X -X +Y -Y +Z -Z)")
+        ->check(CLI::IsMember({"cross", "strip"}))
+        ->excludes(format);
     extract->callback([options, &io] {
         if ((!options->bc.empty() || options->noMips) && options->format != "dds")
             throw PlqError("--bc and --no-mips go with --format dds");
+        if (!options->cube.empty()) {
+            ExtractCubes(options->archive, options->paths, options->out,
+                         options->cube == "cross" ? CubeLayout::HorizontalCross : CubeLayout::HorizontalStrip, io);
+            return;
+        }
         SDdsWriteOptions& dds = DdsExtractOptions();
         dds = SDdsWriteOptions{};
         dds.mips = !options->noMips;

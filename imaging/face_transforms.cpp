@@ -4,6 +4,7 @@
 
 #include "codec/face_pack.h"
 #include "codec/face_pack_pool.h"
+#include "imaging/normal_map.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
 
@@ -41,4 +42,24 @@ bool resizeFace(CTexture& texture, uint32_t index, uint32_t width, uint32_t heig
     resample(*image, width, height);  // tries stepTowards first
     PackFace(texture.faces[index]);
     return true;
+}
+
+bool flipFaceNormalY(CTexture& texture, uint32_t index) {
+    CImage* image = imageOf(texture, index);
+    if (!image || !image->normalMap) return false;
+    FlipNormalMapY(*image);
+    PackFace(texture.faces[index]);
+    return true;
+}
+
+uint32_t flipTextureNormalsY(CTexture& texture) {
+    std::vector<SFace*> flipped;
+    for (uint32_t i = 0; i < texture.faceCount; ++i) {
+        CImage* image = imageOf(texture, i);
+        if (!image || !image->normalMap) continue;
+        FlipNormalMapY(*image);
+        flipped.push_back(&texture.faces[i]);
+    }
+    PackFaces(flipped);
+    return uint32_t(flipped.size());
 }

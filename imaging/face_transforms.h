@@ -17,3 +17,9 @@ uint32_t rotateTextureFaces(CTexture& texture, bool clockwise);
 // the size exactly) and repacks it. False, with nothing changed, when there is no such face or
 // it has no image.
 bool resizeFace(CTexture& texture, uint32_t index, uint32_t width, uint32_t height);
+
+// "Flip Normal-Map Y": negates the green channel (FlipNormalMapY) of face `index` when it is a
+// normal map, and repacks it. False, with nothing changed, for any other face.
+bool flipFaceNormalY(CTexture& texture, uint32_t index);
+// flipFaceNormalY on every normal-map face, packed together on every core; returns how many.
+uint32_t flipTextureNormalsY(CTexture& texture);

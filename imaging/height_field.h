@@ -28,6 +28,9 @@ struct SNormalMapParameters {
     uint8_t resolveMode = ResolveRadial;
     bool include[255];                   // per channel index: does it take part
     float heightScale = 20.0f;           // multiplies the combined value
+    // Normal maps in the DirectX convention: the green channel points down the picture instead
+    // of up (see FlipNormalByte). Off gives the OpenGL convention, the maps as always made.
+    bool invertY = false;
     CTexture* editTexture = nullptr;     // the texture being processed (not owned)
     uint16_t editFace = AllFaces;        // the face index, or AllFaces
     SFloat3 light{1.0f, 1.0f, 1.0f};     // the editor previews' light direction

@@ -55,7 +55,7 @@ void writeNormalMap(const CImage& source, uint32_t face, bool borderSensitive, C
             SFloat3 n{-gx, -gy, 1.0f};
             n.normalize();
             out[0] = CImage::encodeNormal(n.x);
-            out[1] = CImage::encodeNormal(n.y);
+            out[1] = p.invertY ? FlipNormalByte(CImage::encodeNormal(n.y)) : CImage::encodeNormal(n.y);
             out[2] = CImage::encodeNormal(n.z);
         }
     }
@@ -74,6 +74,15 @@ void generateFace(const SFace& face, uint32_t faceIndex, bool borderSensitive, c
         writeNormalMap(*source, faceIndex, borderSensitive, result, p);
     else
         writeHeightMap(*source, result, p);
+}
+
+void FlipNormalMapY(CImage& image) {
+    if (image.channels < 2 || !image.data) return;
+    const uint64_t pixels = uint64_t(image.width) * image.height;
+    for (uint64_t i = 0; i < pixels; ++i) {
+        uint8_t& g = image.data[i * image.channels + 1];
+        g = FlipNormalByte(g);
+    }
 }
 
 void ResetNormalMapState() {

@@ -28,10 +28,19 @@ void generateFace(const SFace& face, uint32_t faceIndex, bool borderSensitive,
                   const SNormalMapParameters& parameters = normalMapParameters, SOutput& output = normalMapOutput);
 
 // The normal map of `source` as generateFace makes it (three channels of encoded unit vectors
-// (-gx, -gy, 1)), whatever the source's own normal-map flag; `face` is its index in the edited
-// texture for the cube neighbours. `result` is reallocated unless it already has the size.
+// (-gx, -gy, 1), the green channel flipped by FlipNormalByte when parameters.invertY), whatever
+// the source's own normal-map flag; `face` is its index in the edited texture for the cube
+// neighbours. `result` is reallocated unless it already has the size.
 void writeNormalMap(const CImage& source, uint32_t face, bool borderSensitive, CImage& result,
                     const SNormalMapParameters& parameters = normalMapParameters);
+
+// One encoded normal component negated: 128 is 0, so b becomes 256 - b (0, which no unit vector
+// encodes to, becomes 255). Turns a map between the OpenGL and the DirectX convention when
+// applied to the green channel; applied twice it gives every byte but 0 back.
+inline uint8_t FlipNormalByte(uint8_t b) { return b == 0 ? 255 : uint8_t(256 - b); }
+
+// Negates the green channel (the y component) of every pixel of a normal map, in place.
+void FlipNormalMapY(CImage& image);
 
 // Whether slopes look across cube edges: the texture is a cube map (six faces) and the user did
 // not force one-sided borders.

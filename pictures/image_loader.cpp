@@ -8,6 +8,7 @@
 #include "pictures/jpeg_reader.h"
 #include "pictures/png_reader.h"
 #include "pictures/tga_reader.h"
+#include "pictures/webp_reader.h"
 #include "list/exception.h"
 
 const SImageLoader ImageLoaders[ImageLoaderCount] = {
@@ -17,6 +18,7 @@ const SImageLoader ImageLoaders[ImageLoaderCount] = {
     {"png", ReadPng, PngErrorText},
     {"tga", ReadTga, TgaErrorText},
     {"dds", ReadDds, DdsErrorText},
+    {"webp", ReadWebp, WebpErrorText},
 };
 
 namespace {

@@ -9,12 +9,14 @@
 //   3  "png"      ReadPng   PngErrorText
 //   4  "tga"      ReadTga   TgaErrorText
 //   5  "dds"      ReadDds   DdsErrorText
+//   6  "webp"     ReadWebp  WebpErrorText
 //
 // Extensions compare without regard to letter case. The result has its rows bottom first and
-// 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA), and
-// bitmaps whose alpha mask gives them a fourth channel (see bmp_reader.h), and DDS files, whose
-// channels follow their format (see dds_reader.h; a BC5 file is a normal map, the only result
-// with normalMap set). LoadImageFaces gives every face of a DDS cube map.
+// 3 channels (R, G, B), except PNG pictures, which keep 1 (grey), 2 (grey, alpha) or 4 (RGBA),
+// WebP pictures with alpha (RGBA), bitmaps whose alpha mask gives them a fourth channel (see
+// bmp_reader.h), and DDS files, whose channels follow their format (see dds_reader.h; a BC5 file
+// is a normal map, the only result with normalMap set). LoadImageFaces gives every face of a DDS
+// cube map.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -35,7 +37,7 @@ struct SImageLoader {
     std::string (*errorText)();
 };
 
-constexpr size_t ImageLoaderCount = 6;
+constexpr size_t ImageLoaderCount = 7;
 // The table above, in its order (the import dialog builds its file filter from it).
 extern const SImageLoader ImageLoaders[ImageLoaderCount];
 

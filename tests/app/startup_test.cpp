@@ -88,14 +88,15 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     EXPECT_EQ(Captions(f.File1), QStringList({"New...", "Open...", "Reopen", "Recent>", "-", "Save", "Save As...", "-",
                                               "Exit"}));
     EXPECT_EQ(Captions(f.Texture1), QStringList({"Delete Selected", "-", "Recompress Selected", "-", "Alter>",
-                                                 "Create>", "Export>", "-", "View Texture", "Move Normal-Light"}));
+                                                 "Flip Normal-Map Y", "Create>", "Export>", "-", "View Texture", "Move Normal-Light"}));
     EXPECT_EQ(Captions(f.Alter1), QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green", "-",
                                                "Rotate Clockwise", "Rotate AntiClockwise", "Resize"}));
     EXPECT_EQ(Captions(f.Create1), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
-    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "-", "Export All to .\\exported\\"}));
+    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "Cube Map as Cross...", "-",
+                                                "Export All to .\\exported\\"}));
     EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Create Folder", "Add empty Texture", "-", "View Content",
                                                  "Edit Content", "-", "Compression>"}));
-    EXPECT_EQ(Captions(f.Import1), QStringList({"Image(s)...", "Texture...", "-", "Archive..."}));
+    EXPECT_EQ(Captions(f.Import1), QStringList({"Image(s)...", "Texture...", "Cube Map...", "-", "Archive..."}));
     EXPECT_EQ(Captions(f.Compression1), QStringList({"Auto", "-", "None", "Sector", "BZ2"}));
     EXPECT_EQ(Captions(f.Help1), QStringList({"About..."}));
     EXPECT_EQ(Captions(f.PopupMenu1), QStringList({"Export To Bitmap(s)", "Export To Texture-File", "-", "Alter>",
@@ -315,7 +316,7 @@ TEST_F(EditorTest, AnUnwritableDataDirectoryIsIgnored) {
 TEST_F(EditorTest, ActivationBuildsTheImageFilter) {
     TForm1& f = Start();
     f.FormActivate();
-    EXPECT_EQ(f.loadBitmapFilter, "All Image-Types|*.bmp;*.jpg;*.jpeg;*.png;*.tga|BMP|*.bmp|JPG|*.jpg|JPEG|*.jpeg|"
-                                  "PNG|*.png|TGA|*.tga");
-    EXPECT_EQ(QtNameFilters(f.loadBitmapFilter).first(), "All Image-Types (*.bmp *.jpg *.jpeg *.png *.tga)");
+    EXPECT_EQ(f.loadBitmapFilter, "All Image-Types|*.bmp;*.jpg;*.jpeg;*.png;*.tga;*.dds;*.webp|BMP|*.bmp|JPG|*.jpg|"
+                                  "JPEG|*.jpeg|PNG|*.png|TGA|*.tga|DDS|*.dds|WEBP|*.webp");
+    EXPECT_EQ(QtNameFilters(f.loadBitmapFilter).first(), "All Image-Types (*.bmp *.jpg *.jpeg *.png *.tga *.dds *.webp)");
 }

@@ -32,7 +32,7 @@ Bytes SmallPng() { return pictures::EncodePng(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8,
 Bytes SmallJpeg() { return pictures::EncodeJpeg(8, 8, 1, std::vector<Bytes>(8, Bytes(8, 100))); }
 
 TEST(ImageLoader, TableOrder) {
-    const char* expected[] = {"bmp", "jpg", "jpeg", "png", "tga", "dds"};
+    const char* expected[] = {"bmp", "jpg", "jpeg", "png", "tga", "dds", "webp"};
     for (size_t i = 0; i < ImageLoaderCount; ++i) EXPECT_STREQ(ImageLoaders[i].extension, expected[i]);
     EXPECT_EQ(ImageLoaders[1].read, ImageLoaders[2].read);
 }

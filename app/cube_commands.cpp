@@ -1,0 +1,111 @@
+// Cube maps in and out of the editor: Archive > Import > "Cube Map..." makes one texture of six
+// faces from a cross or strip picture or six pictures named by direction, Texture > Export >
+// "Cube Map as Cross..." writes a cube map's faces as one cross picture, and Texture >
+// "Flip Normal-Map Y" turns normal maps between the OpenGL and the DirectX convention.
+#include <QAction>
+#include <QStringList>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/text_codec.h"
+#include "app/ui_services.h"
+#include "codec/face_pack_pool.h"
+#include "document/document.h"
+#include "document/operations.h"
+#include "imaging/cube_layout.h"
+#include "imaging/face_transforms.h"
+#include "pictures/cube_pictures.h"
+
+namespace {
+
+void Message(const QString& text) { Ui().message("message", text); }
+
+}  // namespace
+
+void TForm1::ImportCubeMap1Click() {
+    SFileDialog d;
+    d.title = "Load Cube Map (one cross or strip picture, or six pictures named by their directions)";
+    if (loadBitmapFilter.isEmpty()) FormActivate();
+    d.filter = loadBitmapFilter;
+    d.mustExist = true;
+    d.multiple = true;
+    const std::optional<QString> chosen = Ui().openFile(d);
+    if (!chosen) return;
+    std::vector<std::string> files;
+    for (const QString& p : chosen->split('\n', Qt::SkipEmptyParts)) files.push_back(PathBytes(p));
+    if (files.size() != 1 && files.size() != 6) {
+        Message("A cube map is one picture (a cross or a strip) or six pictures named by their directions, not " +
+                QString::number(files.size()) + ".");
+        return;
+    }
+    std::string reason;
+    std::vector<std::unique_ptr<CImage>> faces;
+    RunBusy("Importing cube map", [&] { faces = LoadCubeFaces(files, reason); });
+    if (faces.empty()) {
+        Message("Not a cube map: " + QString::fromStdString(reason));
+        return;
+    }
+    if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
+    CTexFolder& folder = *viewState.listSelection.folder;
+    const auto name = AskFreeTextureName(folder, CubeTextureName(files[0]), true);
+    if (!name) return;
+    const uint32_t side = ProposedCubeSide(faces[0]->width);
+    CTexture* texture = nullptr;
+    RunBusy("Importing cube map", [&] {
+        texture = ImportCubeUnpacked(faces, side, *name, folder, reason);
+        if (!texture) return;
+        std::vector<SFace*> unpacked;
+        for (uint32_t i = 0; i < texture->faceCount; ++i) unpacked.push_back(&texture->faces[i]);
+        PackFaces(unpacked);
+    });
+    if (!texture) {
+        Message("Not imported: " + QString::fromStdString(reason));
+        return;
+    }
+    SImported imported;
+    imported.textures.push_back({&folder, texture});
+    if (RecordImport(ImportDescription(imported.textures), imported)) {
+        ViewerTexturesChanged();
+        RefreshTree();
+        SelectImported(imported);
+    }
+}
+
+void TForm1::ExportCubeCross1Click() {
+    const TSelection s = GetSelection();
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture) return;
+    if (!s.texture->isCubeMap()) {
+        Message("Export as cross needs a cube map (a texture of six faces); " + NameText(s.texture->name) + " has " +
+                QString::number(s.texture->faceCount) + ".");
+        return;
+    }
+    SFileDialog d;
+    d.title = "Save Cube Map as Cross";
+    d.filter = "PNG (*.png)|*.png";
+    d.defaultSuffix = "png";
+    d.confirmOverwrite = true;
+    const std::optional<QString> chosen = Ui().saveFile(d);
+    if (!chosen) return;
+    std::string reason;
+    bool written = false;
+    RunBusy("Exporting", [&] { written = ExportCubePicture(*s.texture, CubeLayout::HorizontalCross, PathBytes(*chosen), reason); });
+    if (!written) Message("Unable to save the cube map: " + QString::fromStdString(reason));
+}
+
+void TForm1::FlipNormalY1Click() {
+    const TSelection s = GetSelection();
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) return;
+    const CTexture& t = *s.texture;
+    bool normals = false;
+    if (s.kind == TSelectionKind::Texture) {
+        for (uint32_t i = 0; i < t.faceCount; ++i) normals = normals || (t.faces[i].image && t.faces[i].image->normalMap);
+    } else {
+        normals = s.index < t.faceCount && t.faces[s.index].image && t.faces[s.index].image->normalMap;
+    }
+    if (!normals) {
+        Message("Flip Normal-Map Y works on normal maps; the selection holds none.");
+        return;
+    }
+    AlterSelection("Flip Normal-Map Y", [](CTexture& texture) { flipTextureNormalsY(texture); },
+                   [](CTexture& texture, uint32_t face) { flipFaceNormalY(texture, face); });
+}

@@ -92,13 +92,13 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     EXPECT_EQ(Captions(f.Alter1), QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green", "-",
                                                "Rotate Clockwise", "Rotate AntiClockwise", "Resize"}));
     EXPECT_EQ(Captions(f.Create1), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
-    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "-", "Export All to .\\exported\\"}));
+    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "to DDS...", "-", "Export All to .\\exported\\"}));
     EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Create Folder", "Add empty Texture", "-", "View Content",
                                                  "Edit Content", "-", "Compression>"}));
     EXPECT_EQ(Captions(f.Import1), QStringList({"Image(s)...", "Texture...", "-", "Archive..."}));
     EXPECT_EQ(Captions(f.Compression1), QStringList({"Auto", "-", "None", "Sector", "BZ2"}));
     EXPECT_EQ(Captions(f.Help1), QStringList({"About..."}));
-    EXPECT_EQ(Captions(f.PopupMenu1), QStringList({"Export To Bitmap(s)", "Export To Texture-File", "-", "Alter>",
+    EXPECT_EQ(Captions(f.PopupMenu1), QStringList({"Export To Bitmap(s)", "Export To Texture-File", "Export To DDS...", "-", "Alter>",
                                                    "Create>", "-", "Erase Texture (Del)", "-", "View Texture",
                                                    "Recompress"}));
     EXPECT_EQ(Captions(f.Alter2), QStringList({"Swap Channels>", "Rotate>", "Resize"}));
@@ -107,7 +107,7 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     EXPECT_EQ(Captions(f.Rotate2), QStringList({"Rotate AntiClockwise", "Rotate Clockwise"}));
     EXPECT_EQ(Captions(f.Create2), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
     EXPECT_EQ(Captions(f.PopupMenu2),
-              QStringList({"Export to Bitmaps", "Export to Texture-Files", "-", "Create Folder", "Delete Folder"}));
+              QStringList({"Export to Bitmaps", "Export to Texture-Files", "Export to DDS...", "-", "Create Folder", "Delete Folder"}));
     // Once an archive is open every item has its command: none is left waiting, disabled.
     ui.files.push_back(QString::fromStdString(dir.file("new.plq")));
     f.NewArchiveClick();
@@ -315,7 +315,7 @@ TEST_F(EditorTest, AnUnwritableDataDirectoryIsIgnored) {
 TEST_F(EditorTest, ActivationBuildsTheImageFilter) {
     TForm1& f = Start();
     f.FormActivate();
-    EXPECT_EQ(f.loadBitmapFilter, "All Image-Types|*.bmp;*.jpg;*.jpeg;*.png;*.tga|BMP|*.bmp|JPG|*.jpg|JPEG|*.jpeg|"
-                                  "PNG|*.png|TGA|*.tga");
-    EXPECT_EQ(QtNameFilters(f.loadBitmapFilter).first(), "All Image-Types (*.bmp *.jpg *.jpeg *.png *.tga)");
+    EXPECT_EQ(f.loadBitmapFilter, "All Image-Types|*.bmp;*.jpg;*.jpeg;*.png;*.tga;*.dds|BMP|*.bmp|JPG|*.jpg|JPEG|*.jpeg|"
+                                  "PNG|*.png|TGA|*.tga|DDS|*.dds");
+    EXPECT_EQ(QtNameFilters(f.loadBitmapFilter).first(), "All Image-Types (*.bmp *.jpg *.jpeg *.png *.tga *.dds)");
 }

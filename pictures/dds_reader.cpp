@@ -143,8 +143,8 @@ bool AllOpaque(const CImage& face) {
     return true;
 }
 
-// The bytes of one face's whole mip chain (its stride in the file), capped at the end of time:
-// a chain longer than 32 levels is no chain of 32-bit sides.
+// The bytes of one face's whole mip chain (its stride in the file). A declared count above 32
+// levels is taken as 32: no chain of 32-bit sides is longer.
 bool FaceStride(const SDdsHeader& h, uint64_t& stride) {
     stride = 0;
     uint32_t w = h.width, hh = h.height;

@@ -92,14 +92,14 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     EXPECT_EQ(Captions(f.Alter1), QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green", "-",
                                                "Rotate Clockwise", "Rotate AntiClockwise", "Resize"}));
     EXPECT_EQ(Captions(f.Create1), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
-    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "Cube Map as Cross...", "-",
+    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "to DDS...", "Cube Map as Cross...", "-",
                                                 "Export All to .\\exported\\"}));
     EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Create Folder", "Add empty Texture", "-", "View Content",
                                                  "Edit Content", "-", "Compression>"}));
     EXPECT_EQ(Captions(f.Import1), QStringList({"Image(s)...", "Texture...", "Cube Map...", "-", "Archive..."}));
     EXPECT_EQ(Captions(f.Compression1), QStringList({"Auto", "-", "None", "Sector", "BZ2"}));
     EXPECT_EQ(Captions(f.Help1), QStringList({"About..."}));
-    EXPECT_EQ(Captions(f.PopupMenu1), QStringList({"Export To Bitmap(s)", "Export To Texture-File", "-", "Alter>",
+    EXPECT_EQ(Captions(f.PopupMenu1), QStringList({"Export To Bitmap(s)", "Export To Texture-File", "Export To DDS...", "-", "Alter>",
                                                    "Create>", "-", "Erase Texture (Del)", "-", "View Texture",
                                                    "Recompress"}));
     EXPECT_EQ(Captions(f.Alter2), QStringList({"Swap Channels>", "Rotate>", "Resize"}));
@@ -108,7 +108,7 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     EXPECT_EQ(Captions(f.Rotate2), QStringList({"Rotate AntiClockwise", "Rotate Clockwise"}));
     EXPECT_EQ(Captions(f.Create2), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
     EXPECT_EQ(Captions(f.PopupMenu2),
-              QStringList({"Export to Bitmaps", "Export to Texture-Files", "-", "Create Folder", "Delete Folder"}));
+              QStringList({"Export to Bitmaps", "Export to Texture-Files", "Export to DDS...", "-", "Create Folder", "Delete Folder"}));
     // Once an archive is open every item has its command: none is left waiting, disabled.
     ui.files.push_back(QString::fromStdString(dir.file("new.plq")));
     f.NewArchiveClick();

@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "document/parallel_unpack.h"
 #include "io/load_queue.h"
+#include "list/face_memory.h"
 #include "list/messages.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,7 @@ Bytes Packed(uint32_t side, uint8_t channels, uint8_t seed, CompressionMode mode
     EXPECT_TRUE(PackFace(face, mode));
     Bytes record(face.packed, face.packed + face.packedSize);
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
     return record;
 }
 

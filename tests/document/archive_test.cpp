@@ -11,6 +11,7 @@
 #include "codec/face_pack.h"
 #include "io/load_queue.h"
 #include "io/archive_format.h"
+#include "list/face_memory.h"
 #include "list/messages.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
@@ -60,7 +61,7 @@ Bytes Record(uint32_t side, uint8_t channels, CompressionMode mode, uint8_t seed
     EXPECT_TRUE(PackFace(face, mode));
     Bytes b(face.packed, face.packed + face.packedSize);
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
     return b;
 }
 
@@ -276,7 +277,7 @@ TEST_F(ArchiveTest, SectorFaultsAreShownButKeepTheFace) {
     ASSERT_TRUE(PackFace(face, CompressionMode::Sector));
     Bytes cut(face.packed, face.packed + face.packedSize);
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
     ASSERT_EQ(SFaceHeader::read(cut.data()).method(), MethodSector);
     cut.erase(cut.end() - 3, cut.end());  // cut the stream short
     FixCrc(cut);

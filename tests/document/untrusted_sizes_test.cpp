@@ -13,6 +13,7 @@
 #include "codec/face_pack.h"
 #include "document/document.h"
 #include "io/load_queue.h"
+#include "list/face_memory.h"
 #include "list/messages.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
@@ -99,7 +100,7 @@ Bytes SmallRecord() {
     EXPECT_TRUE(PackFace(face, CompressionMode::None));
     Bytes record(face.packed, face.packed + face.packedSize);
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
     return record;
 }
 

@@ -4,6 +4,7 @@
 
 #include "codec/face_pack.h"
 #include "io/tex_file.h"
+#include "list/face_memory.h"
 #include "list/messages.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
@@ -61,7 +62,7 @@ TEST_F(TexFileTest, ExportedFaceReadsBackWithTheSameRecord) {
         EXPECT_TRUE(t->faces[0].image->normalMap);
         folder.textures.remove(t);
         delete face.image;
-        delete[] face.packed;
+        ReleaseFaceBytes(face.packed);
     }
     EXPECT_TRUE(messages().empty());
 }
@@ -76,7 +77,7 @@ TEST_F(TexFileTest, FullSizeRawFaceExportsButDoesNotReadBack) {
     EXPECT_EQ(ReadTexFile(path, folder), nullptr);
     EXPECT_EQ(messages(), (std::vector<std::string>{"file-size mismatch: " + path}));
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
 }
 
 TEST_F(TexFileTest, RawVersionsAndRefusals) {

@@ -12,6 +12,7 @@
 #include "codec/face_pack.h"
 #include "codec/sector.h"
 #include "document/document.h"
+#include "list/face_memory.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -70,7 +71,7 @@ Bytes Record(uint32_t w, uint32_t h, uint8_t channels, bool normal, CompressionM
     PackFace(face, mode);
     Bytes record(face.packed, face.packed + face.packedSize);
     delete face.image;
-    delete[] face.packed;
+    ReleaseFaceBytes(face.packed);
     return record;
 }
 

@@ -16,6 +16,7 @@
 #include "document/edit.h"
 #include "document/recovery.h"
 #include "document/recovery_prints.h"
+#include "list/face_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ bool Abandoned(const std::string& path) {
 // A face for the recovered tree: a copy of `from` (a face of the loaded file) with its pixels.
 bool CopyFace(const SFace& from, SFace& to) {
     if (from.packed) {
-        to.packed = new uint8_t[from.packedSize];
+        to.packed = AllocateFaceBytes(from.packedSize);
         std::memcpy(to.packed, from.packed, from.packedSize);
         to.packedSize = from.packedSize;
     }
@@ -54,7 +55,7 @@ bool FaceFromRecord(const SJournalRecord& r, SFace& to) {
     std::string detail;
     const FaceFailure failure = DecodeRecord(r.bytes.data(), uint32_t(r.bytes.size()), image, detail);
     if ((failure != FaceFailure::None && failure != FaceFailure::SectorFault) || !image) return false;
-    to.packed = new uint8_t[r.bytes.size()];
+    to.packed = AllocateFaceBytes(r.bytes.size());
     std::memcpy(to.packed, r.bytes.data(), r.bytes.size());
     to.packedSize = uint32_t(r.bytes.size());
     to.image = image.release();
@@ -81,7 +82,7 @@ void BuildFolder(const SJournalFolder& from, CTexFolder& to, SSources& sources) 
             }
             if (!made || t->isFull() || !t->insertFace(t->faceCount, face)) {
                 delete face.image;
-                delete[] face.packed;
+                ReleaseFaceBytes(face.packed);
                 ++sources.missing;
             }
         }

@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -47,8 +48,16 @@ bool TForm1::LostFacesAccepted() {
 bool TForm1::SaveReported() {
     if (!LostFacesAccepted()) return false;
     const SSaveResult result = ::SaveArchive();
-    if (!result.saved) Ui().message("message", PathText(result.error));
+    ReportSave(result);
     return result.saved;
+}
+
+void TForm1::ReportSave(const SSaveResult& result) {
+    // The user stopped it: nothing went wrong, the status bar says what became of it.
+    if (result.cancelled)
+        StatusBar1->showMessage("Saving cancelled", StatusMessageMs);
+    else if (!result.saved)
+        Ui().message("message", PathText(result.error));
 }
 
 bool TForm1::RefusedArchive(const std::string& path) {
@@ -172,24 +181,32 @@ void TForm1::SaveArchiveAsClick() {
     if (!LostFacesAccepted()) return;
     // The archive takes the new name only once it is saved under it.
     const SSaveResult result = ::SaveArchiveAs(PathBytes(*chosen));
-    if (result.saved)
-        RememberArchive(document.archiveFileName);
-    else
-        Ui().message("message", PathText(result.error));
+    if (result.saved) RememberArchive(document.archiveFileName);
+    ReportSave(result);
     UpdateCaption();
 }
 
 void TForm1::ExitClick() {
-    if (!ConfirmDiscard(false)) return;
+    if (busy()) {
+        ExitAfterBusy();
+        return;
+    }
+    if (!FormClose()) return;
     closeAsked = true;
     close();
 }
 
-void TForm1::FormClose() {
-    // Yes and No only: the window closes. A failed save is reported and the question comes back,
-    // so the changes are lost only when the user says No.
+bool TForm1::FormClose() {
+    // A failed or cancelled save is reported and the question comes back, so the changes are lost
+    // only when the user says No.
     while (document.archiveModified) {
-        if (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNo) != UiAnswer::Yes) return;
-        SaveReported();
+        switch (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNoCancel)) {
+        case UiAnswer::Cancel: return false;
+        case UiAnswer::No:
+            // The user lets the unsaved changes go.
+            return true;
+        case UiAnswer::Yes: SaveReported(); break;
+        }
     }
+    return true;
 }

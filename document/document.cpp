@@ -21,6 +21,7 @@
 #include "list/byte_reader.h"
 #include "document/history.h"
 #include "document/work_runner.h"
+#include "list/work_cancel.h"
 #include "codec/face_unpack.h"
 #include <map>
 
@@ -220,7 +221,10 @@ bool PackMissingFaces(CTexFolder& start) {
             CTexture& t = *folder.textures.at(i);
             for (uint32_t f = 0; f < t.faceCount; ++f) {
                 SFace& face = t.faces[f];
-                if (!face.packed && face.image) PackFace(face);
+                if (!face.packed && face.image) {
+                    ThrowIfWorkCancelled();
+                    PackFace(face);
+                }
                 if (!face.packed) return WalkStep::Stop;
             }
         }
@@ -320,7 +324,15 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
         result.error = "cannot save: " + path + " is read-only";
         return result;
     }
-    if (!PackMissingFaces(root)) {
+    bool packed = false;
+    try {
+        packed = PackMissingFaces(root);
+    } catch (const CWorkCancelled&) {
+        result.cancelled = true;
+        result.error = "Saving cancelled";
+        return result;
+    }
+    if (!packed) {
         result.error = "cannot save: a face is too large to pack (more than 16 MiB of pixels)";
         return result;
     }
@@ -345,12 +357,21 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
     const std::string& temporary = held.path;
 
     bool ok = chunkFile.create(temporary);
-    if (ok) {
-        uint8_t version[4];
-        PutU32le(version, CurrentArchiveVersion);
-        ok = chunkFile.addChunk("VERS", version, 4) &&
-             chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
-             WriteFolder(chunkFile, root) && chunkFile.flush();
+    try {
+        if (ok) {
+            uint8_t version[4];
+            PutU32le(version, CurrentArchiveVersion);
+            ok = chunkFile.addChunk("VERS", version, 4) &&
+                 chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
+                 WriteFolder(chunkFile, root) && chunkFile.flush();
+        }
+    } catch (const CWorkCancelled&) {
+        // A cancelled save leaves the old file as it was and nothing of the new one.
+        chunkFile.close();
+        ::unlink(temporary.c_str());
+        result.cancelled = true;
+        result.error = "Saving cancelled";
+        return result;
     }
     if (!ok) result.error = "cannot save " + path + ": " + WriteErrorText(chunkFile.lastError());
     chunkFile.close();

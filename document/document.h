@@ -84,10 +84,11 @@ std::vector<std::string> FinishLoad();
 
 struct SSaveResult {
     bool saved = false;
+    bool cancelled = false;  // the user stopped it: the old file is as it was, no temporary file left
     std::string error;  // why not, for the user
 };
 // Save: writes the whole archive to a temporary file beside the target, flushes it and renames it
-// over the target, so a failed save leaves the old file as it was. Clears `archiveModified` only
+// over the target, so a failed or cancelled save leaves the old file as it was. Clears `archiveModified` only
 // on success.
 SSaveResult SaveArchive();
 // Save As: writes the archive to `path`; only a save that succeeded renames the document.

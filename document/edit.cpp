@@ -8,6 +8,7 @@
 
 #include "codec/face_unpack.h"
 #include "document/document.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -377,6 +378,8 @@ void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std
     }
     try {
         work();
+        // A cancel asked for while the last face was being made still takes the whole command back.
+        ThrowIfWorkCancelled();
     } catch (...) {
         // Back to the faces as they were: appended ones go, changed ones return to their copies.
         for (SBefore& b : before) {

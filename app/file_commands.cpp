@@ -40,7 +40,8 @@ void TForm1::UpdateCaption() { setWindowTitle(PathText(ArchiveCaption())); }
 bool TForm1::LostFacesAccepted() {
     const std::string question = LostFacesQuestion();
     if (question.empty()) return true;
-    if (Ui().ask("Pelmora", PathText(question), UiButtons::YesNo) != UiAnswer::Yes) return false;
+    // Return must not drop the faces for good: No is the default.
+    if (Ui().ask("Pelmora", PathText(question), UiButtons::YesNoDefaultNo) != UiAnswer::Yes) return false;
     document.lostFacesAccepted = true;
     return true;
 }

@@ -92,6 +92,13 @@ QMessageBox* MakeQuestionBox(const QString& caption, const QString& text, UiButt
     if (buttons == UiButtons::YesNoCancel) {
         box->addButton(QMessageBox::No);
         box->addButton(QMessageBox::Cancel);  // also what Escape and the close button answer
+    } else if (buttons == UiButtons::YesNoDefaultNo) {
+        // Yes is the one that loses something: it has to be clicked, every reflex answers No.
+        QPushButton* no = box->addButton(QMessageBox::No);
+        no->setObjectName("no");
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+        return box;
     } else {
         // Qt makes a box's only "No" button its escape button, so Escape and the title bar's close
         // button would answer No and throw the changes away. As a destructive choice it has to

@@ -7,7 +7,8 @@
 class QDialog;
 
 enum class UiAnswer { Yes, No, Cancel };
-enum class UiButtons { YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No where Yes loses something for good; Return and Escape answer No.
+enum class UiButtons { YesNo, YesNoCancel, YesNoDefaultNo };
 
 struct SFileDialog {
     QString title;

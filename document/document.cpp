@@ -65,6 +65,7 @@ void NewArchive(const std::string& fileName) {
     document.contentText.clear();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
+    document.lostFaceList.clear();
     history.markSaved();
 }
 
@@ -97,6 +98,7 @@ ReopenResult Reopen(const FaceFound& found) {
     rootFolder.clear();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
+    document.lostFaceList.clear();
     document.archiveOpen = chunkFile.open(document.archiveFileName);
     document.contentText.clear();
     if (!document.archiveOpen) return ReopenResult::NoArchive;
@@ -166,7 +168,7 @@ SLoadStep LoadStep() {
     if (!loadState.lastDecompressionError.empty())
         step.messages.push_back("One or more faces could not me decompressed: " + loadState.lastDecompressionError);
     if (loadState.crcFailures)
-        step.messages.push_back(std::to_string(loadState.crcFailures) + " face(s) failed to load due to crc-mismatch");
+        step.messages.push_back(std::to_string(loadState.crcFailures) + " " + CrcFailureText);
     if (loadState.malformedFaces)
         step.messages.push_back(std::to_string(loadState.malformedFaces) +
                                 " face(s) failed to load: malformed face record");
@@ -174,7 +176,10 @@ SLoadStep LoadStep() {
         const CTexFolder& root = loadState.importPending ? importState.importRoot : rootFolder;
         step.messages.back() += "\n" + LostFaceLines(loadState.lostFaces, root);
     }
-    if (!loadState.importPending) document.lostFaces = uint32_t(loadState.lostFaces.size());
+    if (!loadState.importPending) {
+        document.lostFaces = uint32_t(loadState.lostFaces.size());
+        document.lostFaceList = loadState.lostFaces;
+    }
     step.mergeImport = loadState.importPending;
     return step;
 }
@@ -414,6 +419,15 @@ std::string LostFacesQuestion() {
     if (document.lostFaces == 0 || document.lostFacesAccepted) return {};
     return std::to_string(document.lostFaces) + " face(s) of " + document.archiveFileName +
            " could not be loaded and will be missing from the saved archive. Save anyway?";
+}
+
+std::string LostFacesOfTexture(const CTexture& t) {
+    std::string text;
+    for (const SLostFace& lost : document.lostFaceList)
+        if (lost.texture == &t)
+            text += (text.empty() ? "" : ", ") + std::to_string(lost.face) + " (" +
+                    FaceFailureText(FaceFailure(lost.failure)) + ")";
+    return text;
 }
 
 std::string LostFaceLines(const std::vector<SLostFace>& lost, const CTexFolder& root, size_t maxLines) {

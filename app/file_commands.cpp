@@ -35,7 +35,8 @@ void TForm1::UpdateArchiveControls() {
     Archive1->menuAction()->setEnabled(open);
 }
 
-void TForm1::UpdateCaption() { setWindowTitle(PathText(ArchiveCaption())); }
+// The file is named only while it is open (or opening): after a cancelled or failed open nothing is.
+void TForm1::UpdateCaption() { setWindowTitle(document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora")); }
 
 bool TForm1::LostFacesAccepted() {
     const std::string question = LostFacesQuestion();
@@ -149,6 +150,9 @@ void TForm1::ShowReopening(SReopening reopening) {
         if (result == ReopenResult::VersionNotSupported) Ui().message("message", VersionNotSupportedText);
         return;
     }
+    // The tree shows the new archive's folders and textures from the start, never the old ones;
+    // their faces arrive as the load goes on.
+    RefreshTree();
     File1->menuAction()->setEnabled(false);
     Texture1->menuAction()->setEnabled(false);
     Archive1->menuAction()->setEnabled(false);

@@ -8,6 +8,7 @@
 #include "app/ui_services.h"
 #include "list/exception.h"
 #include "list/program_version.h"
+#include "list/work_cancel.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Pelmora");
@@ -26,6 +27,8 @@ void ReportException(std::exception_ptr error) {
     QString text;
     try {
         std::rethrow_exception(error);
+    } catch (const CWorkCancelled&) {
+        return;
     } catch (CException* e) {
         text = QString::fromStdString(e->text());
         delete e;

@@ -15,7 +15,8 @@ public:
 
 // Runs `body` and shows whatever it throws in the error box: a CException (thrown by pointer,
 // deleted here) or a std::exception with its message, anything else with an empty message.
-// True when nothing was thrown.
+// A cancelled long command (CWorkCancelled) is no error: the status bar has said so, nothing is
+// shown. True when nothing was thrown.
 template <class F>
 bool ReportingExceptions(F&& body);
 void ReportException(std::exception_ptr error);

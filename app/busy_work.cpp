@@ -4,6 +4,10 @@
 // is busy, and every command, the views and the viewer are disabled so that nothing reaches the
 // archive meanwhile. The command goes on once the work has ended, on the user-interface thread
 // as before, and stores its result through the operations layer as one step to undo.
+//
+// The user may want out: the Cancel button beside the gauge, or Escape, asks the work to stop at
+// its next face; the operation then takes back what it had done and the status bar says so. Exit
+// and the window's close button, pressed meanwhile, are remembered and asked once the work ends.
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -14,6 +18,8 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QToolButton>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -24,6 +30,7 @@
 #include "app/views.h"
 #include "document/work_runner.h"
 #include "list/messages.h"
+#include "list/work_cancel.h"
 
 void TForm1::createBusyLine() {
     BusyLabel = new QLabel(StatusBar1);
@@ -32,10 +39,46 @@ void TForm1::createBusyLine() {
     BusyGauge->setObjectName("BusyGauge");
     BusyGauge->setMaximumWidth(160);
     BusyGauge->setTextVisible(false);
+    BusyCancel = new QToolButton(StatusBar1);
+    BusyCancel->setObjectName("BusyCancel");
+    BusyCancel->setText("Cancel");
+    BusyCancel->setToolTip("Stop the command and leave the archive as it was (Escape)");
+    connect(BusyCancel, &QToolButton::clicked, this, &TForm1::CancelBusyClick);
     StatusBar1->addPermanentWidget(BusyLabel);
     StatusBar1->addPermanentWidget(BusyGauge);
+    StatusBar1->addPermanentWidget(BusyCancel);
     BusyLabel->hide();
     BusyGauge->hide();
+    BusyCancel->hide();
+}
+
+void TForm1::CancelBusyClick() {
+    if (!busy() || WorkCancelRequested()) return;
+    RequestWorkCancel();
+    BusyCancel->setEnabled(false);  // asked once; the work stops at its next face
+}
+
+void TForm1::ExitAfterBusy() {
+    exitAfterBusy = true;
+    BusyLabel->setToolTip("Exit is asked once the command has ended");
+}
+
+bool TForm1::BusyKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    // Every window of the program is switched off while the work runs; these two keys still reach
+    // the main window's purpose: Escape stops the command, the Exit keys are kept for afterwards.
+    if (event->type() != QEvent::KeyPress || !form.busy()) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        form.CancelBusyClick();
+        return true;
+    }
+    const QKeySequence pressed(key->keyCombination());
+    for (const QKeySequence& exitKey : form.Exit1->shortcuts())
+        if (exitKey.matches(pressed) == QKeySequence::ExactMatch) {
+            form.ExitAfterBusy();
+            return true;
+        }
+    return QObject::eventFilter(watched, event);
 }
 
 void CBusyProgress::start(uint32_t items) {
@@ -78,6 +121,10 @@ void TForm1::EnterBusy(const QString& what) {
     BusyLabel->show();
     BusyGauge->setRange(0, 0);  // moving to and fro until the work tells how far it is
     BusyGauge->show();
+    BusyCancel->setEnabled(true);
+    BusyCancel->show();
+    if (!busyKeys) busyKeys = std::make_unique<BusyKeyFilter>(*this);
+    qApp->installEventFilter(busyKeys.get());
 }
 
 void TForm1::LeaveBusy() {
@@ -87,12 +134,22 @@ void TForm1::LeaveBusy() {
     disabledWhileBusy.clear();
     widgetsDisabledWhileBusy.clear();
     QApplication::restoreOverrideCursor();
+    qApp->removeEventFilter(busyKeys.get());
     BusyLabel->hide();
+    BusyLabel->setToolTip({});
     BusyGauge->hide();
+    BusyCancel->hide();
     if (focusBeforeBusy && focusBeforeBusy->isEnabled() && focusBeforeBusy->isVisibleTo(this))
         focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     focusBeforeBusy = nullptr;
     ScheduleStatus();
+    if (exitAfterBusy) {
+        // Asked once the command that was running has finished what it does after its work.
+        exitAfterBusy = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!programEnded) ExitClick();  // during another command: remembered again
+        });
+    }
 }
 
 void TForm1::ShowBusyProgress(const QString& what) {
@@ -105,6 +162,16 @@ void TForm1::ShowBusyProgress(const QString& what) {
     BusyLabel->setText(item.empty() ? what : what + ": " + NameText(item));
 }
 
+bool IsCancellation(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CWorkCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void TForm1::RunBusy(const QString& what, const std::function<void()>& work) {
     // Work started from a worker, or before the window is up, simply runs.
     if (QThread::currentThread() != thread()) {
@@ -112,6 +179,7 @@ void TForm1::RunBusy(const QString& what, const std::function<void()>& work) {
         return;
     }
     EnterBusy(what);
+    if (busyDepth == 1) ClearWorkCancel();  // a request left from before is no one's
     busyProgress.start(0);
     busyProgress.item({});
     std::exception_ptr failure;
@@ -141,7 +209,11 @@ void TForm1::RunBusy(const QString& what, const std::function<void()>& work) {
     worker.join();
     modelBusy.reset();
     gauge.stop();
+    const bool cancelled = failure && IsCancellation(failure);
+    if (busyDepth == 1) ClearWorkCancel();
     LeaveBusy();
+    if (cancelled) StatusBar1->showMessage(what + " cancelled", StatusMessageMs);
     for (const SMessage& m : messages) ShowMessage(m.caption, m.text);
+    // A cancel goes on as an exception: the operation that ran the work takes its changes back.
     if (failure) std::rethrow_exception(failure);
 }

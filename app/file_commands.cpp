@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -35,15 +36,17 @@ void TForm1::UpdateArchiveControls() {
     Archive1->menuAction()->setEnabled(open);
 }
 
+// The file is named only while it is open (or opening): after a cancelled or failed open nothing is.
 void TForm1::UpdateCaption() {
-    setWindowTitle(PathText(ArchiveCaption()));
+    setWindowTitle(document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora"));
     HoldArchiveLock();
 }
 
 bool TForm1::LostFacesAccepted() {
     const std::string question = LostFacesQuestion();
     if (question.empty()) return true;
-    if (Ui().ask("Pelmora", PathText(question), UiButtons::YesNo) != UiAnswer::Yes) return false;
+    // Return must not drop the faces for good: No is the default.
+    if (Ui().ask("Pelmora", PathText(question), UiButtons::YesNoDefaultNo) != UiAnswer::Yes) return false;
     document.lostFacesAccepted = true;
     return true;
 }
@@ -55,8 +58,16 @@ bool TForm1::SaveReported() {
     }
     if (!LostFacesAccepted()) return false;
     const SSaveResult result = ::SaveArchive();
-    if (!result.saved) Ui().message("message", PathText(result.error));
+    ReportSave(result);
     return result.saved;
+}
+
+void TForm1::ReportSave(const SSaveResult& result) {
+    // The user stopped it: nothing went wrong, the status bar says what became of it.
+    if (result.cancelled)
+        StatusBar1->showMessage("Saving cancelled", StatusMessageMs);
+    else if (!result.saved)
+        Ui().message("message", PathText(result.error));
 }
 
 bool TForm1::RefusedArchive(const std::string& path) {
@@ -153,6 +164,9 @@ void TForm1::ShowReopening(SReopening reopening) {
         if (result == ReopenResult::VersionNotSupported) Ui().message("message", VersionNotSupportedText);
         return;
     }
+    // The tree shows the new archive's folders and textures from the start, never the old ones;
+    // their faces arrive as the load goes on.
+    RefreshTree();
     File1->menuAction()->setEnabled(false);
     Texture1->menuAction()->setEnabled(false);
     Archive1->menuAction()->setEnabled(false);
@@ -190,25 +204,32 @@ void TForm1::SaveArchiveAsClick() {
         readOnlyOpen = false;  // saved under a name of its own
         RememberArchive(document.archiveFileName);
     }
-    else
-        Ui().message("message", PathText(result.error));
+    ReportSave(result);
     UpdateCaption();
 }
 
 void TForm1::ExitClick() {
-    if (!ConfirmDiscard(false)) return;
+    if (busy()) {
+        ExitAfterBusy();
+        return;
+    }
+    if (!FormClose()) return;
     closeAsked = true;
     close();
 }
 
-void TForm1::FormClose() {
-    // Yes and No only: the window closes. A failed save is reported and the question comes back,
-    // so the changes are lost only when the user says No.
+bool TForm1::FormClose() {
+    // A failed or cancelled save is reported and the question comes back, so the changes are lost
+    // only when the user says No.
     while (document.archiveModified) {
-        if (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNo) != UiAnswer::Yes) {
+        switch (Ui().ask("Pelmora", ModifiedQuestion, UiButtons::YesNoCancel)) {
+        case UiAnswer::Cancel: return false;
+        case UiAnswer::No:
+            // The user lets the unsaved changes go, the recovery journal with them.
             DiscardRecovery();
-            return;
+            return true;
+        case UiAnswer::Yes: SaveReported(); break;  // read-only: said so, and asked again
         }
-        if (!SaveReported() && readOnlyOpen) return;  // nothing to save to: the journal keeps the changes
     }
+    return true;
 }

@@ -17,6 +17,7 @@
 #include "document/operations.h"
 #include "io/tex_file.h"
 #include "list/exception.h"
+#include "list/work_cancel.h"
 #include "pictures/image_loader.h"
 #include "pictures/image_loader_companion.h"
 #include "pictures/import_walk.h"
@@ -81,35 +82,44 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
     int added = 0;
     std::vector<SFace*> unpacked;
     SImported imported;
-    for (const QString& p : paths) {
-        const std::string path = PathBytes(p);
-        if (companions.count(path)) continue;
-        if (IsPictureFileName(path)) {
-            CTexture* texture = nullptr;
-            try {
-                texture = ImportPictureFile(path, folder);
-            } catch (CException* e) {
-                // One unreadable picture does not stop the others.
-                Ui().message("message", "Primary File could not be loaded (" +
-                                            QString::fromStdString(PictureExceptionText(*e)) + "):\n" + p);
-                delete e;
-            }
-            if (texture) {
-                unpacked.push_back(&texture->faces[0]);
-                imported.textures.push_back({&folder, texture});
-                ++added;
-            }
-        } else if (IsTexFileName(path)) {
-            CTexture* texture = nullptr;
-            RunBusy("Importing " + p, [&] { texture = ReadTexFile(path, folder); });
-            if (texture) {
-                imported.textures.push_back({&folder, texture});
-                ++added;
+    try {
+        for (const QString& p : paths) {
+            const std::string path = PathBytes(p);
+            if (companions.count(path)) continue;
+            if (IsPictureFileName(path)) {
+                CTexture* texture = nullptr;
+                try {
+                    texture = ImportPictureFile(path, folder);
+                } catch (CException* e) {
+                    // One unreadable picture does not stop the others.
+                    Ui().message("message", "Primary File could not be loaded (" +
+                                                QString::fromStdString(PictureExceptionText(*e)) + "):\n" + p);
+                    delete e;
+                }
+                if (texture) {
+                    unpacked.push_back(&texture->faces[0]);
+                    imported.textures.push_back({&folder, texture});
+                    ++added;
+                }
+            } else if (IsTexFileName(path)) {
+                CTexture* texture = nullptr;
+                RunBusy("Importing " + p, [&] { texture = ReadTexFile(path, folder); });
+                if (texture) {
+                    imported.textures.push_back({&folder, texture});
+                    ++added;
+                }
             }
         }
+        // The pictures' faces packed together, on every core.
+        if (!unpacked.empty()) RunBusy("Packing", [&unpacked] { PackFaces(unpacked); });
+    } catch (const CWorkCancelled&) {
+        // A cancelled import takes nothing in: the textures made so far leave the folder again.
+        for (auto& [holder, t] : imported.textures) {
+            holder->textures.detach(t);
+            delete t;
+        }
+        throw;
     }
-    // The pictures' faces packed together, on every core.
-    if (!unpacked.empty()) RunBusy("Packing", [&unpacked] { PackFaces(unpacked); });
     if (added && RecordImport(ImportDescription(imported.textures), imported)) {
         ViewerTexturesChanged();
         RefreshTree();

@@ -347,12 +347,17 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The work of a long command holds the archive; the window stays until it has ended.
+    // The work of a long command holds the archive; the window stays until it has ended, and
+    // closing is asked then.
     if (busy()) {
+        ExitAfterBusy();
         event->ignore();
         return;
     }
-    if (!closeAsked) FormClose();
+    if (!closeAsked && !FormClose()) {
+        event->ignore();
+        return;
+    }
     SaveSettings();
     if (unpack) unpack->stop();
     programEnded = true;

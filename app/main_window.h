@@ -8,6 +8,7 @@
 #include <functional>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QProgressBar;
+class QToolButton;
 class QImage;
 class CThumbnailMaker;
 class QActionGroup;
@@ -37,6 +39,7 @@ class CViewWidget;
 class CParallelUnpack;
 struct SFace;
 struct SRenameResult;
+struct SSaveResult;
 class CTexture;
 class CTexFolder;
 struct SImported;
@@ -72,6 +75,9 @@ private:
     std::mutex mutex;
     std::string current;
 };
+
+// Whether the failure a long command's work ended with is its cancel (CWorkCancelled).
+bool IsCancellation(const std::exception_ptr& failure);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -158,8 +164,10 @@ public:
     void FormCreate();
     void FormActivate();
     void Timer1Timer();
-    // Asks before unsaved changes are lost; the window closes whatever the answer.
-    void FormClose();
+    // Asks before unsaved changes are lost: Yes saves (a failed save asks again), No lets the
+    // changes go, Cancel (Escape, the question's close button) keeps the program with them. True
+    // when the window may close.
+    bool FormClose();
 
     // File menu.
     void NewArchiveClick();
@@ -174,6 +182,8 @@ public:
     void UpdateCaption();
     // Save with its failure shown: a message naming the file and the reason. True when saved.
     bool SaveReported();
+    // A save's failure as a message; a cancelled save in the status bar.
+    void ReportSave(const SSaveResult& result);
     // Asks once before saving an archive whose load dropped faces; false when the user says No.
     bool LostFacesAccepted();
     // Says why `path` cannot be opened as an archive; false (and nothing said) when it can.
@@ -234,6 +244,13 @@ public:
     CBusyProgress busyProgress;
     QLabel* BusyLabel = nullptr;
     QProgressBar* BusyGauge = nullptr;
+    QToolButton* BusyCancel = nullptr;  // beside the gauge; Escape does the same
+    // Asks the running work to stop at its next face: the command is taken back as if it had
+    // never run, and the status bar says "<command> cancelled".
+    void CancelBusyClick();
+    // Exit or the close button while the work runs: asked once it has ended.
+    void ExitAfterBusy();
+    bool exitAfterBusy = false;
     // Called once the work has started and the window is waiting for it (tests look in then).
     std::function<void()> busyStarted;
 
@@ -416,6 +433,16 @@ private:
     void LeaveBusy();
     void ShowBusyProgress(const QString& what);
     int busyDepth = 0;
+    // While the work runs: Escape cancels it, the Exit keys are remembered.
+    class BusyKeyFilter : public QObject {
+    public:
+        explicit BusyKeyFilter(TForm1& form) : form(form) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        TForm1& form;
+    };
+    std::unique_ptr<BusyKeyFilter> busyKeys;
     std::vector<QAction*> disabledWhileBusy;
     std::vector<QWidget*> widgetsDisabledWhileBusy;
     // The widget that had the keyboard when a long command began: disabling the views takes it

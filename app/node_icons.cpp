@@ -83,6 +83,25 @@ int ImageIndex(const QTreeWidgetItem* item) {
     return v.isValid() ? v.toInt() : -1;
 }
 
+void SetLostFacesMark(QTreeWidgetItem* item, int column, const QString& faces) {
+    const bool marked = item->data(column, LostFacesRole).toBool();
+    if (faces.isEmpty()) {
+        if (!marked) return;
+        item->setData(column, LostFacesRole, QVariant());
+        item->setToolTip(column, QString());
+        if (column == 0 && item->data(0, ImageIndexRole).isValid())
+            item->setIcon(0, IconFor(ImageIndex(item), item->data(0, SelectedIndexRole).toInt()));
+        else
+            item->setIcon(column, QIcon());
+        return;
+    }
+    const QString tip = "Faces that could not be loaded (a save leaves them out): " + faces;
+    if (marked && item->toolTip(column) == tip) return;
+    item->setData(column, LostFacesRole, true);
+    item->setIcon(column, QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setToolTip(column, tip);
+}
+
 void SetNodeIcons(QTreeWidgetItem* item, int image, int selected, int state) {
     const QVariant was = item->data(0, ImageIndexRole);
     if (was.isValid() && was.toInt() == image && item->data(0, SelectedIndexRole).toInt() == selected &&

@@ -25,6 +25,7 @@
 #include "imaging/normal_map_previews.h"
 #include "imaging/resample.h"
 #include "list/exception.h"
+#include "list/work_cancel.h"
 
 STemporary::STemporary() { std::fill(std::begin(include), std::end(include), true); }
 
@@ -463,7 +464,14 @@ void TForm4::Button1Click() {
     // Whole cube maps take seconds: the window stays drawn, and closed to a second click, meanwhile.
     const bool border = borderSensitive();
     setEnabled(false);
-    RunWork(normalMapParameters.normalMode ? "Create NormalMap" : "Create HeightMap", [border] { generateFaces(border); });
+    try {
+        RunWork(normalMapParameters.normalMode ? "Create NormalMap" : "Create HeightMap", [border] { generateFaces(border); });
+    } catch (const CWorkCancelled&) {
+        // Nothing was stored yet: the window stays open with its settings, to try again or leave.
+        normalMapOutput.count = 0;
+        setEnabled(true);
+        return;
+    }
     setEnabled(true);
     done(1);
 }

@@ -15,6 +15,7 @@
 #include "imaging/channel_swap.h"
 #include "imaging/face_transforms.h"
 #include "io/tex_file.h"
+#include "list/work_cancel.h"
 #include "pictures/picture_import.h"
 #include "pictures/png_writer.h"
 
@@ -116,6 +117,7 @@ void TForm1::ExportFolderOrSelection(bool bitmaps) {
     RunBusy("Exporting", [&] {
         busyProgress.start(folder->textures.count());
         for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+            ThrowIfWorkCancelled();  // the files written so far stay; the archive is untouched
             const CTexture& texture = *folder->textures.at(t);
             busyProgress.item(texture.name);
             for (uint32_t f = 0; f < texture.faceCount; ++f) {
@@ -189,15 +191,25 @@ void TForm1::LoadFromFile1Click() {
     // Several files come as one text, separated by newlines.
     SImported imported;
     const QStringList paths = chosen->split('\n', Qt::SkipEmptyParts);
-    RunBusy("Importing", [&] {
-        busyProgress.start(uint32_t(paths.size()));
-        for (const QString& path : paths) {
-            const std::string bytes = PathBytes(path);
-            busyProgress.item(bytes);
-            if (CTexture* t = ReadTexFile(bytes, folder)) imported.textures.push_back({&folder, t});
-            ++busyProgress.done;
+    try {
+        RunBusy("Importing", [&] {
+            busyProgress.start(uint32_t(paths.size()));
+            for (const QString& path : paths) {
+                ThrowIfWorkCancelled();
+                const std::string bytes = PathBytes(path);
+                busyProgress.item(bytes);
+                if (CTexture* t = ReadTexFile(bytes, folder)) imported.textures.push_back({&folder, t});
+                ++busyProgress.done;
+            }
+        });
+    } catch (const CWorkCancelled&) {
+        // The textures read before the cancel leave the folder again: no step, no change.
+        for (auto& [holder, t] : imported.textures) {
+            holder->textures.detach(t);
+            delete t;
         }
-    });
+        throw;
+    }
     if (RecordImport(ImportDescription(imported.textures), imported)) {
         ViewerTexturesChanged();
         RefreshTree();

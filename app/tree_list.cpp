@@ -23,6 +23,8 @@ std::string TForm1::NodePath(const QTreeWidgetItem* node) const {
 
 namespace {
 
+constexpr int LostFacesColumn = 4;  // "Faces"
+
 void SetTextIfChanged(QTreeWidgetItem* item, int column, const QString& text) {
     if (item->text(column) != text) item->setText(column, text);
 }
@@ -52,6 +54,7 @@ void TForm1::FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder) {
         QTreeWidgetItem* child = node->child(i);
         SetTextIfChanged(child, 0, NameText(sub.name));
         SetNodeIcons(child, 0, 1, 1);
+        SetLostFacesMark(child, 0, {});
         FillFolderNode(child, sub);
     }
     for (uint32_t k = 0; k < folder.textures.count(); ++k, ++i) {
@@ -60,6 +63,7 @@ void TForm1::FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder) {
         SetTextIfChanged(child, 0, NameText(t.name));
         const int index = TextureIndex(t);
         SetNodeIcons(child, index, index, index);
+        SetLostFacesMark(child, 0, QString::fromStdString(LostFacesOfTexture(t)));
         if (child->childCount()) qDeleteAll(child->takeChildren());
     }
 }
@@ -96,6 +100,10 @@ void TForm1::RefreshList() {
         row->setData(0, ModelRowRole, i);
         SetTextIfChanged(row, 0, NameText(texts[0]));
         for (int c = 1; c < 7; ++c) SetTextIfChanged(row, c, QString::fromLatin1(texts[size_t(c)]));
+        // A texture that lost faces at load carries the mark on its face count.
+        SetLostFacesMark(row, LostFacesColumn,
+                         ls.showsFaces ? QString()
+                                       : QString::fromStdString(LostFacesOfTexture(*ls.folder->textures.at(uint32_t(i)))));
     }
     // Rows were filled in model order; the chosen sort orders them again.
     if (listSort.column >= 0) ListView1->sortItems(listSort.column, listSort.order);

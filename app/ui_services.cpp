@@ -27,12 +27,14 @@ public:
     }
     UiAnswer ask(const QString& caption, const QString& text, UiButtons buttons) override {
         std::unique_ptr<QMessageBox> box(MakeQuestionBox(caption, text, buttons));
-        // A Yes/No box only ends with one of its two buttons; anything else asks again.
+        // A box closed without a button answers its escape choice; a plain Yes/No box has none
+        // and asks again.
         for (;;) {
             box->exec();
             const std::optional<UiAnswer> answer = QuestionAnswer(*box);
             if (answer) return *answer;
-            if (buttons == UiButtons::YesNoCancel) return UiAnswer::Cancel;
+            if (buttons == UiButtons::YesNoDefaultNo) return UiAnswer::No;
+            if (buttons != UiButtons::YesNo) return UiAnswer::Cancel;
         }
     }
     std::optional<QString> openFile(const SFileDialog& d) override { return run(d, QFileDialog::AcceptOpen); }
@@ -89,7 +91,14 @@ UiServices* installed = nullptr;
 QMessageBox* MakeQuestionBox(const QString& caption, const QString& text, UiButtons buttons) {
     auto* box = new QMessageBox(QMessageBox::Question, caption, text);
     box->addButton(QMessageBox::Yes);
-    if (buttons != UiButtons::YesNo) {
+    if (buttons == UiButtons::YesNoDefaultNo) {
+        // Yes is the one that loses something: it has to be clicked, every reflex answers No.
+        QPushButton* no = box->addButton(QMessageBox::No);
+        no->setObjectName("no");
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+        return box;
+    } else if (buttons != UiButtons::YesNo) {
         box->addButton(QMessageBox::No);
         box->addButton(QMessageBox::Cancel);  // also what Escape and the close button answer
         const char* names[3] = {};

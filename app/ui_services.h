@@ -7,10 +7,11 @@
 class QDialog;
 
 enum class UiAnswer { Yes, No, Cancel };
+// YesNoDefaultNo: Yes and No where Yes loses something for good; Return and Escape answer No.
 // The last two are Yes, No and Cancel under other names: "Recover", "Discard", "Later" at start
 // when unsaved changes were left, and "Open Read-only", "Open Anyway", "Cancel" for an archive
 // another editor has open.
-enum class UiButtons { YesNo, YesNoCancel, RecoverDiscardLater, ReadOnlyAnywayCancel };
+enum class UiButtons { YesNo, YesNoCancel, YesNoDefaultNo, RecoverDiscardLater, ReadOnlyAnywayCancel };
 
 struct SFileDialog {
     QString title;

@@ -7,6 +7,7 @@
 
 #include "codec/scratch_array.h"
 #include "codec/worker_pool.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ std::vector<bool> PackFaces(const std::vector<SFace*>& faces, CompressionMode mo
     const uint32_t count = uint32_t(faces.size());
     std::vector<bool> result(count, false);
     if (count == 0) return result;
+    // A cancelled command stops before each face; the operation takes back the faces already packed.
     if (count == 1) {
+        ThrowIfWorkCancelled();
         result[0] = PackFace(*faces[0], mode);
         return result;
     }
@@ -57,6 +60,7 @@ std::vector<bool> PackFaces(const std::vector<SFace*>& faces, CompressionMode mo
         for (uint32_t k; !stop && (k = next++) < count;) {
             const uint32_t i = order[k];
             try {
+                ThrowIfWorkCancelled();
                 packed[i] = PackFace(*faces[i], mode, buffers[w].get(), parallelTrials);
             } catch (...) {
                 stop = true;

@@ -22,6 +22,7 @@
 #include "document/history.h"
 #include "document/recovery.h"
 #include "document/work_runner.h"
+#include "list/work_cancel.h"
 #include "codec/face_unpack.h"
 #include <map>
 
@@ -65,6 +66,7 @@ void NewArchive(const std::string& fileName) {
     document.contentText.clear();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
+    document.lostFaceList.clear();
     history.markSaved();
     RecoveryNewArchive();
 }
@@ -98,6 +100,7 @@ ReopenResult Reopen(const FaceFound& found) {
     rootFolder.clear();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
+    document.lostFaceList.clear();
     document.archiveOpen = chunkFile.open(document.archiveFileName);
     document.contentText.clear();
     if (!document.archiveOpen) return ReopenResult::NoArchive;
@@ -167,7 +170,7 @@ SLoadStep LoadStep() {
     if (!loadState.lastDecompressionError.empty())
         step.messages.push_back("One or more faces could not me decompressed: " + loadState.lastDecompressionError);
     if (loadState.crcFailures)
-        step.messages.push_back(std::to_string(loadState.crcFailures) + " face(s) failed to load due to crc-mismatch");
+        step.messages.push_back(std::to_string(loadState.crcFailures) + " " + CrcFailureText);
     if (loadState.malformedFaces)
         step.messages.push_back(std::to_string(loadState.malformedFaces) +
                                 " face(s) failed to load: malformed face record");
@@ -177,6 +180,7 @@ SLoadStep LoadStep() {
     }
     if (!loadState.importPending) {
         document.lostFaces = uint32_t(loadState.lostFaces.size());
+        document.lostFaceList = loadState.lostFaces;
         RecoveryBaseLoaded();
     }
     step.mergeImport = loadState.importPending;
@@ -225,7 +229,10 @@ bool PackMissingFaces(CTexFolder& start) {
             CTexture& t = *folder.textures.at(i);
             for (uint32_t f = 0; f < t.faceCount; ++f) {
                 SFace& face = t.faces[f];
-                if (!face.packed && face.image) PackFace(face);
+                if (!face.packed && face.image) {
+                    ThrowIfWorkCancelled();
+                    PackFace(face);
+                }
                 if (!face.packed) return WalkStep::Stop;
             }
         }
@@ -325,7 +332,15 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
         result.error = "cannot save: " + path + " is read-only";
         return result;
     }
-    if (!PackMissingFaces(root)) {
+    bool packed = false;
+    try {
+        packed = PackMissingFaces(root);
+    } catch (const CWorkCancelled&) {
+        result.cancelled = true;
+        result.error = "Saving cancelled";
+        return result;
+    }
+    if (!packed) {
         result.error = "cannot save: a face is too large to pack (more than 16 MiB of pixels)";
         return result;
     }
@@ -350,12 +365,21 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
     const std::string& temporary = held.path;
 
     bool ok = chunkFile.create(temporary);
-    if (ok) {
-        uint8_t version[4];
-        PutU32le(version, CurrentArchiveVersion);
-        ok = chunkFile.addChunk("VERS", version, 4) &&
-             chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
-             WriteFolder(chunkFile, root) && chunkFile.flush();
+    try {
+        if (ok) {
+            uint8_t version[4];
+            PutU32le(version, CurrentArchiveVersion);
+            ok = chunkFile.addChunk("VERS", version, 4) &&
+                 chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
+                 WriteFolder(chunkFile, root) && chunkFile.flush();
+        }
+    } catch (const CWorkCancelled&) {
+        // A cancelled save leaves the old file as it was and nothing of the new one.
+        chunkFile.close();
+        ::unlink(temporary.c_str());
+        result.cancelled = true;
+        result.error = "Saving cancelled";
+        return result;
     }
     if (!ok) result.error = "cannot save " + path + ": " + WriteErrorText(chunkFile.lastError());
     chunkFile.close();
@@ -398,6 +422,15 @@ std::string LostFacesQuestion() {
     if (document.lostFaces == 0 || document.lostFacesAccepted) return {};
     return std::to_string(document.lostFaces) + " face(s) of " + document.archiveFileName +
            " could not be loaded and will be missing from the saved archive. Save anyway?";
+}
+
+std::string LostFacesOfTexture(const CTexture& t) {
+    std::string text;
+    for (const SLostFace& lost : document.lostFaceList)
+        if (lost.texture == &t)
+            text += (text.empty() ? "" : ", ") + std::to_string(lost.face) + " (" +
+                    FaceFailureText(FaceFailure(lost.failure)) + ")";
+    return text;
 }
 
 std::string LostFaceLines(const std::vector<SLostFace>& lost, const CTexFolder& root, size_t maxLines) {

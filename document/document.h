@@ -24,6 +24,7 @@ struct SDocument {
     // without them.
     uint32_t lostFaces = 0;
     bool lostFacesAccepted = false;
+    std::vector<SLostFace> lostFaceList;  // which, by texture (the views mark those textures)
 };
 
 extern SDocument document;
@@ -84,14 +85,18 @@ std::vector<std::string> FinishLoad();
 
 struct SSaveResult {
     bool saved = false;
+    bool cancelled = false;  // the user stopped it: the old file is as it was, no temporary file left
     std::string error;  // why not, for the user
 };
 // Save: writes the whole archive to a temporary file beside the target, flushes it and renames it
-// over the target, so a failed save leaves the old file as it was. Clears `archiveModified` only
+// over the target, so a failed or cancelled save leaves the old file as it was. Clears `archiveModified` only
 // on success.
 SSaveResult SaveArchive();
 // Save As: writes the archive to `path`; only a save that succeeded renames the document.
 SSaveResult SaveArchiveAs(const std::string& path);
+// The end-of-load message for faces whose data does not match their CRC, after their number.
+constexpr const char* CrcFailureText =
+    "face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)";
 // The question asked before the first save of an archive whose load dropped faces; empty when
 // there is nothing to ask.
 std::string LostFacesQuestion();
@@ -100,6 +105,10 @@ std::string LostFacesQuestion();
 // "permission denied", "empty file", "not an archive", "damaged (...)"); empty when it can.
 // `damaged` tells the last apart: such a file can still be read as far as it goes.
 std::string ArchiveFileProblem(const std::string& path, bool* damaged = nullptr);
+
+// The faces that `t` lost at the load of the open archive ("1 (crc mismatch), 3 (...)"); empty
+// when none.
+std::string LostFacesOfTexture(const CTexture& t);
 
 // The faces a load dropped, one line each ("stone/brick: face 2 (crc mismatch)"), at most
 // `maxLines` of them and then "and N more".

@@ -8,8 +8,9 @@
 
 #include "document/document.h"
 #include "document/face_restore.h"
-#include "list/messages.h"
 #include "list/face_memory.h"
+#include "list/messages.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -392,6 +393,8 @@ void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std
     }
     try {
         work();
+        // A cancel asked for while the last face was being made still takes the whole command back.
+        ThrowIfWorkCancelled();
     } catch (...) {
         // Back to the faces as they were: appended ones go, changed ones return to their copies.
         for (SBefore& b : before) {

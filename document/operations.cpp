@@ -5,6 +5,7 @@
 #include "codec/compression_texts.h"
 #include "document/edit.h"
 #include "imaging/normal_map_store.h"
+#include "list/work_cancel.h"
 #include "model/names.h"
 
 namespace {
@@ -251,7 +252,18 @@ CTexture* StoreDerivedMaps(CTexFolder& folder, CTexture& source, bool wholeTextu
                            const SOutput& output) {
     CEdit edit(asNormalMaps ? "Create NormalMap" : "Create HeightMap");
     CTexture* stored = nullptr;
-    edit.changeFaces(source, [&] { stored = storeResults(folder, source, wholeTexture, asNormalMaps, output); });
+    // A texture made for the results is the edit's only once they are all in it: when the work
+    // stops before (cancelled, failed) it leaves the folder again.
+    const std::optional<std::string> newName = wholeTexture ? derivedTextureName(folder, source.name) : std::nullopt;
+    try {
+        edit.changeFaces(source, [&] { stored = storeResults(folder, source, wholeTexture, asNormalMaps, output); });
+    } catch (...) {
+        if (CTexture* made = newName ? folder.textures.find(*newName) : nullptr; made && made != &source) {
+            folder.textures.detach(made);
+            delete made;
+        }
+        throw;
+    }
     if (stored && stored != &source) edit.adoptTexture(folder, stored);
     edit.commit();
     return stored;
@@ -260,8 +272,10 @@ CTexture* StoreDerivedMaps(CTexFolder& folder, CTexture& source, bool wholeTextu
 bool Recompress(CTexture& t, const std::vector<uint32_t>& positions) {
     return ChangeFaces("Recompress " + t.name, t, [&] {
         for (uint32_t f = 0; f < t.faceCount; ++f)
-            if (positions.empty() || std::find(positions.begin(), positions.end(), f) != positions.end())
+            if (positions.empty() || std::find(positions.begin(), positions.end(), f) != positions.end()) {
+                ThrowIfWorkCancelled();
                 PackFace(t.faces[f]);
+            }
     });
 }
 

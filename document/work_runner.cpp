@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "list/work_cancel.h"
+
 namespace {
 
 std::atomic<int> busyScopes{0};
@@ -17,6 +19,8 @@ void RunWork(const std::string& what, const std::function<void()>& work) {
     if (Installed()) {
         Installed()(what, work);
     } else {
+        // A cancel asked for before this command belongs to no work of it.
+        if (!ModelBusy()) ClearWorkCancel();
         CModelBusyScope busy;
         work();
     }

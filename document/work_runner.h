@@ -10,7 +10,9 @@
 using WorkRunner = std::function<void(const std::string& what, const std::function<void()>& work)>;
 
 // Runs `work` (named `what` for the user: "Rotate Clockwise", "Saving") through the installed
-// runner and returns when it has ended; its exception reaches the caller.
+// runner and returns when it has ended; its exception reaches the caller. Work that polls
+// ThrowIfWorkCancelled (list/work_cancel.h) can be cancelled: CWorkCancelled then reaches the
+// caller, and the operation that ran the work has taken its changes back.
 void RunWork(const std::string& what, const std::function<void()>& work);
 // Installs `runner`; an empty function restores running in place. A runner holds a
 // CModelBusyScope from before the work starts until it has ended.

@@ -7,6 +7,7 @@
 #include "codec/face_pack.h"
 #include "codec/face_pack_pool.h"
 #include "list/byte_reader.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b) {
     uint32_t swapped = 0;
     std::vector<SFace*> repack;
     for (uint32_t i = 0; i < texture.faceCount; ++i) {
+        ThrowIfWorkCancelled();
         const SwapResult result = swapWithoutPacking(texture.faces[i], a, b);
         if (result == SwapResult::NeedsPacking) repack.push_back(&texture.faces[i]);
         if (result != SwapResult::NotSwapped) ++swapped;

@@ -7,6 +7,7 @@
 #include "imaging/normal_map.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ uint32_t rotateTextureFaces(CTexture& texture, bool clockwise) {
     for (uint32_t i = 0; i < texture.faceCount; ++i) {
         CImage* image = imageOf(texture, i);
         if (!image) continue;
+        ThrowIfWorkCancelled();
         clockwise ? rotateClockwise(*image) : rotateAnticlockwise(*image);
         turned.push_back(&texture.faces[i]);
     }

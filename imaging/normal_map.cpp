@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/height_kernel.h"
+#include "list/work_cancel.h"
 
 SOutput normalMapOutput;
 
@@ -99,7 +100,10 @@ uint32_t generateFaces(bool borderSensitive, const SNormalMapParameters& p, SOut
     const CTexture* texture = p.editTexture;
     if (!texture) return 0;
     if (p.editFace == SNormalMapParameters::AllFaces) {
-        for (uint32_t i = 0; i < texture->faceCount; ++i) generateFace(texture->faces[i], i, borderSensitive, p, output);
+        for (uint32_t i = 0; i < texture->faceCount; ++i) {
+            ThrowIfWorkCancelled();
+            generateFace(texture->faces[i], i, borderSensitive, p, output);
+        }
     } else if (p.editFace < texture->faceCount) {
         generateFace(texture->faces[p.editFace], p.editFace, borderSensitive, p, output);
     }

@@ -7,6 +7,7 @@
 #include "model/names.h"
 #include "codec/face_pack.h"
 #include "io/load_queue.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ bool WriteTexture(CRiffFile& file, CTexture& t) {
     if (!file.addChunk("ID  ", MakeNameField(t.name).data(), 8)) return false;
     for (uint32_t i = 0; i < t.faceCount; ++i) {
         SFace& face = t.faces[i];
+        ThrowIfWorkCancelled();  // a cancelled save stops at the next face; its temporary file goes
         if (!face.packed) PackFace(face);
         if (!face.packed || !file.addChunk("FACE", face.packed, face.packedSize)) return false;
     }

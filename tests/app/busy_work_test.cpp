@@ -162,7 +162,7 @@ TEST_F(SmallArchiveTest, ARotationRunsBesideTheLoopAndIsOneStepToUndo) {
     bool closed = true;
     form->busyStarted = [&] {
         during = Look(*form);
-        closed = form->close();  // refused while the work holds the archive
+        closed = form->close();  // refused while the work holds the archive, asked afterwards
     };
     form->RotateClockwiseClick();
     form->busyStarted = {};
@@ -170,6 +170,10 @@ TEST_F(SmallArchiveTest, ARotationRunsBesideTheLoopAndIsOneStepToUndo) {
     EXPECT_FALSE(during.undoEnabled);
     EXPECT_EQ(during.line.left(16), "Rotate Clockwise");
     EXPECT_FALSE(closed);
+    EXPECT_FALSE(form->programEnded);
+    ui.answers.push_back(UiAnswer::Cancel);
+    QApplication::processEvents();
+    EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_FALSE(form->programEnded);
     EXPECT_EQ(Shown(form->Undo1), "Undo Rotate Clockwise");
     // The first row of the turned face is the old face's first column, read from the top.

@@ -122,20 +122,22 @@ TEST_F(FileTest, AFailedSaveIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
 
-    // Exit: the same, the program goes on.
-    ui.answers.push_back(UiAnswer::Yes);
+    // Exit: the question comes again after the failed save; Cancel and the program goes on.
+    ui.answers = {UiAnswer::Yes, UiAnswer::Cancel};
+    const size_t askedBeforeExit = ui.questions.size();
     form->ExitClick();
+    EXPECT_EQ(ui.questions.size(), askedBeforeExit + 2);
     EXPECT_FALSE(form->programEnded);
     EXPECT_TRUE(document.archiveModified);
 
-    // Closing the window: Yes and No only; after the failed save the question comes again.
+    // Closing the window: after the failed save the question comes again.
     ui.answers = {UiAnswer::Yes, UiAnswer::No};
     const size_t asked = ui.questions.size();
     form->close();
     EXPECT_TRUE(form->programEnded);
     ASSERT_EQ(ui.questions.size(), asked + 2);
-    EXPECT_EQ(ui.questionButtons[asked], UiButtons::YesNo);
-    EXPECT_EQ(ui.questionButtons[asked + 1], UiButtons::YesNo);
+    EXPECT_EQ(ui.questionButtons[asked], UiButtons::YesNoCancel);
+    EXPECT_EQ(ui.questionButtons[asked + 1], UiButtons::YesNoCancel);
     EXPECT_EQ(FileBytes(), before);
 }
 

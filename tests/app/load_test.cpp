@@ -91,7 +91,7 @@ TEST_F(EditorTest, FailedFacesAreDroppedAndSummarisedInOrder) {
     EXPECT_TRUE(ui.messages[0].text.startsWith("One or more faces could not me decompressed: "));
     EXPECT_GT(ui.messages[0].text.size(), QString("One or more faces could not me decompressed: ").size());
     EXPECT_EQ(ui.messages[1].text,
-              "1 face(s) failed to load due to crc-mismatch\nbroken: face 0 (decompression failed)\n"
+              "1 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)\nbroken: face 0 (decompression failed)\n"
               "three: face 1 (crc mismatch)");
 }
 
@@ -149,7 +149,7 @@ TEST_F(EditorTest, TheLostFacesMessageNamesTwentyAndCountsTheRest) {
         Open(path);
         ASSERT_EQ(ui.messages.size(), 1u) << c.lost;
         const QStringList lines = ui.messages[0].text.split('\n');
-        EXPECT_EQ(lines.first(), QString("%1 face(s) failed to load due to crc-mismatch").arg(c.lost));
+        EXPECT_EQ(lines.first(), QString("%1 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)").arg(c.lost));
         EXPECT_EQ(lines.size(), 1 + c.named + (c.lost > 20 ? 1 : 0)) << c.lost;
         EXPECT_EQ(lines.last(), c.last) << c.lost;
         EXPECT_EQ(lines.filter("more").size(), c.lost > 20 ? 1 : 0) << c.lost;

@@ -202,7 +202,7 @@ TEST_F(EditorTest, FacesLostAtLoadAreNamedAndSavingWithoutThemIsAsked) {
     Start();
     Open(path);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "1 face(s) failed to load due to crc-mismatch\nstone/brick: face 1 (crc mismatch)");
+    EXPECT_EQ(ui.messages[0].text, "1 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)\nstone/brick: face 1 (crc mismatch)");
 
     SelectNode(Node({"stone", "brick"}));
     form->RotateClockwiseClick();
@@ -211,7 +211,7 @@ TEST_F(EditorTest, FacesLostAtLoadAreNamedAndSavingWithoutThemIsAsked) {
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].text.toStdString(),
               "1 face(s) of " + path + " could not be loaded and will be missing from the saved archive. Save anyway?");
-    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNo);
+    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoDefaultNo);
     EXPECT_EQ(testsupport::ReadBytes(path), file);  // No keeps everything as it is
     EXPECT_TRUE(document.archiveModified);
 
@@ -244,7 +244,7 @@ TEST_F(EditorTest, SaveAsAfterALoadThatLostFacesAsksAsSaveDoes) {
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].text.toStdString(),
               "1 face(s) of " + path + " could not be loaded and will be missing from the saved archive. Save anyway?");
-    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNo);
+    EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoDefaultNo);
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_EQ(document.archiveFileName, path);
 
@@ -279,10 +279,10 @@ TEST_F(EditorTest, ASecondLoadCountsOnlyItsOwnLostFaces) {
     Start();
     Open(dir.file("two.plq"));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith("2 face(s) failed to load due to crc-mismatch"));
+    EXPECT_TRUE(ui.messages[0].text.startsWith("2 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)"));
     Open(dir.file("one.plq"));
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].text, "1 face(s) failed to load due to crc-mismatch\nbrick: face 0 (crc mismatch)");
+    EXPECT_EQ(ui.messages[1].text, "1 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)\nbrick: face 0 (crc mismatch)");
 }
 
 // The main window after a few edits, its Edit menu open, into build/screenshots/edit_menu.png.

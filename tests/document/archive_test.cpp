@@ -262,7 +262,7 @@ TEST_F(ArchiveTest, FailedFacesAreDroppedAndSummarised) {
     EXPECT_EQ(rootFolder.textures.find("u")->faceCount, 0);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "One or more faces could not me decompressed: bz2_error: 'BZ_DATA_ERROR_MAGIC'");
-    EXPECT_EQ(messages[1], "1 face(s) failed to load due to crc-mismatch");
+    EXPECT_EQ(messages[1], "1 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)");
     // The last summary goes on to name every face that was dropped.
     EXPECT_EQ(messages[2],
               "1 face(s) failed to load: malformed face record\nt: face 1 (crc mismatch)\n"

@@ -1,0 +1,178 @@
+// A cancelled long command: the work stops at its next face, the operation takes back what it
+// had changed and leaves no step, and the archive is byte for byte as before. A cancelled save
+// keeps the old file and leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/face_pack.h"
+#include "codec/face_pack_pool.h"
+#include "document/document.h"
+#include "document/history.h"
+#include "document/operations.h"
+#include "document/work_runner.h"
+#include "imaging/face_transforms.h"
+#include "imaging/normal_map.h"
+#include "list/work_cancel.h"
+#include "support/temp_dir.h"
+
+using namespace testsupport;
+
+namespace {
+
+class WorkCancelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        NewArchive(dir.file("a.plq"));
+        stone = rootFolder.findOrCreate("stone");
+        brick = stone->textures.findOrCreate("brick");
+        brick->parent = stone;
+        for (uint8_t seed = 1; seed <= 3; ++seed) {
+            auto* image = new CImage(64, 64, 3);
+            for (uint64_t i = 0; i < image->byteSize(); ++i) image->data[i] = uint8_t(i * seed + i / 64);
+            EXPECT_TRUE(PackFace(*brick->appendFace(image), CompressionMode::BZ2));
+        }
+        const SSaveResult saved = SaveArchive();
+        ASSERT_TRUE(saved.saved) << saved.error;
+        // The user's cancel, as the window asks for it: once the work has begun, or never.
+        SetWorkRunner([this](const std::string&, const std::function<void()>& work) {
+            CModelBusyScope busy;
+            if (cancelAtStart) RequestWorkCancel();
+            work();
+        });
+    }
+    void TearDown() override {
+        SetWorkRunner({});
+        ClearWorkCancel();
+        ResetProgramState();
+    }
+    std::vector<uint8_t> ArchiveBytes() {
+        const std::string now = dir.file("now.plq");
+        EXPECT_TRUE(WriteArchiveFile(now, rootFolder, document.contentText).saved);
+        std::vector<uint8_t> bytes = ReadBytes(now);
+        std::filesystem::remove(now);
+        return bytes;
+    }
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    CTexFolder* stone = nullptr;
+    CTexture* brick = nullptr;
+    bool cancelAtStart = false;
+};
+
+}  // namespace
+
+TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
+    struct SCase {
+        const char* when;
+        bool atStart;
+        std::function<void()> run;
+    };
+    const std::vector<SCase> cases = {
+        {"Recompress, before the first face", true, [&] { Recompress(*brick); }},
+        {"Rotate, before the first face", true, [&] { ChangeFaces("Rotate", *brick, [&] { rotateTextureFaces(*brick, true); }); }},
+        {"between faces: the first is turned and packed", false,
+         [&] {
+             ChangeFaces("Rotate", *brick, [&] {
+                 rotateFace(*brick, 0, true);
+                 RequestWorkCancel();
+                 rotateFace(*brick, 1, true);
+                 PackFaces({&brick->faces[1]});
+             });
+         }},
+        {"after the last face", false,
+         [&] {
+             ChangeFaces("Rotate", *brick, [&] {
+                 rotateTextureFaces(*brick, true);
+                 RequestWorkCancel();
+             });
+         }},
+        {"a face appended", false,
+         [&] {
+             ChangeFaces("Append", *brick, [&] {
+                 brick->appendFace(new CImage(64, 64, 3));
+                 RequestWorkCancel();
+                 PackFaces({&brick->faces[3]});
+             });
+         }},
+        {"a derived texture made for the results", true,
+         [&] {
+             SOutput& output = *new SOutput;  // large: not on the stack
+             std::unique_ptr<SOutput> owner(&output);
+             output.images[0].allocate(64, 64, 3);
+             output.count = 1;
+             StoreDerivedMaps(*stone, *brick, true, true, output);
+         }},
+    };
+    const std::vector<uint8_t> before = ArchiveBytes();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.when);
+        cancelAtStart = c.atStart;
+        EXPECT_THROW(c.run(), CWorkCancelled);
+        ClearWorkCancel();
+        EXPECT_EQ(history.undoCount(), 0u);
+        EXPECT_FALSE(document.archiveModified);
+        EXPECT_EQ(brick->faceCount, 3u);
+        EXPECT_EQ(stone->textures.count(), 1u);
+        for (uint32_t f = 0; f < brick->faceCount; ++f) EXPECT_NE(brick->faces[f].image, nullptr) << "face " << f;
+        EXPECT_TRUE(ArchiveBytes() == before);
+    }
+    // Without a cancel the same work is one step.
+    cancelAtStart = false;
+    EXPECT_TRUE(ChangeFaces("Rotate", *brick, [&] { rotateTextureFaces(*brick, true); }));
+    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_FALSE(ArchiveBytes() == before);
+}
+
+TEST_F(WorkCancelTest, ACancelledSaveKeepsTheOldFileAndNoTemporaryFile) {
+    const std::vector<uint8_t> saved = ReadBytes(document.archiveFileName);
+    ASSERT_TRUE(DeleteFace(*brick, 2));
+    ASSERT_TRUE(document.archiveModified);
+    const std::vector<std::string> files = Files();
+    cancelAtStart = true;
+    // Every face has its record: the save stops while it writes the temporary file.
+    SSaveResult result = SaveArchive();
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(ReadBytes(document.archiveFileName) == saved);
+    EXPECT_EQ(Files(), files);
+    EXPECT_TRUE(document.archiveModified);
+    // Save As to a new name: nothing is made, the document keeps its name.
+    const std::string old = document.archiveFileName;
+    result = SaveArchiveAs(dir.file("b.plq"));
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(document.archiveFileName, old);
+    EXPECT_EQ(Files(), files);
+    // The next save goes through.
+    ClearWorkCancel();
+    cancelAtStart = false;
+    result = SaveArchive();
+    EXPECT_TRUE(result.saved) << result.error;
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(document.archiveModified);
+}
+
+TEST(WorkCancel, RunningInPlaceForgetsACancelAskedBeforeTheWork) {
+    RequestWorkCancel();
+    bool ran = false;
+    EXPECT_NO_THROW(RunWork("in place", [&] {
+        ThrowIfWorkCancelled();
+        ran = true;
+    }));
+    EXPECT_TRUE(ran);
+    RequestWorkCancel();
+    EXPECT_THROW(ThrowIfWorkCancelled(), CWorkCancelled);
+    ClearWorkCancel();
+    EXPECT_NO_THROW(ThrowIfWorkCancelled());
+}

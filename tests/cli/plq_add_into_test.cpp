@@ -7,23 +7,13 @@
 
 #include "cli/plq.h"
 #include "pictures/png_writer.h"
+#include "support/plq_run.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
 
 namespace {
-
-struct SRun {
-    int status;
-    std::string out, err;
-};
-
-SRun Plq(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = RunPlq(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 class PlqAddIntoTest : public ::testing::Test {
 protected:

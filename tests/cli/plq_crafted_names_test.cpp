@@ -11,22 +11,12 @@
 #include "model/latin1.h"
 #include "pictures/png_writer.h"
 #include "support/crafted_file_names.h"
+#include "support/plq_run.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
 
 namespace {
-
-struct SRun {
-    int status;
-    std::string out, err;
-};
-
-SRun Plq(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = RunPlq(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 void WritePicture(const std::string& path) {
     CImage image(64, 64, 3);

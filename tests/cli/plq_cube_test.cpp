@@ -12,23 +12,13 @@
 #include "imaging/normal_map.h"
 #include "pictures/png_reader.h"
 #include "pictures/png_writer.h"
+#include "support/plq_run.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-struct SRun {
-    int status;
-    std::string out, err;
-};
-
-SRun Plq(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = RunPlq(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 class PlqCubeTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "io/load_queue.h"
 #include "list/face_memory.h"
 #include "list/messages.h"
+#include "support/plq_run.h"
 #include "support/riff_bytes.h"
 #include "support/temp_dir.h"
 
@@ -184,17 +185,6 @@ std::string WriteOlderFixture(const TempDir& dir) {
     WriteBytes(path, Riff(Concat({Version(258), Chunk("CONT", std::string()), Chunk("ID  ", field), faces,
                                   Chunk("ID  ", Bytes{'t', 'w', 'o', ' ', ' ', ' ', ' ', ' '}), faces})));
     return path;
-}
-
-struct SRun {
-    int status;
-    std::string out, err;
-};
-
-SRun Plq(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = RunPlq(args, out, err);
-    return {status, out.str(), err.str()};
 }
 
 std::map<std::string, std::string> ReportedFailures(const std::string& out) {

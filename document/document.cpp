@@ -19,6 +19,7 @@
 #include "imaging/normal_map.h"
 #include "io/archive_format.h"
 #include "list/byte_reader.h"
+#include "list/face_memory.h"
 #include "document/history.h"
 #include "document/recovery.h"
 #include "document/work_runner.h"
@@ -37,10 +38,18 @@ void EmptyLoadQueue() {
     loadState.loadQueue.clear();
 }
 
+// The faces of the archive that was open, and the history's copies of them, are dropped, and
+// their memory given back to the system.
+void DropArchiveFaces() {
+    history.reset();
+    rootFolder.clear();
+    ReleaseUnusedFaceMemory();
+}
+
 void ResetProgramState() {
     chunkFile.close();
     faceFile.close();
-    rootFolder.clear();
+    DropArchiveFaces();
     document = SDocument{};
     EmptyLoadQueue();
     loadState.loadIndex = 0;
@@ -51,7 +60,6 @@ void ResetProgramState() {
     loadState.importPending = false;
     loadState.lostFaces.clear();
     compressionMode = CompressionMode::BZ2;
-    history.reset();
     ResetNormalMapState();
     ResetImportState();
 }
@@ -61,8 +69,7 @@ std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + "
 void NewArchive(const std::string& fileName) {
     document.archiveFileName = fileName;
     document.archiveOpen = true;
-    history.reset();
-    rootFolder.clear();
+    DropArchiveFaces();
     document.contentText.clear();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
@@ -96,8 +103,7 @@ std::string ReadContent() {
 }  // namespace
 
 ReopenResult Reopen(const FaceFound& found) {
-    history.reset();
-    rootFolder.clear();
+    DropArchiveFaces();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
     document.lostFaceList.clear();

@@ -25,6 +25,7 @@
 
 uint8_t* AllocateFaceBytes(size_t bytes) { return bytes ? new uint8_t[bytes] : nullptr; }
 void ReleaseFaceBytes(uint8_t* block) { delete[] block; }
+void ReleaseUnusedFaceMemory() {}
 SFaceMemoryUse FaceMemoryUse() { return {}; }
 
 #else
@@ -41,10 +42,27 @@ size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 struct SRegion {
     uint8_t* base;
     size_t size;
-    size_t used = 0;                        // bytes from base ever handed out
-    std::map<size_t, size_t> blocks;        // offset -> size of each block in use
-    std::multimap<size_t, size_t> freed;    // size -> offset of each freed block
+    size_t used = 0;                      // bytes from base ever handed out and not given back
+    std::map<size_t, size_t> blocks;      // offset -> size of each block in use
+    std::map<size_t, size_t> freed;       // offset -> size of each freed stretch below `used`
+    std::multimap<size_t, size_t> sizes;  // the same stretches by size -> offset, for best fit
     size_t blockBytes = 0;
+
+    bool empty() const { return blocks.empty(); }
+
+    void addFreed(size_t offset, size_t size) {
+        freed.emplace(offset, size);
+        sizes.emplace(size, offset);
+    }
+    void removeFreed(std::map<size_t, size_t>::iterator it) {
+        auto [first, last] = sizes.equal_range(it->second);
+        for (; first != last; ++first)
+            if (first->second == it->first) {
+                sizes.erase(first);
+                break;
+            }
+        freed.erase(it);
+    }
 };
 
 class CFaceMemory {
@@ -52,14 +70,21 @@ public:
     uint8_t* allocate(size_t bytes) {
         const size_t size = RoundUp(bytes, PageSize);
         std::lock_guard<std::mutex> lock(mutex_);
-        // A freed block that fits best, then the untouched end of a region, then a new region.
+        // A freed stretch that fits best, then the untouched end of a region, then a new region.
+        SRegion* best = nullptr;
+        std::multimap<size_t, size_t>::iterator bestFit;
         for (auto& [start, r] : regions_) {
-            const auto fit = r.freed.lower_bound(size);
-            if (fit == r.freed.end()) continue;
-            const size_t offset = fit->second, room = fit->first;
-            r.freed.erase(fit);
-            if (room > size) r.freed.emplace(room - size, offset + size);
-            return take(r, offset, size);
+            const auto fit = r.sizes.lower_bound(size);
+            if (fit != r.sizes.end() && (!best || fit->first < bestFit->first)) {
+                best = &r;
+                bestFit = fit;
+            }
+        }
+        if (best) {
+            const size_t offset = bestFit->second, room = bestFit->first;
+            best->removeFreed(best->freed.find(offset));
+            if (room > size) best->addFreed(offset + size, room - size);
+            return take(*best, offset, size);
         }
         for (auto& [start, r] : regions_)
             if (r.size - r.used >= size) {
@@ -80,14 +105,39 @@ public:
         if (block >= r.base + r.size) return false;
         const auto b = r.blocks.find(size_t(block - r.base));
         if (b == r.blocks.end()) return false;
-        r.blockBytes -= b->second;
-        r.freed.emplace(b->second, b->first);
+        size_t offset = b->first, size = b->second;
+        r.blockBytes -= size;
         r.blocks.erase(b);
-        if (r.blocks.empty()) {
-            munmap(r.base, r.size);
-            regions_.erase(it);
+        // Joined with the freed stretches on either side, so that freed space never splinters,
+        // and handed back to the untouched end when it reaches it.
+        auto next = r.freed.lower_bound(offset);
+        if (next != r.freed.begin()) {
+            auto previous = std::prev(next);
+            if (previous->first + previous->second == offset) {
+                offset = previous->first;
+                size += previous->second;
+                r.removeFreed(previous);
+            }
         }
+        if (next != r.freed.end() && offset + size == next->first) {
+            size += next->second;
+            r.removeFreed(next);
+        }
+        if (offset + size == r.used)
+            r.used = offset;
+        else
+            r.addFreed(offset, size);
+        if (r.empty() && (r.size != RegionBytes || spareRegions() > 1)) unmap(it);
         return true;
+    }
+
+    void releaseUnused() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = regions_.begin(); it != regions_.end();) {
+            auto next = std::next(it);
+            if (it->second.empty()) unmap(it);
+            it = next;
+        }
     }
 
     SFaceMemoryUse use() {
@@ -107,6 +157,17 @@ private:
         r.blocks.emplace(offset, size);
         r.blockBytes += size;
         return r.base + offset;
+    }
+
+    size_t spareRegions() const {
+        size_t n = 0;
+        for (const auto& [start, r] : regions_) n += r.empty();
+        return n;
+    }
+
+    void unmap(std::map<uintptr_t, SRegion>::iterator it) {
+        munmap(it->second.base, it->second.size);
+        regions_.erase(it);
     }
 
     // A new region of at least `size` bytes at a 2 MiB boundary, advised for huge pages: the
@@ -149,6 +210,8 @@ void ReleaseFaceBytes(uint8_t* block) {
     if (!block) return;
     if (!Memory().release(block)) delete[] block;
 }
+
+void ReleaseUnusedFaceMemory() { Memory().releaseUnused(); }
 
 SFaceMemoryUse FaceMemoryUse() { return Memory().use(); }
 

@@ -9,9 +9,9 @@
 //   build-bench/bench/bench_load_memory --core ARCHIVE   (the core's load alone, as plq's)
 //
 // Printed: textures, faces, pixel and record bytes, resident memory after the load against the
-// goal 1.2 x (pixels + records) + 60 MiB, and the bookkeeping: what the load added to the heap's
-// bytes in use beyond the faces' bytes (texture, face and picture objects, allocation headers,
-// and in the editor the tree's items).
+// goal 1.2 x (pixels + records) + 60 MiB, the bookkeeping: what the load added to the bytes in
+// use beyond the faces' bytes (texture, face and picture objects, allocation headers, blocks
+// rounded to pages, and in the editor the tree's items), and the face memory's regions.
 #include <malloc.h>
 
 #include <QApplication>
@@ -28,15 +28,17 @@
 #include "silent_ui.h"
 #include "document/document.h"
 #include "io/load_queue.h"
+#include "list/face_memory.h"
 #include "list/heap_tuning.h"
 #include "model/folder.h"
 
 namespace {
 
-// Bytes the heap hands out, small blocks and those mapped on their own.
+// Bytes handed out: the heap's small blocks and those it maps on their own, and the blocks in
+// face memory, which holds the larger faces' pixels and records outside the heap.
 size_t HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + FaceMemoryUse().blockBytes;
 }
 
 double ResidentMiB() {
@@ -110,6 +112,10 @@ int main(int argc, char** argv) {
     const double heldMiB = double(heldAfter - heldBefore) / (1024.0 * 1024.0);
     std::printf("  heap in use grew %.2f MiB: bookkeeping beyond the faces' bytes %.2f MiB (%.0f bytes a texture)\n",
                 heldMiB, heldMiB - faceMiB, (heldMiB - faceMiB) * 1024.0 * 1024.0 / double(bytes.textures ? bytes.textures : 1));
+    const SFaceMemoryUse regions = FaceMemoryUse();
+    std::printf("  face memory: %zu regions, %.1f MiB mapped, %.1f MiB of it in %zu blocks\n", regions.regions,
+                double(regions.mappedBytes) / (1024.0 * 1024.0), double(regions.blockBytes) / (1024.0 * 1024.0),
+                regions.blocks);
     ResetEditorState();
     SetUiServices(nullptr);
     return 0;

@@ -1,5 +1,6 @@
-// Face memory: large blocks in regions advised for huge pages, freed blocks reused, regions given
-// back once nothing in them is in use, and the same from several threads at once.
+// Face memory: large blocks in regions advised for huge pages, freed blocks joined and reused,
+// regions given back once nothing in them is in use (one kept until ReleaseUnusedFaceMemory), and
+// the same from several threads at once.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,6 +51,7 @@ class FaceMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (OnHeap) GTEST_SKIP() << "under AddressSanitizer every block comes from the heap";
+        ReleaseUnusedFaceMemory();
         baseline = FaceMemoryUse();
     }
     SFaceMemoryUse baseline;
@@ -69,6 +71,8 @@ TEST_F(FaceMemoryTest, LargeBlocksLiveInHugePageRegionsThatAreGivenBack) {
     }
     ReleaseFaceBytes(small);
     ReleaseFaceBytes(a);
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions + 1);  // kept for the next face
+    ReleaseUnusedFaceMemory();
     use = FaceMemoryUse();
     EXPECT_EQ(use.regions, baseline.regions);
     EXPECT_EQ(use.mappedBytes, baseline.mappedBytes);
@@ -98,6 +102,48 @@ TEST_F(FaceMemoryTest, FreedBlocksAreReused) {
     const SFaceMemoryUse use = FaceMemoryUse();
     EXPECT_EQ(use.regions, baseline.regions + 1);
     for (uint8_t* p : {keep, c, d, e}) ReleaseFaceBytes(p);
+    ReleaseUnusedFaceMemory();
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
+}
+
+TEST_F(FaceMemoryTest, FreedNeighboursJoinAndAnEmptyRegionStartsAgainFromItsFront) {
+    const size_t mib = size_t(1) << 20;
+    uint8_t* keep = AllocateFaceBytes(mib);
+    uint8_t* a = AllocateFaceBytes(mib);
+    uint8_t* b = AllocateFaceBytes(mib);
+    uint8_t* c = AllocateFaceBytes(mib);
+    uint8_t* tail = AllocateFaceBytes(mib);  // keeps the stretch below it from the untouched end
+    ReleaseFaceBytes(b);
+    ReleaseFaceBytes(a);
+    uint8_t* ab = AllocateFaceBytes(2 * mib);
+    EXPECT_EQ(ab, a);
+    ReleaseFaceBytes(ab);
+    ReleaseFaceBytes(c);
+    uint8_t* abc = AllocateFaceBytes(3 * mib);
+    EXPECT_EQ(abc, a);
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions + 1);
+    for (uint8_t* p : {tail, abc, keep}) ReleaseFaceBytes(p);
+    uint8_t* whole = AllocateFaceBytes(5 * mib);
+    EXPECT_EQ(whole, keep);
+    ReleaseFaceBytes(whole);
+    ReleaseUnusedFaceMemory();
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
+}
+
+TEST_F(FaceMemoryTest, FacesDecodedAndDroppedOneAfterAnotherReuseOneRegion) {
+    const size_t mib = size_t(1) << 20;
+    uint8_t* first = AllocateFaceBytes(4 * mib);
+    ReleaseFaceBytes(first);
+    for (int face = 0; face < 20; ++face) {
+        uint8_t* p = AllocateFaceBytes(size_t(1 + face % 4) * mib);
+        EXPECT_EQ(p, first) << face;
+        ReleaseFaceBytes(p);
+        EXPECT_EQ(FaceMemoryUse().regions, baseline.regions + 1) << face;
+    }
+    // A block too large for a region has one of its own, given back at once.
+    ReleaseFaceBytes(AllocateFaceBytes(40 * mib));
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions + 1);
+    ReleaseUnusedFaceMemory();
     EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
 }
 
@@ -118,9 +164,9 @@ TEST_F(FaceMemoryTest, ThreadsAllocateSideBySide) {
         });
     for (std::thread& t : threads) t.join();
     for (size_t t = 0; t < intact.size(); ++t) EXPECT_TRUE(intact[t]) << t;
-    const SFaceMemoryUse use = FaceMemoryUse();
-    EXPECT_EQ(use.blocks, baseline.blocks);
-    EXPECT_EQ(use.regions, baseline.regions);
+    EXPECT_EQ(FaceMemoryUse().blocks, baseline.blocks);
+    ReleaseUnusedFaceMemory();
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the same from several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -143,6 +144,45 @@ TEST_F(FaceMemoryTest, FacesDecodedAndDroppedOneAfterAnotherReuseOneRegion) {
     // A block too large for a region has one of its own, given back at once.
     ReleaseFaceBytes(AllocateFaceBytes(40 * mib));
     EXPECT_EQ(FaceMemoryUse().regions, baseline.regions + 1);
+    ReleaseUnusedFaceMemory();
+    EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
+}
+
+// Random sizes come and go; no two blocks in use may ever share a byte, and each keeps what was
+// written into it.
+TEST_F(FaceMemoryTest, BlocksInUseNeverOverlapWhateverOrderTheyComeAndGo) {
+    struct SBlock {
+        uint8_t* p;
+        size_t size;
+        uint8_t tag;
+    };
+    std::vector<SBlock> live;
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int step = 0; step < 3000; ++step) {
+        if (live.size() < 40 && (live.empty() || next() % 3 != 0)) {
+            const size_t size = FaceMemorySmallestBlock + (next() >> 8) % (size_t(9) << 20);
+            const uint8_t tag = uint8_t(step);
+            uint8_t* p = AllocateFaceBytes(size);
+            p[0] = p[size / 2] = p[size - 1] = tag;
+            live.push_back({p, size, tag});
+        } else {
+            const size_t i = next() % live.size();
+            ReleaseFaceBytes(live[i].p);
+            live.erase(live.begin() + long(i));
+        }
+        std::vector<SBlock> sorted = live;
+        std::sort(sorted.begin(), sorted.end(), [](const SBlock& a, const SBlock& b) { return a.p < b.p; });
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            const SBlock& b = sorted[i];
+            ASSERT_TRUE(b.p[0] == b.tag && b.p[b.size / 2] == b.tag && b.p[b.size - 1] == b.tag) << step;
+            if (i + 1 < sorted.size()) {
+                ASSERT_LE(b.p + b.size, sorted[i + 1].p) << step;
+            }
+        }
+    }
+    for (const SBlock& b : live) ReleaseFaceBytes(b.p);
+    EXPECT_EQ(FaceMemoryUse().blocks, baseline.blocks);
     ReleaseUnusedFaceMemory();
     EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
 }

@@ -136,23 +136,27 @@ int RunQuietly(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs `plq verify` through GNU time, which forks it from its own small process: a child spawned
-// straight from this (large) benchmark process would inherit our resident size in its peak.
+// Times `plq verify` spawned straight from here, as a script runs it. Its peak memory comes from
+// one more run through GNU time, which forks it from its own small process: a child spawned from
+// this (large) benchmark process would inherit our resident size in its peak, and timing through
+// GNU time would add that program's own start to every run.
 void PlqVerify(benchmark::State& state, SModeArchive* a) {
-    const std::string report = archiveDir + "/peak.txt";
-    long peakKiB = 0;
     for (auto _ : state) {
-        const int status = RunQuietly({"/usr/bin/time", "-f", "%M", "-o", report, plqPath, "verify", a->path});
+        const int status = RunQuietly({plqPath, "verify", a->path});
         if (status < 0) {
-            state.SkipWithError("cannot start /usr/bin/time (package time)");
+            state.SkipWithError("cannot start plq");
             return;
         }
         if (status != 0) state.SkipWithError("plq verify failed");
-        std::ifstream in(report);
-        long kib = 0;
-        in >> kib;
-        peakKiB = std::max(peakKiB, kib);
     }
+    const std::string report = archiveDir + "/peak.txt";
+    if (RunQuietly({"/usr/bin/time", "-f", "%M", "-o", report, plqPath, "verify", a->path}) < 0) {
+        state.SkipWithError("cannot start /usr/bin/time (package time)");
+        return;
+    }
+    std::ifstream in(report);
+    long peakKiB = 0;
+    in >> peakKiB;
     state.counters["peak_MB"] = double(peakKiB) * 1024 / 1e6;
     state.counters["peak_per_pixel_bytes"] = double(peakKiB) * 1024 / double(a->pixelBytes);
 }

@@ -111,10 +111,12 @@ void TForm1::NewArchiveClick() {
     readOnlyOpen = readOnly;
     ::NewArchive(PathBytes(*chosen));
     RememberArchive(document.archiveFileName);
+    ShowArchiveAppeared();
+}
+
+void TForm1::ShowArchiveAppeared() {
     UpdateArchiveControls();
     RefreshTree();
-    // A new archive starts with its top level listed, as an opened one does: the commands that
-    // add to the selected folder then work at once.
     if (rootNode()) TreeView1->setCurrentItem(rootNode());
     viewState.listSelection.fromTree = true;
     SelectFromTree();

@@ -180,6 +180,9 @@ public:
     bool ConfirmDiscard(bool yesNoOnly);
     void UpdateArchiveControls();
     void UpdateCaption();
+    // An archive that appeared whole at once (made new, or recovered) shown with its top level
+    // listed, as an opened one is: the commands that add to the selected folder then work at once.
+    void ShowArchiveAppeared();
     // Save with its failure shown: a message naming the file and the reason. True when saved.
     bool SaveReported();
     // A save's failure as a message; a cancelled save in the status bar.

@@ -65,12 +65,7 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         ViewerTexturesChanged(true);
         readOnlyOpen = false;
         const SRecovered r = RecoverJournal(offer.journalPath);
-        UpdateArchiveControls();
-        RefreshTree();
-        if (rootNode()) TreeView1->setCurrentItem(rootNode());
-        viewState.listSelection.fromTree = true;
-        SelectFromTree();
-        UpdateCaption();
+        ShowArchiveAppeared();
         for (const std::string& text : r.loadMessages) Ui().message("message", PathText(text));
         if (!r.ok) {
             Ui().message("message", PathText("cannot recover " + offer.header.archivePath + ": " + r.problem));

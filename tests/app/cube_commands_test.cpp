@@ -14,6 +14,7 @@
 #include "imaging/normal_map.h"
 #include "pictures/png_reader.h"
 #include "pictures/png_writer.h"
+#include "support/cube_pictures.h"
 
 using namespace editortest;
 
@@ -25,19 +26,8 @@ protected:
         SmallArchiveTest::SetUp();
         for (uint32_t slot = 0; slot < 6; ++slot) faces.emplace_back(PatternImage(64, 64, 3, uint8_t(10 + slot)));
     }
-    std::unique_ptr<CImage> picture(CubeLayout layout) {
-        const CImage* pointers[6];
-        for (int i = 0; i < 6; ++i) pointers[i] = faces[i].get();
-        std::string reason;
-        auto p = AssembleCubePicture(pointers, layout, reason);
-        EXPECT_TRUE(p) << reason;
-        return p;
-    }
-    std::string save(const CImage& image, const std::string& name) {
-        std::string error;
-        EXPECT_TRUE(SavePng(image, dir.file(name), error)) << error;
-        return dir.file(name);
-    }
+    std::unique_ptr<CImage> picture(CubeLayout layout) { return testsupport::AssembledCube(faces, layout); }
+    std::string save(const CImage& image, const std::string& name) { return testsupport::SavedPng(dir, image, name); }
     static std::vector<uint8_t> BytesOf(const CImage& image) { return {image.data, image.data + image.byteSize()}; }
 
     std::vector<std::unique_ptr<CImage>> faces;

@@ -18,6 +18,7 @@
 #include "document/operations.h"
 #include "document/recovery.h"
 #include "document/recovery_replay.h"
+#include "support/journal_files.h"
 
 extern char** environ;
 
@@ -41,13 +42,7 @@ protected:
     }
     std::string store() const { return dir.file("store"); }
 
-    std::vector<std::string> Journals() const {
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(store(), ec))
-            if (e.path().extension() == ".journal") found.push_back(e.path().string());
-        return found;
-    }
+    std::vector<std::string> Journals() const { return testsupport::JournalFilesIn(store()); }
 
     // What an editor killed after renaming "top" and making a folder leaves behind.
     void LeaveJournal() {

@@ -12,6 +12,7 @@
 #include "imaging/normal_map.h"
 #include "pictures/png_reader.h"
 #include "pictures/png_writer.h"
+#include "support/cube_pictures.h"
 #include "support/plq_run.h"
 #include "support/temp_dir.h"
 
@@ -31,19 +32,8 @@ protected:
             faces.push_back(std::move(face));
         }
     }
-    std::unique_ptr<CImage> picture(CubeLayout layout) {
-        const CImage* pointers[6];
-        for (int i = 0; i < 6; ++i) pointers[i] = faces[i].get();
-        std::string reason;
-        auto p = AssembleCubePicture(pointers, layout, reason);
-        EXPECT_TRUE(p) << reason;
-        return p;
-    }
-    std::string save(const CImage& image, const std::string& name) {
-        std::string error;
-        EXPECT_TRUE(SavePng(image, dir.file(name), error)) << error;
-        return dir.file(name);
-    }
+    std::unique_ptr<CImage> picture(CubeLayout layout) { return testsupport::AssembledCube(faces, layout); }
+    std::string save(const CImage& image, const std::string& name) { return testsupport::SavedPng(dir, image, name); }
     static bool SamePixels(const CImage& a, const CImage& b) {
         return a.width == b.width && a.height == b.height && a.channels == b.channels &&
                std::memcmp(a.data, b.data, size_t(a.byteSize())) == 0;

@@ -14,6 +14,7 @@
 #include "document/recovery_journal.h"
 #include "document/recovery_replay.h"
 #include "list/byte_reader.h"
+#include "support/journal_files.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -45,13 +46,7 @@ protected:
         return ReadAll(path);
     }
 
-    std::vector<std::string> Journals() const {
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(store(), ec))
-            if (e.path().extension() == ".journal") found.push_back(e.path().string());
-        return found;
-    }
+    std::vector<std::string> Journals() const { return testsupport::JournalFilesIn(store()); }
 
     // Edits until the journal holds `steps` steps, with the archive Save writes after each.
     std::vector<std::vector<uint8_t>> EditSteps(uint32_t seed, uint32_t steps) {

@@ -12,20 +12,12 @@
 #include <vector>
 
 #include "list/face_memory.h"
+#include "support/address_sanitizer.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool OnHeap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool OnHeap = true;
-#else
-constexpr bool OnHeap = false;
-#endif
-#else
-constexpr bool OnHeap = false;
-#endif
+// Under AddressSanitizer every block comes from the heap.
+constexpr bool OnHeap = testsupport::UnderAddressSanitizer;
 
 // The VmFlags of the mapping that holds `p` in /proc/self/smaps ("" when none is found).
 std::string VmFlagsOf(const void* p) {

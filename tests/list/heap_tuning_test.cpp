@@ -7,6 +7,7 @@
 #include <string>
 
 #include "list/heap_tuning.h"
+#include "support/address_sanitizer.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,17 +15,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool OwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool OwnAllocator = true;
-#else
-constexpr bool OwnAllocator = false;
-#endif
-#else
-constexpr bool OwnAllocator = false;
-#endif
+constexpr bool OwnAllocator = testsupport::UnderAddressSanitizer;
 
 TEST(HeapTuning, AFaceSizedBlockComesFromTheHeapAndTheEnvironmentStays) {
     const char* before = std::getenv("GLIBC_TUNABLES");

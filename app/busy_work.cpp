@@ -6,7 +6,9 @@
 // as before, and stores its result through the operations layer as one step to undo.
 //
 // The user may want out: the Cancel button beside the gauge, or Escape, asks the work to stop at
-// its next face; the operation then takes back what it had done and the status bar says so. Exit
+// its next face; the operation then takes back what it had done and the status bar says so. Work
+// that cannot stop half-way (one picture decoded, a step undone) shows no Cancel and Escape
+// leaves it running. Exit
 // and the window's close button, pressed meanwhile, are remembered and asked once the work ends.
 #include <QAction>
 #include <QApplication>
@@ -53,7 +55,7 @@ void TForm1::createBusyLine() {
 }
 
 void TForm1::CancelBusyClick() {
-    if (!busy() || WorkCancelRequested()) return;
+    if (!busy() || !busyCancellable || WorkCancelRequested()) return;
     RequestWorkCancel();
     BusyCancel->setEnabled(false);  // asked once; the work stops at its next face
 }
@@ -98,8 +100,9 @@ std::string CBusyProgress::currentItem() {
 
 bool TForm1::busy() const { return ModelBusy(); }
 
-void TForm1::EnterBusy(const QString& what) {
+void TForm1::EnterBusy(const QString& what, WorkCancel cancel) {
     if (busyDepth++ > 0) return;
+    busyCancellable = cancel == WorkCancel::Offered;
     // The window's own focus child, which it keeps while inactive too (a modal window that has
     // just closed leaves the application without a focus widget until the window is active again).
     focusBeforeBusy = focusWidget();
@@ -122,7 +125,7 @@ void TForm1::EnterBusy(const QString& what) {
     BusyGauge->setRange(0, 0);  // moving to and fro until the work tells how far it is
     BusyGauge->show();
     BusyCancel->setEnabled(true);
-    BusyCancel->show();
+    BusyCancel->setVisible(busyCancellable);
     if (!busyKeys) busyKeys = std::make_unique<BusyKeyFilter>(*this);
     qApp->installEventFilter(busyKeys.get());
 }
@@ -139,6 +142,7 @@ void TForm1::LeaveBusy() {
     BusyLabel->setToolTip({});
     BusyGauge->hide();
     BusyCancel->hide();
+    busyCancellable = false;
     if (focusBeforeBusy && focusBeforeBusy->isEnabled() && focusBeforeBusy->isVisibleTo(this))
         focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     focusBeforeBusy = nullptr;
@@ -172,13 +176,13 @@ bool IsCancellation(const std::exception_ptr& failure) {
     }
 }
 
-void TForm1::RunBusy(const QString& what, const std::function<void()>& work) {
+void TForm1::RunBusy(const QString& what, WorkCancel cancel, const std::function<void()>& work) {
     // Work started from a worker, or before the window is up, simply runs.
     if (QThread::currentThread() != thread()) {
         work();
         return;
     }
-    EnterBusy(what);
+    EnterBusy(what, cancel);
     if (busyDepth == 1) ClearWorkCancel();  // a request left from before is no one's
     busyProgress.start(0);
     busyProgress.item({});

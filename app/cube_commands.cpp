@@ -14,6 +14,7 @@
 #include "document/operations.h"
 #include "imaging/cube_layout.h"
 #include "imaging/face_transforms.h"
+#include "list/work_cancel.h"
 #include "pictures/cube_pictures.h"
 
 namespace {
@@ -40,7 +41,7 @@ void TForm1::ImportCubeMap1Click() {
     }
     std::string reason;
     std::vector<std::unique_ptr<CImage>> faces;
-    RunBusy("Importing cube map", [&] { faces = LoadCubeFaces(files, reason); });
+    RunBusy("Importing cube map", WorkCancel::NotOffered, [&] { faces = LoadCubeFaces(files, reason); });
     if (faces.empty()) {
         Message("Not a cube map: " + QString::fromStdString(reason));
         return;
@@ -51,19 +52,25 @@ void TForm1::ImportCubeMap1Click() {
     if (!name) return;
     const uint32_t side = ProposedCubeSide(faces[0]->width);
     CTexture* texture = nullptr;
-    RunBusy("Importing cube map", [&] {
-        texture = ImportCubeUnpacked(faces, side, *name, folder, reason);
-        if (!texture) return;
-        std::vector<SFace*> unpacked;
-        for (uint32_t i = 0; i < texture->faceCount; ++i) unpacked.push_back(&texture->faces[i]);
-        PackFaces(unpacked);
-    });
+    SImported imported;
+    try {
+        RunBusy("Importing cube map", WorkCancel::Offered, [&] {
+            texture = ImportCubeUnpacked(faces, side, *name, folder, reason);
+            if (!texture) return;
+            imported.textures.push_back({&folder, texture});
+            std::vector<SFace*> unpacked;
+            for (uint32_t i = 0; i < texture->faceCount; ++i) unpacked.push_back(&texture->faces[i]);
+            PackFaces(unpacked);
+        });
+    } catch (...) {
+        // A cancel while packing: the texture is in the folder already, not yet recorded.
+        DiscardImport(imported);
+        throw;
+    }
     if (!texture) {
         Message("Not imported: " + QString::fromStdString(reason));
         return;
     }
-    SImported imported;
-    imported.textures.push_back({&folder, texture});
     if (RecordImport(ImportDescription(imported.textures), imported)) {
         ViewerTexturesChanged();
         RefreshTree();
@@ -88,7 +95,7 @@ void TForm1::ExportCubeCross1Click() {
     if (!chosen) return;
     std::string reason;
     bool written = false;
-    RunBusy("Exporting", [&] { written = ExportCubePicture(*s.texture, CubeLayout::HorizontalCross, PathBytes(*chosen), reason); });
+    RunBusy("Exporting", WorkCancel::NotOffered, [&] { written = ExportCubePicture(*s.texture, CubeLayout::HorizontalCross, PathBytes(*chosen), reason); });
     if (!written) Message("Unable to save the cube map: " + QString::fromStdString(reason));
 }
 

@@ -63,7 +63,7 @@ void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces) {
     options.uncompressed = choice.uncompressed;
     std::string error;
     bool saved = false;
-    RunBusy("Exporting", [&] { saved = SaveDds(faces, PathBytes(*chosen), options, error); });
+    RunBusy("Exporting", WorkCancel::Offered, [&] { saved = SaveDds(faces, PathBytes(*chosen), options, error); });
     if (!saved) Ui().message("message", "Unable to save DDS (" + QString::fromStdString(error) + "): " + *chosen);
 }
 
@@ -94,7 +94,7 @@ void TForm1::ExporttoDds2Click() {
     if (!chosen) return;
     const std::string directory = PathBytes(*chosen) + "/";
     std::vector<std::string> failed;
-    RunBusy("Exporting", [&] {
+    RunBusy("Exporting", WorkCancel::Offered, [&] {
         busyProgress.start(folder->textures.count());
         for (uint32_t t = 0; t < folder->textures.count(); ++t) {
             const CTexture& texture = *folder->textures.at(t);

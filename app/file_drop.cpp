@@ -103,7 +103,7 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
                 }
             } else if (IsTexFileName(path)) {
                 CTexture* texture = nullptr;
-                RunBusy("Importing " + p, [&] { texture = ReadTexFile(path, folder); });
+                RunBusy("Importing " + p, WorkCancel::NotOffered, [&] { texture = ReadTexFile(path, folder); });
                 if (texture) {
                     imported.textures.push_back({&folder, texture});
                     ++added;
@@ -111,13 +111,9 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
             }
         }
         // The pictures' faces packed together, on every core.
-        if (!unpacked.empty()) RunBusy("Packing", [&unpacked] { PackFaces(unpacked); });
+        if (!unpacked.empty()) RunBusy("Packing", WorkCancel::Offered, [&unpacked] { PackFaces(unpacked); });
     } catch (const CWorkCancelled&) {
-        // A cancelled import takes nothing in: the textures made so far leave the folder again.
-        for (auto& [holder, t] : imported.textures) {
-            holder->textures.detach(t);
-            delete t;
-        }
+        DiscardImport(imported);  // a cancelled import takes nothing in
         throw;
     }
     if (added && RecordImport(ImportDescription(imported.textures), imported)) {

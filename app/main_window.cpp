@@ -67,8 +67,8 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
 
     FormCreate();
     // The core's long work runs beside this window's event loop.
-    SetWorkRunner([this](const std::string& what, const std::function<void()>& work) {
-        RunBusy(QString::fromStdString(what), work);
+    SetWorkRunner([this](const std::string& what, WorkCancel cancel, const std::function<void()>& work) {
+        RunBusy(QString::fromStdString(what), cancel, work);
     });
     history.setListener([this] {
         UpdateEditMenu();

@@ -20,6 +20,7 @@
 #include "app/drop_actions.h"
 #include "app/list_rows.h"
 #include "app/view_state.h"
+#include "document/work_runner.h"
 
 class QAction;
 class QLabel;
@@ -238,9 +239,10 @@ public:
 
     // Long work (app/busy_work.cpp): `work` runs on a thread of its own while this thread keeps
     // the window alive, its commands disabled, the cursor busy and `what` in the status bar with
-    // a gauge. Returns when the work has ended; an exception it threw is thrown on here, and the
-    // messages it showed are shown afterwards. The work must not touch the views or UiServices.
-    void RunBusy(const QString& what, const std::function<void()>& work);
+    // a gauge, and with Cancel beside it when `cancel` offers one. Returns when the work has ended;
+    // an exception it threw is thrown on here, and the messages it showed are shown afterwards.
+    // The work must not touch the views or UiServices.
+    void RunBusy(const QString& what, WorkCancel cancel, const std::function<void()>& work);
     // The document's busy state (ModelBusy): the status bar, the thumbnails and closing ask it
     // before they read the model.
     bool busy() const;
@@ -248,8 +250,8 @@ public:
     QLabel* BusyLabel = nullptr;
     QProgressBar* BusyGauge = nullptr;
     QToolButton* BusyCancel = nullptr;  // beside the gauge; Escape does the same
-    // Asks the running work to stop at its next face: the command is taken back as if it had
-    // never run, and the status bar says "<command> cancelled".
+    // Asks the running work, when it was offered a cancel, to stop at its next face: the command
+    // is taken back as if it had never run, and the status bar says "<command> cancelled".
     void CancelBusyClick();
     // Exit or the close button while the work runs: asked once it has ended.
     void ExitAfterBusy();
@@ -432,10 +434,11 @@ private:
     void createBusyLine();
     void createThumbnails();
     void createRecoveryWatch();
-    void EnterBusy(const QString& what);
+    void EnterBusy(const QString& what, WorkCancel cancel);
     void LeaveBusy();
     void ShowBusyProgress(const QString& what);
     int busyDepth = 0;
+    bool busyCancellable = false;  // the outermost work's; nested work runs under its terms
     // While the work runs: Escape cancels it, the Exit keys are remembered.
     class BusyKeyFilter : public QObject {
     public:

@@ -465,7 +465,7 @@ void TForm4::Button1Click() {
     const bool border = borderSensitive();
     setEnabled(false);
     try {
-        RunWork(normalMapParameters.normalMode ? "Create NormalMap" : "Create HeightMap", [border] { generateFaces(border); });
+        RunWork(normalMapParameters.normalMode ? "Create NormalMap" : "Create HeightMap", WorkCancel::Offered, [border] { generateFaces(border); });
     } catch (const CWorkCancelled&) {
         // Nothing was stored yet: the window stays open with its settings, to try again or leave.
         normalMapOutput.count = 0;

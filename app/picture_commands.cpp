@@ -58,7 +58,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
     const QString busyText = "Importing " + PathText(path);
     std::unique_ptr<CImage> picture;
     std::vector<std::unique_ptr<CImage>> further;  // the other faces of a DDS cube map
-    RunBusy(busyText, [&] { picture.reset(LoadPrimaryPicture(path, &further)); });
+    RunBusy(busyText, WorkCancel::NotOffered, [&] { picture.reset(LoadPrimaryPicture(path, &further)); });
     if (!picture) return nullptr;
     if (picture->width == 0 || picture->height == 0) {
         Message("The picture has no pixels:\n" + PathText(path));
@@ -81,7 +81,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
     const auto name = AskFreeTextureName(folder, TextureNameFromPath(path), true);
     if (!name) return nullptr;
     CTexture* texture = nullptr;
-    RunBusy(busyText, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder,
+    RunBusy(busyText, WorkCancel::NotOffered, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder,
                                                              std::move(further)); });
     return texture;
 }

@@ -114,7 +114,7 @@ void TForm1::ExportFolderOrSelection(bool bitmaps) {
         Ui().chooseDirectory(bitmaps ? "Export Folder to Bitmaps" : "Export Folder to Texture-Files");
     if (!chosen) return;
     const std::string directory = PathBytes(*chosen) + "/";
-    RunBusy("Exporting", [&] {
+    RunBusy("Exporting", WorkCancel::Offered, [&] {
         busyProgress.start(folder->textures.count());
         for (uint32_t t = 0; t < folder->textures.count(); ++t) {
             ThrowIfWorkCancelled();  // the files written so far stay; the archive is untouched
@@ -146,13 +146,13 @@ void TForm1::ExportFaceToPicture(const SFace& face) {
     // The file type chosen in the dialog decides, and so does a name typed with ".png".
     const bool png = d.chosenFilter == 1 || EndsWithPng(*chosen);
     if (!png) {
-        RunBusy("Exporting", [&] { ExportFaceToBitmaps(*face.image, path); });
+        RunBusy("Exporting", WorkCancel::NotOffered, [&] { ExportFaceToBitmaps(*face.image, path); });
         return;
     }
     // PNG keeps colour and alpha in one file.
     std::string error;
     bool saved = false;
-    RunBusy("Exporting", [&] { saved = SavePng(*face.image, path, error); });
+    RunBusy("Exporting", WorkCancel::NotOffered, [&] { saved = SavePng(*face.image, path, error); });
     if (!saved)
         Ui().message("message", "Unable to save PNG (" + QString::fromStdString(error) + "): " + *chosen);
 }
@@ -166,12 +166,12 @@ void TForm1::ExportFaceToTex(const SFace& face) {
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
-    RunBusy("Exporting", [&] { ExportFaceToTexFile(face, PathBytes(*chosen)); });
+    RunBusy("Exporting", WorkCancel::NotOffered, [&] { ExportFaceToTexFile(face, PathBytes(*chosen)); });
 }
 
 void TForm1::ExportAlltoexported1Click() {
     uint32_t written = 0;
-    RunBusy("Export All", [&written] { written = ExportAll(rootFolder, "./exported"); });
+    RunBusy("Export All", WorkCancel::NotOffered, [&written] { written = ExportAll(rootFolder, "./exported"); });
     const QString folder = QDir(QDir::currentPath()).absoluteFilePath("exported");
     Ui().inform("message", "Export All wrote " + QString::number(written) + (written == 1 ? " file to " : " files to ") +
                                folder);
@@ -192,7 +192,7 @@ void TForm1::LoadFromFile1Click() {
     SImported imported;
     const QStringList paths = chosen->split('\n', Qt::SkipEmptyParts);
     try {
-        RunBusy("Importing", [&] {
+        RunBusy("Importing", WorkCancel::Offered, [&] {
             busyProgress.start(uint32_t(paths.size()));
             for (const QString& path : paths) {
                 ThrowIfWorkCancelled();
@@ -203,11 +203,7 @@ void TForm1::LoadFromFile1Click() {
             }
         });
     } catch (const CWorkCancelled&) {
-        // The textures read before the cancel leave the folder again: no step, no change.
-        for (auto& [holder, t] : imported.textures) {
-            holder->textures.detach(t);
-            delete t;
-        }
+        DiscardImport(imported);  // the textures read before the cancel: no step, no change
         throw;
     }
     if (RecordImport(ImportDescription(imported.textures), imported)) {

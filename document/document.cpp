@@ -409,14 +409,14 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
 
 SSaveResult SaveArchive() {
     SSaveResult result;
-    RunWork("Saving", [&result] { result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText); });
+    RunWork("Saving", WorkCancel::Offered, [&result] { result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText); });
     if (result.saved) history.markSaved();
     return result;
 }
 
 SSaveResult SaveArchiveAs(const std::string& path) {
     SSaveResult result;
-    RunWork("Saving", [&] { result = WriteArchiveFile(path, rootFolder, document.contentText); });
+    RunWork("Saving", WorkCancel::Offered, [&] { result = WriteArchiveFile(path, rootFolder, document.contentText); });
     if (result.saved) {
         document.archiveFileName = path;
         history.markSaved();

@@ -376,7 +376,7 @@ void CEdit::changeFaces(CTexture& t, const std::function<void()>& work) { change
 void CEdit::changeFaces(const std::vector<CTexture*>& textures, const std::function<void()>& work) {
     // Copying the records, the command's work and comparing afterwards all take time on large
     // faces: together they are the long work of the step.
-    RunWork(step_.description, [&] { changeFacesInPlace(textures, work); });
+    RunWork(step_.description, WorkCancel::Offered, [&] { changeFacesInPlace(textures, work); });
 }
 
 void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std::function<void()>& work) {

@@ -114,9 +114,10 @@ namespace {
 
 // Undoing or redoing a pixel command decodes the faces it replaced: long work. A face that does
 // not decode fails the move of the step, which then stays where it was; the user is told which.
+// A step moves whole, so the work is not offered a cancel.
 bool MoveStep(const std::string& what, SHistoryStep& step, void (SHistoryStep::*move)()) {
     try {
-        RunWork(what, [&step, move] { (step.*move)(); });
+        RunWork(what, WorkCancel::NotOffered, [&step, move] { (step.*move)(); });
     } catch (const CFaceRestoreFailed& e) {
         ShowMessage("message", what + " was not done: " + e.what() + ".");
         return false;

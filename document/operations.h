@@ -93,6 +93,9 @@ struct SImported {
     std::vector<std::pair<CTexFolder*, CTexFolder*>> folders;  // parent, folder created
 };
 bool RecordImport(const std::string& describe, const SImported& imported);
+// Takes back an import that stops before RecordImport (a cancel): what it put into the archive
+// leaves it again and is freed, and no step is made.
+void DiscardImport(const SImported& imported);
 // The description of an import of `textures` ("Import brick" for one).
 std::string ImportDescription(const std::vector<std::pair<CTexFolder*, CTexture*>>& textures);
 

@@ -15,9 +15,9 @@ WorkRunner& Installed() {
 
 }  // namespace
 
-void RunWork(const std::string& what, const std::function<void()>& work) {
+void RunWork(const std::string& what, WorkCancel cancel, const std::function<void()>& work) {
     if (Installed()) {
-        Installed()(what, work);
+        Installed()(what, cancel, work);
     } else {
         // A cancel asked for before this command belongs to no work of it.
         if (!ModelBusy()) ClearWorkCancel();

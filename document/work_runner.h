@@ -7,13 +7,19 @@
 #include <functional>
 #include <string>
 
-using WorkRunner = std::function<void(const std::string& what, const std::function<void()>& work)>;
+// Whether the user is offered to stop the work half-way. Only work that polls ThrowIfWorkCancelled
+// (list/work_cancel.h) can stop, and only where its caller takes its changes back; any other work
+// (one picture decoded, a step undone) runs to its end and shows no Cancel.
+enum class WorkCancel { Offered, NotOffered };
+
+using WorkRunner =
+    std::function<void(const std::string& what, WorkCancel cancel, const std::function<void()>& work)>;
 
 // Runs `work` (named `what` for the user: "Rotate Clockwise", "Saving") through the installed
-// runner and returns when it has ended; its exception reaches the caller. Work that polls
-// ThrowIfWorkCancelled (list/work_cancel.h) can be cancelled: CWorkCancelled then reaches the
-// caller, and the operation that ran the work has taken its changes back.
-void RunWork(const std::string& what, const std::function<void()>& work);
+// runner and returns when it has ended; its exception reaches the caller. Work run with a cancel
+// offered may be cancelled: CWorkCancelled then reaches the caller, and the operation that ran the
+// work has taken its changes back.
+void RunWork(const std::string& what, WorkCancel cancel, const std::function<void()>& work);
 // Installs `runner`; an empty function restores running in place. A runner holds a
 // CModelBusyScope from before the work starts until it has ended.
 void SetWorkRunner(WorkRunner runner);

@@ -11,6 +11,7 @@
 #include "codec/worker_pool.h"
 #include "imaging/cube_faces.h"
 #include "imaging/scale_steps.h"
+#include "list/work_cancel.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ bool EncodeDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& 
         1, std::min<uint32_t>(options.workers ? options.workers : UsableCores(), uint32_t(pieces.size())));
     RunWorkers(workers, [&](uint32_t) {
         for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
+            ThrowIfWorkCancelled();
             const SPiece& p = pieces[i];
             uint8_t* at = data + p.level->offset;
             if (block) CompressBlockRows(format, *p.level->image, p.first, p.last, at);

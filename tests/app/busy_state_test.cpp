@@ -33,7 +33,7 @@ TEST_F(SmallArchiveTest, TheStatusTimerFiringDuringALongCommandLeavesTheModelUnr
         form->SelectionStatus->setText("unread");
         form->ScheduleStatus();
     };
-    form->RunBusy("Long work", [&] {
+    form->RunBusy("Long work", WorkCancel::Offered, [&] {
         while (!release.load()) std::this_thread::yield();
     });
     form->busyStarted = {};
@@ -53,7 +53,7 @@ TEST_F(SmallArchiveTest, CoreWorkRunsWithTheModelBusyAndClosingRefused) {
     // The core's long work goes through the window's runner: the same one state.
     bool busyInWork = false, closed = true;
     form->busyStarted = [&] { closed = form->close(); };
-    RunWork("Core work", [&] { busyInWork = ModelBusy(); });
+    RunWork("Core work", WorkCancel::Offered, [&] { busyInWork = ModelBusy(); });
     form->busyStarted = {};
     EXPECT_TRUE(busyInWork);
     EXPECT_FALSE(closed);

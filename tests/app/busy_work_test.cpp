@@ -59,7 +59,7 @@ TEST_F(SmallArchiveTest, TheWindowAnswersEventsWhileTheWorkRuns) {
     });
     timer.start();
     bool waitedTooLong = false;
-    form->RunBusy("Testing", [&] {
+    form->RunBusy("Testing", WorkCancel::Offered, [&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!released && !(waitedTooLong = std::chrono::steady_clock::now() > end))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -111,7 +111,7 @@ TEST_F(SmallArchiveTest, TheFindBoxTakesNoTypingWhileTheWorkRuns) {
     });
     timer.start();
     bool waitedTooLong = false;
-    form->RunBusy("Testing", [&] {
+    form->RunBusy("Testing", WorkCancel::Offered, [&] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!released && !(waitedTooLong = std::chrono::steady_clock::now() > end))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -133,7 +133,7 @@ TEST_F(SmallArchiveTest, TheFindBoxTakesNoTypingWhileTheWorkRuns) {
 }
 
 TEST_F(SmallArchiveTest, WhatTheWorkThrowsAndTellsReachesTheCommandAfterwards) {
-    EXPECT_THROW(form->RunBusy("Failing", [] {
+    EXPECT_THROW(form->RunBusy("Failing", WorkCancel::Offered, [] {
         ShowMessage("message", "told from the work");
         throw std::runtime_error("broken");
     }),
@@ -144,7 +144,7 @@ TEST_F(SmallArchiveTest, WhatTheWorkThrowsAndTellsReachesTheCommandAfterwards) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The system's own exceptions travel by pointer.
     try {
-        form->RunBusy("Failing", [] { throw new CException("here", "work", 1, "inner"); });
+        form->RunBusy("Failing", WorkCancel::Offered, [] { throw new CException("here", "work", 1, "inner"); });
         ADD_FAILURE() << "nothing thrown";
     } catch (CException* e) {
         delete e;

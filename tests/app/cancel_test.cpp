@@ -12,6 +12,7 @@
 #include "document/operations.h"
 #include "editor_fixture.h"
 #include "list/work_cancel.h"
+#include "support/cube_pictures.h"
 
 using namespace editortest;
 
@@ -96,6 +97,83 @@ TEST_P(CancelTest, ACancelledCommandLeavesTheArchiveAsItWasWithoutAStep) {
     form->RotateClockwiseClick();
     EXPECT_EQ(history.undoCount(), steps + 1);
     EXPECT_FALSE(ArchiveBytes() == before);
+}
+
+// Commands whose work is a decode and a pack: a cancel while packing takes the import back whole,
+// and a DDS export cancelled while its blocks are compressed makes no file.
+TEST_P(CancelTest, ACancelledCubeImportOrDdsExportLeavesNothingBehind) {
+    AddLargeTexture();
+    const size_t steps = history.undoCount();
+    const uint32_t textures = rootFolder.textures.count();
+    // Faces large enough that packing them is still under way when the cancel comes.
+    const char* names[6] = {"posx.png", "negx.png", "posy.png", "negy.png", "posz.png", "negz.png"};
+    QStringList six;
+    for (uint8_t slot = 0; slot < 6; ++slot) {
+        std::unique_ptr<CImage> face(PatternImage(512, 512, 3, uint8_t(20 + slot)));
+        six << QString::fromStdString(testsupport::SavedPng(dir, *face, names[slot]));
+    }
+    const std::string dds = dir.file("large.dds");
+    struct SCommand {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<SCommand> commands = {
+        {"Importing cube map",
+         [&] {
+             ui.files.push_back(six.join('\n'));
+             form->ImportCubeMap1Click();
+         }},
+        {"Exporting",
+         [&] {
+             SelectNode(Node({"large"}));
+             ui.files.push_back(QString::fromStdString(dds));
+             form->ExportSelectedtoDds1Click();
+         }},
+    };
+    for (const SCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        // The cube import decodes its pictures first, which cannot stop; its packing can.
+        std::vector<bool> offered;
+        form->busyStarted = [&] {
+            offered.push_back(!form->BusyCancel->isHidden());
+            AskToStop();
+        };
+        ui.errors.clear();
+        ReportingExceptions(command.run);
+        form->busyStarted = {};
+        EXPECT_EQ(offered.back(), true);
+        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join("|").toStdString();
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_EQ(form->StatusBar1->currentMessage(), QString(command.name) + " cancelled");
+        EXPECT_EQ(history.undoCount(), steps);
+        EXPECT_EQ(rootFolder.textures.count(), textures);
+        EXPECT_FALSE(document.archiveModified);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dds));
+    EXPECT_EQ(rootFolder.textures.find("cube"), nullptr);
+}
+
+// Work that cannot stop half-way shows no Cancel, and neither the button nor Escape stops it.
+TEST_P(CancelTest, AStepUndoneRunsToItsEndWithoutACancel) {
+    AddLargeTexture();
+    form->RotateClockwiseClick();
+    const size_t steps = history.undoCount();
+    const std::vector<uint8_t> rotated = ArchiveBytes();
+    bool buttonShown = true;
+    form->busyStarted = [&] {
+        buttonShown = !form->BusyCancel->isHidden();
+        AskToStop();
+    };
+    ReportingExceptions([&] { form->Undo1Click(); });
+    form->busyStarted = {};
+    EXPECT_FALSE(buttonShown);
+    EXPECT_EQ(history.undoCount(), steps - 1);
+    EXPECT_FALSE(ArchiveBytes() == rotated);
+    EXPECT_NE(form->StatusBar1->currentMessage(), "Undo Rotate Clockwise cancelled");
+    // Nothing is left asked for: the next command that can stop runs to its end.
+    form->RotateClockwiseClick();
+    EXPECT_EQ(history.undoCount(), steps);
+    EXPECT_TRUE(ArchiveBytes() == rotated);
 }
 
 TEST_P(CancelTest, ACancelledSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {

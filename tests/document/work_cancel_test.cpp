@@ -40,9 +40,9 @@ protected:
         const SSaveResult saved = SaveArchive();
         ASSERT_TRUE(saved.saved) << saved.error;
         // The user's cancel, as the window asks for it: once the work has begun, or never.
-        SetWorkRunner([this](const std::string&, const std::function<void()>& work) {
+        SetWorkRunner([this](const std::string&, WorkCancel cancel, const std::function<void()>& work) {
             CModelBusyScope busy;
-            if (cancelAtStart) RequestWorkCancel();
+            if (cancelAtStart && cancel == WorkCancel::Offered) RequestWorkCancel();
             work();
         });
     }
@@ -166,7 +166,7 @@ TEST_F(WorkCancelTest, ACancelledSaveKeepsTheOldFileAndNoTemporaryFile) {
 TEST(WorkCancel, RunningInPlaceForgetsACancelAskedBeforeTheWork) {
     RequestWorkCancel();
     bool ran = false;
-    EXPECT_NO_THROW(RunWork("in place", [&] {
+    EXPECT_NO_THROW(RunWork("in place", WorkCancel::Offered, [&] {
         ThrowIfWorkCancelled();
         ran = true;
     }));

@@ -19,29 +19,30 @@ protected:
 TEST_F(WorkRunnerTest, InPlaceWorkHoldsTheModelBusyUntilItEnds) {
     EXPECT_FALSE(ModelBusy());
     std::vector<bool> seen;
-    RunWork("outer", [&] {
+    RunWork("outer", WorkCancel::Offered, [&] {
         seen.push_back(ModelBusy());
-        RunWork("inner", [&] { seen.push_back(ModelBusy()); });
+        RunWork("inner", WorkCancel::Offered, [&] { seen.push_back(ModelBusy()); });
         seen.push_back(ModelBusy());  // the inner work's end leaves the outer one busy
     });
     EXPECT_EQ(seen, std::vector<bool>({true, true, true}));
     EXPECT_FALSE(ModelBusy());
     // A failing work gives the model back too.
-    EXPECT_THROW(RunWork("fails", [] { throw std::runtime_error("no"); }), std::runtime_error);
+    EXPECT_THROW(RunWork("fails", WorkCancel::Offered, [] { throw std::runtime_error("no"); }), std::runtime_error);
     EXPECT_FALSE(ModelBusy());
 }
 
 TEST_F(WorkRunnerTest, ARunnerHoldsTheStateWithAScope) {
     std::vector<std::string> ran;
     bool busyBeforeScope = true, busyInWork = false;
-    SetWorkRunner([&](const std::string& what, const std::function<void()>& work) {
-        ran.push_back(what);
+    SetWorkRunner([&](const std::string& what, WorkCancel cancel, const std::function<void()>& work) {
+        ran.push_back(what + (cancel == WorkCancel::Offered ? " (cancel offered)" : ""));
         busyBeforeScope = ModelBusy();
         CModelBusyScope busy;
         work();
     });
-    RunWork("Saving", [&] { busyInWork = ModelBusy(); });
-    EXPECT_EQ(ran, std::vector<std::string>({"Saving"}));
+    RunWork("Saving", WorkCancel::Offered, [&] { busyInWork = ModelBusy(); });
+    RunWork("Undo", WorkCancel::NotOffered, [] {});
+    EXPECT_EQ(ran, std::vector<std::string>({"Saving (cancel offered)", "Undo"}));
     EXPECT_FALSE(busyBeforeScope);
     EXPECT_TRUE(busyInWork);
     EXPECT_FALSE(ModelBusy());

@@ -315,7 +315,7 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     c->add_flag("--force", o->force, "replace an existing file");
     c->callback([o] { New(o->archive, o->force); });
 
-    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga, webp) and directories of them as "
+    c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga, dds, webp) and directories of them as "
                                   "new textures, or with --into files as faces of one texture");
     archiveArg(c);
     c->add_option("FILE", o->files,

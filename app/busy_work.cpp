@@ -146,6 +146,7 @@ void TForm1::LeaveBusy() {
     if (focusBeforeBusy && focusBeforeBusy->isEnabled() && focusBeforeBusy->isVisibleTo(this))
         focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     focusBeforeBusy = nullptr;
+    UpdateEditMenu();
     ScheduleStatus();
     if (exitAfterBusy) {
         // Asked once the command that was running has finished what it does after its work.

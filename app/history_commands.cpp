@@ -9,7 +9,8 @@
 #include "document/history.h"
 
 void TForm1::UpdateEditMenu() {
-    if (!Undo1) return;
+    // While work runs the history is the work's and every command is off; LeaveBusy comes back here.
+    if (!Undo1 || busy()) return;
     const bool usable = document.archiveOpen && !loadRunning();
     Undo1->setEnabled(usable && history.canUndo());
     Redo1->setEnabled(usable && history.canRedo());

@@ -64,7 +64,10 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         ForgetListContent();
         ViewerTexturesChanged(true);
         readOnlyOpen = false;
-        const SRecovered r = RecoverJournal(offer.journalPath);
+        // Loading the archive and decoding the journal's faces can take seconds: the window
+        // stays drawn with the gauge meanwhile.
+        SRecovered r;
+        RunBusy("Recovering", WorkCancel::NotOffered, [&] { r = RecoverJournal(offer.journalPath); });
         ShowArchiveAppeared();
         for (const std::string& text : r.loadMessages) Ui().message("message", PathText(text));
         if (!r.ok) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
@@ -70,7 +72,13 @@ TEST_F(RecoveryEditorTest, RecoverOpensTheArchiveWithTheEditsAsOneUndoableStep) 
     LeaveJournal();
     const std::string journal = Journals()[0];
     ui.answers = {UiAnswer::Yes};
-    StartAndSettle();
+    Start();
+    // The archive is loaded and the journal's faces decoded beside the window's event loop.
+    QString shownDuring;
+    form->busyStarted = [&] { shownDuring = form->BusyLabel->text() + (form->BusyCancel->isHidden() ? "" : " Cancel"); };
+    ASSERT_TRUE(WaitForLoad());
+    form->busyStarted = {};
+    EXPECT_EQ(shownDuring, "Recovering");
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questionButtons[0], UiButtons::RecoverDiscardLater);
     const QString question = ui.questions[0].text;
@@ -87,6 +95,8 @@ TEST_F(RecoveryEditorTest, RecoverOpensTheArchiveWithTheEditsAsOneUndoableStep) 
     EXPECT_TRUE(form->windowTitle().contains("small.plq"));
     EXPECT_FALSE(fs::exists(journal));  // its state lives on in this editor's own journal
     EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Shown(form->Undo1), "Undo Recover unsaved changes");
+    EXPECT_TRUE(form->Undo1->isEnabled());
     ASSERT_EQ(history.undoCount(), 1u);
     ASSERT_TRUE(history.undo());
     EXPECT_NE(rootFolder.textures.find("top"), nullptr);

@@ -8,8 +8,8 @@
 // The user may want out: the Cancel button beside the gauge, or Escape, asks the work to stop at
 // its next face; the operation then takes back what it had done and the status bar says so. Work
 // that cannot stop half-way (one picture decoded, a step undone) shows no Cancel and Escape
-// leaves it running. Exit
-// and the window's close button, pressed meanwhile, are remembered and asked once the work ends.
+// leaves it running. Exit and the window's close button, pressed meanwhile, are remembered and
+// asked once the work ends.
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>

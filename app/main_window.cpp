@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <QStatusBar>
 #include <QTimer>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/about_window.h"
@@ -72,14 +71,12 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
         RunBusy(QString::fromStdString(what), cancel, work);
     });
     history.setListener([this] {
-        // Work on a thread of its own may move the history too (a recovery at start): the
-        // window follows on its own thread.
-        if (QThread::currentThread() != thread()) {
-            QMetaObject::invokeMethod(this, [this] { UpdateEditMenu(); ScheduleStatus(); }, Qt::QueuedConnection);
-            return;
-        }
-        UpdateEditMenu();
-        ScheduleStatus();
+        // Work on a thread of its own may move the history too (a recovery at start): the window
+        // follows on its own thread, at once when the move was made there.
+        QMetaObject::invokeMethod(this, [this] {
+            UpdateEditMenu();
+            ScheduleStatus();
+        });
     });
     UpdateArchiveControls();
     RestoreSettings();

@@ -81,8 +81,9 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
     const auto name = AskFreeTextureName(folder, TextureNameFromPath(path), true);
     if (!name) return nullptr;
     CTexture* texture = nullptr;
-    RunBusy(busyText, WorkCancel::NotOffered, [&] { texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder,
-                                                             std::move(further)); });
+    RunBusy(busyText, WorkCancel::NotOffered, [&] {
+        texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder, std::move(further));
+    });
     return texture;
 }
 

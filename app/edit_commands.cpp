@@ -6,6 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/text_codec.h"
+#include "app/texture_viewer.h"
 #include "app/ui_services.h"
 #include "app/views.h"
 #include "document/document.h"
@@ -28,16 +29,21 @@ void TForm1::ShowRenameOutcome(const SRenameResult& r) {
                                 StatusMessageMs);
         return;
     case RenameOutcome::Taken: StatusBar1->showMessage(NameText(r.name) + " is already taken", StatusMessageMs); return;
-    case RenameOutcome::Renamed:
+    case RenameOutcome::Renamed: Form6->UpdateCaption(); [[fallthrough]];
     case RenameOutcome::Unchanged:
         if (r.cut) StatusBar1->showMessage("Names are at most 8 characters: cut to " + NameText(r.name), StatusMessageMs);
         return;
     }
 }
 
-std::optional<std::string> TForm1::AskFreeTextureName(CTexFolder& folder, std::string name, bool cancelSkips) {
+std::optional<std::string> TForm1::AskFreeTextureName(CTexFolder& folder, std::string name, bool cancelSkips,
+                                                      const QString& forFile) {
+    QString question = "Name already in use. Please enter a new name";
+    if (!forFile.isEmpty()) question += "\nfor " + forFile;
     while (TextureNameInUse(folder, name)) {
-        const auto answer = Ui().prompt("Name in use", "Name already in use. Please enter a new name", NameText(name));
+        // The question says which name is taken, and that a longer answer is cut.
+        const auto answer = Ui().prompt("Name in use", question + "\n(" + NameText(name) +
+                                        " is taken; names are at most 8 characters)", NameText(name));
         if (answer)
             name = TypedName(NameBytes(*answer));
         else if (cancelSkips)
@@ -133,6 +139,8 @@ void TForm1::CreateFolder1Click() {
     if (!parent) return;
     if (!CreateFolder(*parent)) return;  // every candidate taken: nothing is created
     RefreshTree();
+    SelectChanged();
+    RenameCreatedFolder();
 }
 
 void TForm1::CreateFolder2Click() {
@@ -141,7 +149,16 @@ void TForm1::CreateFolder2Click() {
     CTexFolder* parent = !s.valid ? &rootFolder : s.subfolder ? s.subfolder : s.folder;
     if (!parent || !CreateFolder(*parent)) return;
     RefreshTree();
-    SelectChanged();  // the new folder, ready to be renamed with F2
+    SelectChanged();
+    RenameCreatedFolder();
+}
+
+void TForm1::RenameCreatedFolder() {
+    // The new folder is selected; its made-up name is open for typing at once.
+    const QList<QTreeWidgetItem*> chosen = TreeView1->selectedItems();
+    if (chosen.isEmpty()) return;
+    TreeView1->setFocus(Qt::OtherFocusReason);
+    TreeView1->editItem(chosen.first(), 0);
 }
 
 void TForm1::AddemptyTexture1Click() {
@@ -170,7 +187,13 @@ void TForm1::BZ21Click() { SetCompression(BZ21, 3); }
 
 void TForm1::RecompressSelected1Click() {
     const TSelection s = GetSelection();
-    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) return;
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) {
+        StatusBar1->showMessage(s.valid && s.kind != TSelectionKind::Folder && s.texture
+                                    ? NameText(s.texture->name) + " has no faces to recompress"
+                                    : QString("Recompress works on a texture or a face: select one in the tree or the list"),
+                                StatusMessageMs);
+        return;
+    }
     if (s.kind == TSelectionKind::Texture) {
         Recompress(*s.texture);
     } else {

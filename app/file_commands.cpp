@@ -7,6 +7,7 @@
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "app/progress_window.h"
+#include "app/settings.h"
 #include "app/views.h"
 #include "document/document.h"
 #include "document/history.h"
@@ -34,11 +35,14 @@ void TForm1::UpdateArchiveControls() {
     SaveArchiveAs->setEnabled(open);
     Texture1->menuAction()->setEnabled(open);
     Archive1->menuAction()->setEnabled(open);
+    UpdateEditMenu();  // no archive, nothing to undo
 }
 
 // The file is named only while it is open (or opening): after a cancelled or failed open nothing is.
 void TForm1::UpdateCaption() {
-    setWindowTitle(document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora"));
+    QString caption = document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora");
+    if (document.archiveOpen && readOnlyOpen) caption += " (read-only)";
+    setWindowTitle(caption);
     HoldArchiveLock();
 }
 
@@ -68,6 +72,12 @@ void TForm1::ReportSave(const SSaveResult& result) {
         StatusBar1->showMessage("Saving cancelled", StatusMessageMs);
     else if (!result.saved)
         Ui().message("message", PathText(result.error));
+    if (!result.saved) return;
+    // The archive dialogs start where an archive was last saved, never where a save failed.
+    RememberDialogFolder(ArchiveDialog(false).title, PathText(document.archiveFileName));
+    // Faces lost at the load are not in the saved file: their marks go.
+    RefreshTree();
+    RefreshList();
 }
 
 bool TForm1::RefusedArchive(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -10,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "app/node_icons.h"
+#include "app/status_texts.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "codec/face_pack_pool.h"
@@ -79,35 +81,38 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
         const std::string bytes = PathBytes(p);
         if (IsPictureFileName(bytes)) companions.insert(AlphaCompanionPath(bytes, PathExtension(bytes)));
     }
-    int added = 0;
+    int added = 0, files = 0;
     std::vector<SFace*> unpacked;
+    std::vector<SSkippedFile> skipped;
     SImported imported;
     try {
         for (const QString& p : paths) {
             const std::string path = PathBytes(p);
             if (companions.count(path)) continue;
+            std::string whySkipped = "not read";
+            CTexture* texture = nullptr;
             if (IsPictureFileName(path)) {
-                CTexture* texture = nullptr;
+                ++files;
                 try {
-                    texture = ImportPictureFile(path, folder);
+                    texture = ImportPictureFile(path, folder, &whySkipped);
                 } catch (CException* e) {
                     // One unreadable picture does not stop the others.
                     Ui().message("message", "Primary File could not be loaded (" +
                                                 QString::fromStdString(PictureExceptionText(*e)) + "):\n" + p);
                     delete e;
                 }
-                if (texture) {
-                    unpacked.push_back(&texture->faces[0]);
-                    imported.textures.push_back({&folder, texture});
-                    ++added;
-                }
+                if (texture) unpacked.push_back(&texture->faces[0]);
             } else if (IsTexFileName(path)) {
-                CTexture* texture = nullptr;
+                ++files;
                 RunBusy("Importing " + p, WorkCancel::NotOffered, [&] { texture = ReadTexFile(path, folder); });
-                if (texture) {
-                    imported.textures.push_back({&folder, texture});
-                    ++added;
-                }
+            } else {
+                continue;
+            }
+            if (texture) {
+                imported.textures.push_back({&folder, texture});
+                ++added;
+            } else {
+                skipped.push_back({QFileInfo(p).fileName().toStdString(), whySkipped});
             }
         }
         // The pictures' faces packed together, on every core.
@@ -121,5 +126,8 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
         RefreshTree();
         SelectImported(imported);
     }
+    // Several files, or one that was left out, end with what became of each.
+    if (files > 1 || !skipped.empty())
+        StatusBar1->showMessage(QString::fromStdString(ImportSummary(added, skipped)), StatusMessageMs);
     return added;
 }

@@ -58,7 +58,11 @@ void TForm1::createFilterBox(QWidget* parent) {
     FilterBox->setEnabled(false);
     connect(FilterBox, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), FilterBox, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(escape, &QShortcut::activated, this, &TForm1::ClearFilter);
+    // Escape gives up the search and hands the keyboard back to the tree.
+    connect(escape, &QShortcut::activated, this, [this] {
+        ClearFilter();
+        TreeView1->setFocus(Qt::ShortcutFocusReason);
+    });
 }
 
 std::optional<std::string> TForm1::FilterText() const {

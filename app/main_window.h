@@ -226,6 +226,8 @@ public:
     void ClearRecent();
     void OpenRecent(const QString& path);
     void RestoreSettings();
+    // The window's size and place before the user has chosen any.
+    void FitFirstGeometry();
     void SaveSettings();
 
     void Undo1Click();
@@ -312,10 +314,15 @@ public:
     void ListView1Edited(int row, QString& text);
     // Says in the status bar why a rename did not take the typed name as it was.
     void ShowRenameOutcome(const SRenameResult& result);
+    // Opens the selected (just created) folder's name for editing.
+    void RenameCreatedFolder();
     // The "Name in use" prompt: asks again while `name` is in use in `folder` (TextureNameInUse),
     // taking each answer as a rename takes it (TypedName). A cancelled prompt gives null when
     // `cancelSkips`, otherwise it is asked again.
-    std::optional<std::string> AskFreeTextureName(CTexFolder& folder, std::string name, bool cancelSkips);
+    // Asks for another name while `name` is taken in `folder`; `forFile` (the file being
+    // imported, if any) is named in the question. Null when Cancel skips (with `cancelSkips`).
+    std::optional<std::string> AskFreeTextureName(CTexFolder& folder, std::string name, bool cancelSkips,
+                                                  const QString& forFile = {});
     void DeleteTexture1Click();
     void Erasetexture1Click() { DeleteTexture1Click(); }
     void DeleteFolder1Click() { DeleteTexture1Click(); }
@@ -397,7 +404,9 @@ public:
     // "Image(s)..." for one file, without packing: load, the resize window when the sides are not
     // powers of two of at least 64, the name prompt while the name is taken, the alpha companion.
     // The new texture's face is left for the caller to pack; null when refused or cancelled.
-    CTexture* ImportPictureFile(const std::string& path, CTexFolder& folder);
+    // Null when the picture was not taken; `skipped` then says why ("cancelled", "not read",
+    // "no pixels").
+    CTexture* ImportPictureFile(const std::string& path, CTexFolder& folder, std::string* skipped = nullptr);
     // Files dropped from outside (app/file_drop.cpp): pictures as "Image(s)..." imports them,
     // texture files as "Texture..." does, into `folder`. Returns the textures added.
     int ImportDroppedFiles(const QStringList& paths, CTexFolder& folder);

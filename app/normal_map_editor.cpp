@@ -19,6 +19,7 @@
 
 #include "app/image_paint_box.h"
 #include "app/screen_image.h"
+#include "app/settings.h"
 #include "codec/worker_pool.h"
 #include "imaging/height_field.h"
 #include "imaging/normal_map.h"
@@ -223,8 +224,11 @@ void TForm4::FormActivate() {
     std::fill(std::begin(temporary.include), std::end(temporary.include), true);
     std::fill(std::begin(p.include), std::end(p.include), true);
     temporary.profileRow = 64;
-    temporary.heightScale = 20.0f;
-    p.heightScale = 20.0f;
+    // The height scale and the convention of the last OK, also from an earlier run.
+    const SRememberedMapSettings remembered = RememberedMapSettings(p.normalMode);
+    temporary.heightScale = remembered.heightScale;
+    p.heightScale = remembered.heightScale;
+    if (remembered.invertY) p.invertY = *remembered.invertY;
     {
         // Height maps cap the scale as the handle does.
         const QSignalBlocker quiet(HeightScaleBox);
@@ -266,10 +270,13 @@ void TForm4::prepareFace() {
     {
         const QSignalBlocker quiet(CheckListBox1);
         CheckListBox1->clear();
-        static const char* const suffixes[4] = {" (red)", " (green)", " (blue)", " (alpha)"};
+        // A face of one or two channels is grey, with alpha in its second.
+        static const char* const colour[4] = {" (red)", " (green)", " (blue)", " (alpha)"};
+        static const char* const grey[2] = {" (grey)", " (alpha)"};
         for (uint32_t c = 0; c < face.channels; ++c) {
             QString line = QString::number(c);
-            if (c < 4) line += suffixes[c];
+            if (face.channels <= 2) line += grey[c];
+            else if (c < 4) line += colour[c];
             auto* item = new QListWidgetItem(line, CheckListBox1);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(temporary.include[c] ? Qt::Checked : Qt::Unchecked);
@@ -314,7 +321,9 @@ void TForm4::drawProfile() {
         return;
     }
     const int boxWidth = canvas.width(), boxHeight = canvas.height();
-    const float k = float(boxWidth) / float(temporary.faceWidth);
+    if (!profileDragging) temporary.profileTop = std::max(2.0f * temporary.heightScale, 1.0f);
+    // Box pixels per unit of height: the box's height spans 0 to profileTop, whatever the face's size.
+    const double k = double(boxHeight) / double(temporary.profileTop);
 
     // The profile row of the preview; a face taller than wide would otherwise read above it.
     const uint32_t previewRow =
@@ -322,7 +331,7 @@ void TForm4::drawProfile() {
     QPolygon curve;
     for (uint32_t j = 0; j < PreviewSide; ++j) {
         const float h = heightAt(temporary.preview, j, previewRow);
-        curve << QPoint(screenCoordinate(double(j) * k * temporary.faceWidth / 128.0),
+        curve << QPoint(screenCoordinate(double(j) * boxWidth / double(PreviewSide)),
                         boxHeight - screenCoordinate(double(h) * k));
     }
     QPainter painter(&canvas);
@@ -430,9 +439,8 @@ void TForm4::Image1MouseUp(int x, int y) {
 void TForm4::PaintBox1MouseDown(int, int) { profileDragging = true; }
 
 void TForm4::setHeightScaleFromMouse(int y) {
-    const float boxWidth = float(std::max(1, PaintBox1->canvas.width()));
-    const float boxHeight = float(PaintBox1->canvas.height());
-    float scale = float(temporary.faceWidth) / boxWidth * (boxHeight - float(y));
+    const float boxHeight = float(std::max(1, PaintBox1->canvas.height()));
+    float scale = temporary.profileTop * (boxHeight - float(y)) / boxHeight;
     if (scale < 0) scale = 0;
     if (!normalMapParameters.normalMode && scale > 255) scale = 255;
     temporary.heightScale = scale;
@@ -453,6 +461,7 @@ void TForm4::PaintBox1MouseMove(int, int y) {
 void TForm4::PaintBox1MouseUp(int, int y) {
     if (profileDragging) {
         setHeightScaleFromMouse(y);
+        profileDragging = false;  // the box's range follows the new scale
         drawProfile();
         refreshAll();
     }
@@ -473,6 +482,8 @@ void TForm4::Button1Click() {
         return;
     }
     setEnabled(true);
+    RememberMapSettings(normalMapParameters.normalMode, normalMapParameters.heightScale,
+                        normalMapParameters.invertY);
     done(1);
 }
 

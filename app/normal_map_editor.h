@@ -31,6 +31,10 @@ struct STemporary {
     uint8_t resolveMode = 0;     // selected "Resolve" item
     float heightScale = 20.0f;
     float rowScale = 1.0f;       // 128 / current face width
+    // The height at the profile box's top edge. The handle rests halfway up: the range is twice
+    // the height scale, taken anew whenever the scale is not being dragged, so that a curve of
+    // any face size fills the box and each drag can double the scale.
+    float profileTop = 40.0f;
     CImage preview;              // the current face at 128 x 128
     CImage relief;               // the current face at 256 x 256
     CImage normalPreview;        // 128 x 128 x 3 normals of preview

@@ -54,15 +54,19 @@ void TForm1::Rotate1Click() {
     ViewerTexturesChanged();
 }
 
-CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder) {
+CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder, std::string* skipped) {
     const QString busyText = "Importing " + PathText(path);
     std::unique_ptr<CImage> picture;
     std::vector<std::unique_ptr<CImage>> further;  // the other faces of a DDS cube map
+    auto skip = [skipped](const char* why) -> CTexture* {
+        if (skipped) *skipped = why;
+        return nullptr;
+    };
     RunBusy(busyText, WorkCancel::NotOffered, [&] { picture.reset(LoadPrimaryPicture(path, &further)); });
-    if (!picture) return nullptr;
+    if (!picture) return skip("not read");
     if (picture->width == 0 || picture->height == 0) {
         Message("The picture has no pixels:\n" + PathText(path));
-        return nullptr;
+        return skip("no pixels");
     }
     uint32_t width, height;
     ProposedTextureSize(picture->width, picture->height, width, height);
@@ -73,13 +77,13 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder)
         Form8->targetHeight = height;
         const int result = Ui().modal(*Form8);
         Form8->resizeSource = nullptr;
-        if (result != 1) return nullptr;
+        if (result != 1) return skip("cancelled");
         width = Form8->targetWidth;
         height = Form8->targetHeight;
     }
     // Asked again while the name is in use; Cancel skips this picture.
-    const auto name = AskFreeTextureName(folder, TextureNameFromPath(path), true);
-    if (!name) return nullptr;
+    const auto name = AskFreeTextureName(folder, TextureNameFromPath(path), true, PathText(path));
+    if (!name) return skip("cancelled");
     CTexture* texture = nullptr;
     RunBusy(busyText, WorkCancel::NotOffered, [&] {
         texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder, std::move(further));

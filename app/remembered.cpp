@@ -2,8 +2,10 @@
 // geometry, the splitter and the list's column widths (app/settings.h keeps them).
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 
 #include "app/main_window.h"
@@ -66,7 +68,8 @@ void TForm1::OpenRecent(const QString& path) {
 
 void TForm1::RestoreSettings() {
     const auto settings = OpenSettings();
-    if (settings->contains("window/geometry")) restoreGeometry(settings->value("window/geometry").toByteArray());
+    if (!settings->contains("window/geometry") || !restoreGeometry(settings->value("window/geometry").toByteArray()))
+        FitFirstGeometry();
     if (settings->contains("window/splitter")) Splitter1->restoreState(settings->value("window/splitter").toByteArray());
     const QList<QVariant> widths = settings->value("list/columns").toList();
     QHeaderView* header = ListView1->header();
@@ -74,6 +77,16 @@ void TForm1::RestoreSettings() {
         const int w = widths[c].toInt();
         if (w > 0) header->resizeSection(c, w);
     }
+}
+
+void TForm1::FitFirstGeometry() {
+    // The first start: three quarters of the screen's free area, in its middle.
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on) return;
+    const QRect area = on->availableGeometry();
+    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+    resize(size);
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void TForm1::SaveSettings() {

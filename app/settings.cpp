@@ -38,3 +38,25 @@ void RememberDialogFolder(const QString& title, const QString& chosen, bool isDi
     const QFileInfo info(chosen);
     OpenSettings()->setValue(DialogKey(title), isDirectory ? info.absoluteFilePath() : info.absolutePath());
 }
+
+namespace {
+
+QString HeightScaleKey(bool normalMode) { return normalMode ? "normalmap/heightScale" : "heightmap/heightScale"; }
+
+}  // namespace
+
+SRememberedMapSettings RememberedMapSettings(bool normalMode) {
+    SRememberedMapSettings remembered;
+    const auto settings = OpenSettings();
+    bool number = false;
+    const float scale = settings->value(HeightScaleKey(normalMode)).toFloat(&number);
+    if (number && scale >= 0.0f && scale <= (normalMode ? 10000.0f : 255.0f)) remembered.heightScale = scale;
+    if (settings->contains("normalmap/invertY")) remembered.invertY = settings->value("normalmap/invertY").toBool();
+    return remembered;
+}
+
+void RememberMapSettings(bool normalMode, float heightScale, bool invertY) {
+    const auto settings = OpenSettings();
+    settings->setValue(HeightScaleKey(normalMode), double(heightScale));
+    if (normalMode) settings->setValue("normalmap/invertY", invertY);
+}

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // The settings store; a file of its own when one was set (tests use a temporary one).
 std::unique_ptr<QSettings> OpenSettings();
@@ -22,3 +23,13 @@ QStringList WithRecent(QStringList list, const QString& path, int max = MaxRecen
 QString DialogFolder(const QString& title);
 // Remembers the folder of `chosen` (a file, or a directory for directory dialogs).
 void RememberDialogFolder(const QString& title, const QString& chosen, bool isDirectory = false);
+
+// The normal-map editor's choices as of its last OK: the height scale of normal maps or of
+// height maps (20 until one was chosen; a stored value out of range counts as none) and the
+// Invert Y convention (none until chosen).
+struct SRememberedMapSettings {
+    float heightScale = 20.0f;
+    std::optional<bool> invertY;
+};
+SRememberedMapSettings RememberedMapSettings(bool normalMode);
+void RememberMapSettings(bool normalMode, float heightScale, bool invertY);

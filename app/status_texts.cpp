@@ -1,5 +1,6 @@
 #include "app/status_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "codec/compression_texts.h"
@@ -122,4 +123,17 @@ std::string FacesStatus(const CTexture& t, const std::vector<uint32_t>& faces) {
     for (uint32_t i : faces)
         if (i < t.faceCount) packed += t.faces[i].packedSize;
     return Counted(faces.size(), "face", "faces") + " selected: " + SizeText(packed) + " packed";
+}
+
+std::string ImportSummary(int imported, const std::vector<SSkippedFile>& skipped) {
+    std::string text = std::to_string(imported) + " imported";
+    if (skipped.empty()) return text;
+    text += ", " + std::to_string(skipped.size()) + " skipped: ";
+    const size_t named = std::min<size_t>(skipped.size(), 3);
+    for (size_t i = 0; i < named; ++i) {
+        if (i) text += ", ";
+        text += skipped[i].name + " (" + skipped[i].reason + ")";
+    }
+    if (skipped.size() > named) text += " and " + std::to_string(skipped.size() - named) + " more";
+    return text;
 }

@@ -21,3 +21,12 @@ std::string FaceStatus(const CTexture& texture, uint32_t face);
 // "2 faces selected: 1.5 KiB packed".
 std::string TexturesStatus(const std::vector<const CTexture*>& textures);
 std::string FacesStatus(const CTexture& texture, const std::vector<uint32_t>& faces);
+
+// One file an import left out, and why ("cancelled", "not read", "no pixels").
+struct SSkippedFile {
+    std::string name;  // the file's name without its folder, as UTF-8 (the summary is UTF-8)
+    std::string reason;
+};
+// The end of an import of several files: "7 imported", "7 imported, 1 skipped: npot.png
+// (cancelled)"; at most three skipped files are named, then "and N more".
+std::string ImportSummary(int imported, const std::vector<SSkippedFile>& skipped);

@@ -48,6 +48,11 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent) {
     Output = new QLabel(this);
     Output->setObjectName("Output");
     Output->setVisible(false);
+    Note = new QLabel(ScrollBox->viewport());
+    Note->setObjectName("Note");
+    Note->setAlignment(Qt::AlignCenter);
+    Note->setWordWrap(true);
+    Note->setVisible(false);
     CreateZoomActions();
     resize(120, 60);
 }
@@ -86,7 +91,22 @@ void TForm6::ShowTexture(CTexture* texture, int face) {
         return;
     }
     deferredTexture = nullptr;
+    if (!texture) {
+        Empty();
+        return;
+    }
+    if (texture->faceCount == 0) {
+        Empty(NameText(texture->name) + " has no faces", NameText(texture->name));
+        return;
+    }
     if (screen.showTexture(texture, face)) Present();
+    else UpdateCaption();
+}
+
+void TForm6::UpdateCaption() {
+    if (!screen.pictured) return;
+    screen.caption = screen.pictured->name;
+    setWindowTitle(NameText(screen.caption));
 }
 
 void TForm6::showEvent(QShowEvent* event) {
@@ -133,6 +153,8 @@ QSize TForm6::AvailableSize() const {
 void TForm6::TexViewPaint() {
     const bool shown = !screen.screens.empty() && !bitmap.isNull();
     TexView->setVisible(shown);
+    Note->setVisible(!shown);
+    Note->setGeometry(ScrollBox->viewport()->rect());
     if (shown) {
         const QSize view(int(ViewLength(pictureSize().width(), zoom)), int(ViewLength(pictureSize().height(), zoom)));
         if (zoom < SZoom{1, 1}) {
@@ -189,14 +211,19 @@ void TForm6::ZoomToFit() {
     SetZoom(FitZoom(pictureSize(), ScrollBox->maximumViewportSize()));
 }
 
-void TForm6::Empty() {
+void TForm6::Empty() { Empty("No texture selected", "ImageView"); }
+
+void TForm6::Empty(const QString& note, const QString& title) {
     screen.clear();
     faceDrag = false;
     lightHeld = false;
     pressedFace = hoverFace = 0;
     bitmap = QImage();
     fittedPicture = fittedWindow = QSize();
-    setWindowTitle("ImageView");
+    setWindowTitle(title);
+    Note->setText(note);
+    // Room for the note when the window was sized to a tiny picture.
+    if (isVisible()) resize(size().expandedTo(QSize(240, 120)));
     TexViewPaint();
 }
 
@@ -217,13 +244,12 @@ void TForm6::TexturesChanged(CTexFolder& root, bool treeReplaced) {
         return;
     }
     CTexture* t = screen.pictured;
-    const int face = screen.picturedFace;
+    // A face that is gone leaves the texture's other faces shown.
+    const int face = screen.picturedFace < CScreen::AllFaces && screen.picturedFace >= t->faceCount
+                         ? CScreen::AllFaces
+                         : screen.picturedFace;
     const bool forgotten = !screen.shownTexture;
     screen.invalidate();
-    if (t->faceCount == 0 || (face < CScreen::AllFaces && face >= t->faceCount)) {
-        Empty();
-        return;
-    }
     ShowTexture(t, face);
     if (forgotten) screen.forget();
 }
@@ -317,6 +343,7 @@ void TForm6::closeEvent(QCloseEvent* event) {
 void TForm6::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     ScrollBox->setGeometry(rect());
+    Note->setGeometry(ScrollBox->viewport()->rect());
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event) {

@@ -34,6 +34,8 @@ public:
     QScrollArea* ScrollBox = nullptr;
     CZoomView* TexView = nullptr;
     QLabel* Output = nullptr;  // hidden, unused
+    // Says why there is no picture: no texture to show, or a texture without faces.
+    QLabel* Note = nullptr;
     // The zoom commands with their keys (see CreateZoomActions).
     QAction* ZoomIn1 = nullptr;
     QAction* ZoomOut1 = nullptr;
@@ -59,7 +61,11 @@ public:
     std::function<void()> facesSwapped;
     std::function<void()> closed;
 
+    // Shows `texture` (all faces, or the one at `face`); a texture without faces shows its name
+    // and a note, a null texture the note that there is nothing to show.
     void ShowTexture(CTexture* texture, int face);
+    // The title after the pictured texture was renamed.
+    void UpdateCaption();
     // What a hidden viewer is to show once it opens (null: nothing new).
     CTexture* deferredTexture = nullptr;
     int deferredFace = CScreen::AllFaces;
@@ -103,6 +109,8 @@ private:
     void ZoomOutKey() { ZoomOut(); }
     QSize pictureSize() const { return QSize(int(screen.pictureWidth()), int(screen.pictureHeight())); }
     void Present();
+    // No picture: the note says why, the title names the texture when there is one.
+    void Empty(const QString& note, const QString& title);
     void Empty();
     void DrawDragMarks();
     void MoveLight(int x, int y);

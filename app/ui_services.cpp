@@ -74,7 +74,8 @@ private:
             });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         d.chosenFilter = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
-        RememberDialogFolder(d.title, dialog.selectedFiles().first());
+        // A save dialog's folder is remembered by the command once its file is written there.
+        if (!saving) RememberDialogFolder(d.title, dialog.selectedFiles().first());
         if (d.multiple) return dialog.selectedFiles().join('\n');
         return dialog.selectedFiles().first();
     }

@@ -407,10 +407,19 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
     return result;
 }
 
+// The saved file holds what the tree holds: faces lost at the load are no longer missing from
+// it, and the next save has nothing to ask about them.
+static void SavedWithoutLostFaces() {
+    history.markSaved();
+    document.lostFaces = 0;
+    document.lostFacesAccepted = false;
+    document.lostFaceList.clear();
+}
+
 SSaveResult SaveArchive() {
     SSaveResult result;
     RunWork("Saving", WorkCancel::Offered, [&result] { result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText); });
-    if (result.saved) history.markSaved();
+    if (result.saved) SavedWithoutLostFaces();
     return result;
 }
 
@@ -419,7 +428,7 @@ SSaveResult SaveArchiveAs(const std::string& path) {
     RunWork("Saving", WorkCancel::Offered, [&] { result = WriteArchiveFile(path, rootFolder, document.contentText); });
     if (result.saved) {
         document.archiveFileName = path;
-        history.markSaved();
+        SavedWithoutLostFaces();
     }
     return result;
 }

@@ -1,5 +1,6 @@
 // Renames, deletions, new folders and empty textures, the compression setting and Recompress.
 #include <QAction>
+#include <QStatusBar>
 
 #include "editor_fixture.h"
 
@@ -30,21 +31,25 @@ TEST_F(EditTest, TreeRenamesFollowTheirRules) {
         QString typed;
         QString label;  // what the node shows afterwards
         bool modified;
+        QString said;   // the status bar's message: every refusal and every cut says why
     };
     const std::vector<SCase> cases = {
-        {{"stone", "big"}, "ab", "big", false},                 // shorter than 3: refused
-        {{"stone", "big"}, "big", "big", false},                // unchanged: finds itself
-        {{"stone", "big"}, "mixed", "big", false},              // taken by a texture
-        {{"stone", "big"}, "abcdefghijkl", "abcdefgh", true},   // cut to 8
-        {{"stone", "mixed"}, "mi\\x\\ed2", "mixed2", true},     // backslashes dropped
-        {{"top"}, "wood", "wood", true},                        // a folder may share the name
-        {{"wood"}, "stone", "wood", false},                     // taken by a folder
-        {{"wood"}, "timber", "timber", true},
+        {{"stone", "big"}, "ab", "big", false,
+         "Names typed in the tree have at least 3 characters: the name stays big"},
+        {{"stone", "big"}, "big", "big", false, ""},             // unchanged: finds itself
+        {{"stone", "big"}, "mixed", "big", false, "mixed is already taken"},
+        {{"stone", "big"}, "abcdefghijkl", "abcdefgh", true, "Names are at most 8 characters: cut to abcdefgh"},
+        {{"stone", "mixed"}, "mi\\x\\ed2", "mixed2", true, ""},  // backslashes dropped
+        {{"top"}, "wood", "wood", true, ""},                     // a folder may share the name
+        {{"wood"}, "stone", "wood", false, "stone is already taken"},
+        {{"wood"}, "timber", "timber", true, ""},
     };
     for (const SCase& c : cases) {
         document.archiveModified = false;
+        form->StatusBar1->clearMessage();
         EXPECT_EQ(RenameInTree(c.node, c.typed), c.label) << c.typed.toStdString();
         EXPECT_EQ(document.archiveModified, c.modified) << c.typed.toStdString();
+        EXPECT_EQ(form->StatusBar1->currentMessage(), c.said) << c.typed.toStdString();
     }
     ASSERT_NE(stone().textures.find("abcdefgh"), nullptr);
     ASSERT_NE(stone().textures.find("mixed2"), nullptr);
@@ -146,6 +151,10 @@ TEST_F(EditTest, FoldersAreNumberedFromFolder00) {
     form->CreateFolder1Click();
     EXPECT_NE(rootFolder.find("folder00"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"folder00", "stone", "wood", "top"}));
+    // The new folder is selected with its made-up name open for typing.
+    EXPECT_EQ(form->TreeView1->currentItem(), Node({"folder00"}));
+    EXPECT_TRUE(viewState.editingLabel);
+    EXPECT_NE(form->TreeView1->indexWidget(form->TreeView1->currentIndex()), nullptr);
     // Not on a texture.
     document.archiveModified = false;
     SelectNode(Node({"top"}));
@@ -187,14 +196,17 @@ TEST_F(EditTest, RecompressChangesMethodsAndNotPixels) {
     std::vector<std::vector<uint8_t>> before;
     for (uint32_t f = 0; f < mixed.faceCount; ++f)
         before.emplace_back(mixed.faces[f].image->data, mixed.faces[f].image->data + mixed.faces[f].image->byteSize());
-    // A folder selection does nothing.
+    // A folder selection does nothing, and says what would.
     SelectNode(Node({"stone"}));
     form->RecompressSelected1Click();
     EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(form->StatusBar1->currentMessage(),
+              "Recompress works on a texture or a face: select one in the tree or the list");
     // Nor does a texture without faces.
     SelectNode(Node({"stone", "none"}));
     form->RecompressSelected1Click();
     EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "none has no faces to recompress");
 
     form->Sector1Click();
     SelectNode(Node({"stone", "mixed"}));

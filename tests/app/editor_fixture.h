@@ -75,6 +75,7 @@ public:
     std::vector<SShown> questions;
     std::vector<UiButtons> questionButtons;
     QStringList prompts;  // the text filled in when each prompt opened
+    QStringList promptLabels;  // and the question each asked
     QStringList modalWindows;  // object names of the windows shown modally
     std::vector<SFileDialog> fileDialogs;
 
@@ -104,8 +105,9 @@ public:
         d.title = title;
         return nextFile(d);
     }
-    std::optional<QString> prompt(const QString&, const QString&, const QString& text) override {
+    std::optional<QString> prompt(const QString&, const QString& label, const QString& text) override {
         prompts.push_back(text);
+        promptLabels.push_back(label);
         if (promptAnswers.empty() || prompts.size() > 50) {
             ADD_FAILURE() << "unexpected prompt";
             return QString("stop") + QString::number(prompts.size());

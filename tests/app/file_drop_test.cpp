@@ -3,10 +3,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "app/file_drop.h"
 #include "app/resize_window.h"
+#include "app/status_texts.h"
 #include "editor_fixture.h"
 #include "io/tex_file.h"
 #include "pictures/bmp_writer.h"
@@ -142,6 +144,49 @@ TEST_F(FileDropTest, NothingTakenLeavesTheArchiveUnmodified) {
     EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(note)}, stone()), 0);
     EXPECT_FALSE(document.archiveModified);
     EXPECT_EQ(RecordedMessages().size(), 1u);
+}
+
+TEST_F(FileDropTest, AMultiImportEndsWithWhatBecameOfEachFile) {
+    // Two taken, one whose resize window is left by Cancel, one whose name prompt is cancelled,
+    // one that is no picture.
+    const std::string a = Picture("a.bmp", 64, 64), b = Picture("b.bmp", 32, 32);
+    const std::string npot = Picture("npot.bmp", 100, 50), big = Picture("big.bmp", 64, 64);
+    const std::string broken = dir.file("broken.bmp");
+    std::ofstream(broken) << "not a bitmap";
+    ui.modalResults.push_back([](QDialog&) { return 2; });  // Cancel in the resize window
+    ui.promptAnswers = {std::nullopt};                     // "big" is taken in stone: Cancel
+    const QStringList paths = {QString::fromStdString(a), QString::fromStdString(npot), QString::fromStdString(b),
+                               QString::fromStdString(big), QString::fromStdString(broken)};
+    EXPECT_EQ(form->ImportDroppedFiles(paths, stone()), 2);
+    EXPECT_EQ(form->StatusBar1->currentMessage(),
+              "2 imported, 3 skipped: npot.bmp (cancelled), big.bmp (cancelled), broken.bmp (not read)");
+    EXPECT_EQ(stone().textures.find("npot"), nullptr);
+
+    // One picture imported alone needs no summary; one skipped alone says so.
+    form->StatusBar1->clearMessage();
+    EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(Picture("c.bmp", 16, 16))}, stone()), 1);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "");
+    ui.modalResults.push_back([](QDialog&) { return 2; });
+    EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(npot)}, stone()), 0);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "0 imported, 1 skipped: npot.bmp (cancelled)");
+}
+
+TEST(ImportSummaryText, NamesAtMostThreeSkippedFiles) {
+    EXPECT_EQ(ImportSummary(7, {}), "7 imported");
+    EXPECT_EQ(ImportSummary(7, {{"npot.png", "cancelled"}}), "7 imported, 1 skipped: npot.png (cancelled)");
+    EXPECT_EQ(ImportSummary(0, {{"a", "x"}, {"b", "x"}, {"c", "y"}, {"d", "y"}, {"e", "z"}}),
+              "0 imported, 5 skipped: a (x), b (x), c (y) and 2 more");
+}
+
+TEST_F(FileDropTest, TheNamePromptSaysWhichFileAndWhichNameIsTaken) {
+    const std::string path = Picture("big.bmp", 64, 64);
+    ui.promptAnswers = {QString("boulder")};
+    ASSERT_NE(form->ImportPictureFile(path, stone()), nullptr);
+    ASSERT_EQ(ui.promptLabels.size(), 1);
+    EXPECT_TRUE(ui.promptLabels[0].startsWith("Name already in use. Please enter a new name\n"));
+    EXPECT_TRUE(ui.promptLabels[0].contains(QString::fromStdString(path)));
+    EXPECT_TRUE(ui.promptLabels[0].contains("big is taken"));
+    EXPECT_NE(stone().textures.find("boulder"), nullptr);
 }
 
 TEST_F(FileDropTest, PicturesWithCraftedFileNamesGetTheCoreRuleNames) {

@@ -155,6 +155,8 @@ TEST_F(FindFilterTest, EscapeClearsAndGivesBackTheFoldersAsTheyWere) {
     EXPECT_TRUE(Node({"stone"})->isExpanded());
     EXPECT_FALSE(Node({"stone", "old"})->isExpanded());
     EXPECT_FALSE(Node({"wood"})->isExpanded());
+    // The keyboard is back with the tree: the arrows walk it again.
+    EXPECT_TRUE(form->TreeView1->hasFocus());
 }
 
 TEST_F(FindFilterTest, CtrlFPutsTheCursorInTheBox) {

@@ -87,6 +87,24 @@ TEST_F(LostFacesTest, SavingWithoutTheFacesIsAskedWithNoAsTheDefault) {
     EXPECT_TRUE(document.archiveModified);
 }
 
+TEST_F(LostFacesTest, ASaveWithoutTheFacesTakesTheirMarkAwayAndAsksNoMore) {
+    ASSERT_TRUE(Marked(Node({"stone", "brick"}), 0));
+    SelectNode(Node({"stone", "wall"}));
+    form->RotateClockwiseClick();
+    ui.answers.push_back(UiAnswer::Yes);
+    form->SaveArchiveClick();
+    ASSERT_FALSE(document.archiveModified);
+    // The saved file holds brick's two whole faces: nothing is missing from it any more.
+    EXPECT_FALSE(Marked(Node({"stone", "brick"}), 0));
+    SelectNode(Node({"stone"}));
+    for (int r = 0; r < form->ListView1->topLevelItemCount(); ++r)
+        EXPECT_FALSE(Marked(form->ListView1->topLevelItem(r), 4)) << r;
+    form->RotateClockwiseClick();
+    form->SaveArchiveClick();
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_FALSE(document.archiveModified);
+}
+
 // Qt's box for that question: Return and Escape both answer No; Yes has to be clicked.
 TEST(QuestionBox, ReturnAndEscapeAnswerNoWhereYesLosesSomething) {
     EnsureApplication();

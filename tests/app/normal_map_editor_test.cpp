@@ -1,11 +1,14 @@
 // The normal-map editor window driven through its handlers, and "Create NormalMap" /
 // "Create HeightMap" run from the main window with the window's answer scripted.
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 #include "app/image_paint_box.h"
 #include "app/normal_map_editor.h"
+#include "app/settings.h"
 #include "editor_fixture.h"
 #include "imaging/height_field.h"
 #include "imaging/normal_map.h"
@@ -45,14 +48,18 @@ protected:
     CTexture texture;
     std::unique_ptr<TForm4> form;
 
+    QTemporaryDir settingsDir;
+
     void SetUp() override {
         EnsureApplication();
         ResetEditorState();
+        SetSettingsFile(settingsDir.filePath("settings.ini"));  // the editor remembers choices of OK
         texture.name = "rock";
     }
     void TearDown() override {
         form.reset();
         ResetEditorState();
+        SetSettingsFile({});
     }
     TForm4& Open(uint16_t editFace, bool normalMode, int boxWidth = 305, int boxHeight = 394) {
         normalMapParameters.editTexture = &texture;
@@ -114,7 +121,7 @@ TEST_F(NormalMapEditorWindowTest, ChannelLinesAndTicksCarriedByChannelNumber) {
 
     f.CheckListBox1->item(1)->setCheckState(Qt::Unchecked);
     f.TabControl1->setCurrentIndex(2);
-    EXPECT_EQ(Lines(*f.CheckListBox1), QStringList({"0 (red)"}));
+    EXPECT_EQ(Lines(*f.CheckListBox1), QStringList({"0 (grey)"}));
     EXPECT_EQ(Ticks(*f.CheckListBox1), std::vector<bool>({true}));
 
     f.TabControl1->setCurrentIndex(3);
@@ -130,41 +137,99 @@ TEST_F(NormalMapEditorWindowTest, ChannelLinesAndTicksCarriedByChannelNumber) {
     EXPECT_EQ(Ticks(*again.CheckListBox1), std::vector<bool>({true, true, true, true}));
 }
 
+// Rows of the profile box that are white from edge to edge: the handle line.
+std::vector<int> HandleRows(const QImage& canvas) {
+    std::vector<int> rows;
+    for (int y = 0; y < canvas.height(); ++y) {
+        bool white = true;
+        for (int x = 0; x < canvas.width() && white; ++x) white = canvas.pixel(x, y) == qRgb(255, 255, 255);
+        if (white) rows.push_back(y);
+    }
+    return rows;
+}
+
 TEST_F(NormalMapEditorWindowTest, HeightScaleFollowsTheDraggedHandle) {
     struct Case {
         bool normalMode;
+        float start;  // the scale typed before the drag
         int mouseY;
         float scale;
     };
-    // A 256-wide face in a 305 x 394 profile box: the handle line lies at scale x 305 / 256.
+    // A 394-high box spans twice the scale the drag starts from; the handle rests halfway up.
     const Case cases[] = {
-        {true, 0, 256.0f / 305.0f * 394.0f},   // 330.7
-        {false, 0, 255.0f},                    // height maps stop at 255
-        {false, 200, 256.0f / 305.0f * 194.0f},
-        {true, 394, 0.0f},
-        {true, 500, 0.0f},                     // below the box: no negative scale
+        {true, 20.0f, 0, 40.0f},                   // the top of the box doubles the scale
+        {true, 200.0f, 0, 400.0f},
+        {false, 200.0f, 0, 255.0f},                // height maps stop at 255
+        {false, 20.0f, 200, 40.0f * 194.0f / 394.0f},
+        {true, 20.0f, 394, 0.0f},
+        {true, 20.0f, 500, 0.0f},                  // below the box: no negative scale
     };
     texture.appendFace(PatternImage(256, 256, 3, 1));
     for (const Case& c : cases) {
         TForm4& f = Open(SNormalMapParameters::AllFaces, c.normalMode);
         EXPECT_FLOAT_EQ(f.temporary.heightScale, 20.0f);
+        f.HeightScaleBox->setValue(double(c.start));
+        EXPECT_EQ(HandleRows(f.PaintBox1->canvas), std::vector<int>({197}));
         f.PaintBox1MouseMove(10, c.mouseY);  // not dragging: nothing
-        EXPECT_FLOAT_EQ(f.temporary.heightScale, 20.0f);
+        EXPECT_FLOAT_EQ(f.temporary.heightScale, c.start);
         f.PaintBox1MouseDown(10, 300);
         f.PaintBox1MouseMove(10, c.mouseY);
         EXPECT_NEAR(f.temporary.heightScale, c.scale, 1e-3) << c.normalMode << " " << c.mouseY;
+        // While dragging, the handle is drawn under the mouse (float rounding may put it one row higher).
+        if (c.mouseY > 0 && c.mouseY < 394) {
+            const std::vector<int> rows = HandleRows(f.PaintBox1->canvas);
+            EXPECT_TRUE(rows == std::vector<int>({c.mouseY}) || rows == std::vector<int>({c.mouseY - 1})) << c.mouseY;
+        }
         f.PaintBox1MouseUp(10, c.mouseY);
         EXPECT_FALSE(f.profileDragging);
         EXPECT_NEAR(normalMapParameters.heightScale, c.scale, 1e-3);
-        // The handle is drawn under the mouse (float rounding may put it one row higher).
-        if (c.mouseY > 0 && c.mouseY < 394) {
-            auto whiteRow = [&](int y) {
-                for (int x = 0; x < 305; ++x)
-                    if (f.PaintBox1->canvas.pixel(x, y) != qRgb(255, 255, 255)) return false;
-                return true;
-            };
-            EXPECT_TRUE(whiteRow(c.mouseY) || whiteRow(c.mouseY - 1)) << c.mouseY;
-        }
+        // Let go, the box spans twice the new scale: the handle is back halfway up.
+        if (c.scale > 1.0f) EXPECT_EQ(HandleRows(f.PaintBox1->canvas), std::vector<int>({197})) << c.mouseY;
+    }
+}
+
+TEST_F(NormalMapEditorWindowTest, ProfileFillsTheBoxWhateverTheFaceSize) {
+    // Half-bright pixels have half the scale's height: the curve runs a quarter of the box up,
+    // for a small face and a large one alike (the box's width once also scaled the heights, and
+    // a 2048-wide face drew its curve on the bottom row).
+    for (uint32_t side : {64u, 2048u}) {
+        while (texture.faceCount) texture.removeFace(0);
+        texture.appendFace(FlatImage(side, side, 3, 128));
+        TForm4& f = Open(SNormalMapParameters::AllFaces, true);
+        const QImage& canvas = f.PaintBox1->canvas;
+        // 394 - trunc(20 x 128 / 255 x 394 / 40) = 296
+        for (int x : {20, 150, 280}) EXPECT_EQ(canvas.pixel(x, 296), qRgb(255, 255, 255)) << side << " " << x;
+        EXPECT_EQ(canvas.pixel(150, 393), qRgb(0, 0, 0)) << side;
+    }
+}
+
+TEST_F(NormalMapEditorWindowTest, ChoicesOfTheLastOkComeBackInTheNextRun) {
+    texture.appendFace(FlatImage(16, 16, 3, 100));
+    TForm4& f = Open(SNormalMapParameters::AllFaces, true);
+    f.HeightScaleBox->setValue(75.0);
+    f.InvertYBox->click();
+    f.Button1Click();
+    // The next run: nothing of the last one in memory but the settings file.
+    normalMapParameters.invertY = false;
+    TForm4& again = Open(SNormalMapParameters::AllFaces, true);
+    EXPECT_FLOAT_EQ(again.temporary.heightScale, 75.0f);
+    EXPECT_TRUE(again.InvertYBox->isChecked());
+    // Height maps keep a scale of their own.
+    EXPECT_FLOAT_EQ(Open(SNormalMapParameters::AllFaces, false).temporary.heightScale, 20.0f);
+}
+
+TEST_F(NormalMapEditorWindowTest, ChannelsAreNamedByWhatTheFaceHolds) {
+    const std::pair<uint32_t, std::vector<QString>> cases[] = {
+        {1, {"0 (grey)"}},
+        {2, {"0 (grey)", "1 (alpha)"}},
+        {3, {"0 (red)", "1 (green)", "2 (blue)"}},
+        {4, {"0 (red)", "1 (green)", "2 (blue)", "3 (alpha)"}},
+    };
+    for (const auto& [channels, names] : cases) {
+        while (texture.faceCount) texture.removeFace(0);
+        texture.appendFace(FlatImage(8, 8, channels, 10));
+        TForm4& f = Open(SNormalMapParameters::AllFaces, true);
+        EXPECT_EQ(Lines(*f.CheckListBox1), QStringList(names.begin(), names.end())) << channels;
     }
 }
 

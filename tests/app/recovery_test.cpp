@@ -184,10 +184,11 @@ TEST_F(RecoveryEditorTest, AnArchiveAnotherEditorHasOpenIsOfferedReadOnlyOrAnywa
     EXPECT_EQ(ui.questionButtons[0], UiButtons::ReadOnlyAnywayCancel);
     EXPECT_FALSE(document.archiveOpen);
 
-    // Read-only: it opens, and Save refuses.
+    // Read-only: it opens, says so in the title, and Save refuses.
     ui.answers = {UiAnswer::Yes};
     Open(path);
     EXPECT_TRUE(document.archiveOpen);
+    EXPECT_TRUE(form->windowTitle().endsWith(" (read-only)")) << form->windowTitle().toStdString();
     ASSERT_TRUE(RenameTexture(rootFolder, *rootFolder.textures.at(0), "changed", 1).outcome == RenameOutcome::Renamed);
     const std::vector<uint8_t> before = testsupport::ReadBytes(path);
     form->SaveArchiveClick();

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
+#include <sys/stat.h>
 #include <filesystem>
 
 #include "app/settings.h"
@@ -77,6 +79,50 @@ TEST_F(EditorTest, WindowSplitterAndColumnsComeBackAtTheNextStart) {
     EXPECT_EQ(again.size(), QSize(900, 640));
     EXPECT_EQ(again.Splitter1->sizes(), sizes);
     EXPECT_EQ(again.ListView1->header()->sectionSize(0), 171);
+}
+
+TEST_F(EditorTest, TheFirstStartFitsTheScreenAndTheNextComesBackWhereTheUserLeftIt) {
+    TForm1& f = Start();
+    f.show();
+    QApplication::processEvents();
+    const QRect area = f.screen()->availableGeometry();
+    EXPECT_EQ(f.size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+    EXPECT_TRUE(area.contains(f.geometry())) << f.x() << "," << f.y();
+    f.move(area.topLeft() + QPoint(40, 30));
+    f.resize(700, 500);
+    QApplication::processEvents();
+    const QPoint left = f.pos();
+    f.close();
+    form.reset();
+    TForm1& again = Start();
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), QSize(700, 500));
+    EXPECT_EQ(again.pos(), left);
+}
+
+TEST_F(EditorTest, SaveAsRemembersAFolderOnlyOnceASaveThereSucceeded) {
+    Start();
+    std::filesystem::create_directories(dir.path() / "good");
+    std::filesystem::create_directories(dir.path() / "locked");
+    ui.files.push_back(QString::fromStdString(dir.file("good/a.plq")));
+    form->NewArchiveClick();
+    // A new archive is not written yet: nothing to remember.
+    EXPECT_EQ(DialogFolder("Save As"), "");
+    AddFace(*rootFolder.textures.findOrCreate("t"), 4, 4, 3, false, CompressionMode::None);
+    ui.files.push_back(QString::fromStdString(dir.file("good/b.plq")));
+    form->SaveArchiveAsClick();
+    ASSERT_TRUE(std::filesystem::exists(dir.file("good/b.plq")));
+    const QString good = QString::fromStdString((dir.path() / "good").string());
+    EXPECT_EQ(DialogFolder("Save As"), good);
+    // A save that fails leaves the folder of the last good one.
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
+    ui.files.push_back(QString::fromStdString(dir.file("locked/c.plq")));
+    form->SaveArchiveAsClick();
+    ::chmod(dir.file("locked").c_str(), 0755);
+    ASSERT_FALSE(std::filesystem::exists(dir.file("locked/c.plq")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(DialogFolder("Save As"), good);
 }
 
 TEST_F(EditorTest, EachFileDialogStartsInTheFolderChosenInItLast) {

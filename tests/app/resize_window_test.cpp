@@ -183,6 +183,32 @@ TEST_F(ResizeWindowTest, OpensWithOKFocusedAndRefusesSizesNoFaceRecordHolds) {
     window->hide();
 }
 
+TEST_F(EditorTest, SizesThatExactlyFillAFaceRecordAreTaken) {
+    // 2048 x 2048 of four bytes and 4096 x 4096 of one are 16 MiB each: the most a record holds.
+    const struct {
+        uint8_t channels;
+        int exponent;
+    } cases[] = {{4, 11}, {1, 12}};
+    for (const auto& c : cases) {
+        std::unique_ptr<CImage> source(PatternImage(64, 64, c.channels, 3));
+        TForm8 window;
+        window.resizeSource = source.get();
+        window.targetWidth = 64;
+        window.targetHeight = 64;
+        window.setExponentRange(FaceMinExponent, FaceMaxExponent);
+        window.FormActivate();
+        window.CSpinEdit1->setValue(c.exponent);
+        window.CSpinEdit2->setValue(c.exponent);
+        EXPECT_EQ(window.targetWidth, 1u << c.exponent) << int(c.channels);
+        EXPECT_EQ(window.targetHeight, 1u << c.exponent) << int(c.channels);
+        EXPECT_EQ(window.CSpinEdit2->value(), c.exponent) << int(c.channels);
+        // One step more in either direction is beyond the record.
+        window.CSpinEdit1->setValue(c.exponent + 1);
+        EXPECT_EQ(uint64_t(window.targetWidth) * window.targetHeight * c.channels, uint64_t(16) << 20)
+            << int(c.channels);
+    }
+}
+
 TEST_F(ResizeCommandTest, AFaceTakesThePreviewOnOKAndNothingOnCancel) {
     SelectNode(Node({"pair"}));
     SelectRows({1});

@@ -157,6 +157,22 @@ TEST_F(ThumbnailsTest, PicturesOfAListThatWasLeftNeverReachTheNewRows) {
     for (int i = 1; i < 4; ++i) EXPECT_EQ(Middle(i), 0xFFFF00u) << i;
 }
 
+// Pictures drawn for the list that is shown still arrive when that same list is refreshed
+// before they are handed back: its rows do not stay blank.
+TEST_F(ThumbnailsTest, PicturesInFlightReachTheRowsOfARefreshedList) {
+    form->Thumbnails1->trigger();
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+    form->ThumbnailTimer->stop();
+    form->AskForThumbnails();
+    form->thumbnails->waitForWorkers();
+    form->RefreshList();
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+    ASSERT_TRUE(WaitForIcons());
+    EXPECT_EQ(Middle(0), 0x0000FFu);
+    EXPECT_EQ(Middle(1), 0x00FF00u);
+    EXPECT_EQ(Middle(2), 0xFF0000u);
+}
+
 TEST_F(ThumbnailsTest, RowsAreAsHighAsAThumbnailBeforeAndAfterThePicturesCome) {
     form->Thumbnails1->trigger();
     form.reset();

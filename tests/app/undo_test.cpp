@@ -40,6 +40,14 @@ protected:
 
 }  // namespace
 
+TEST_F(EditorTest, UndoAndRedoAreOffWithoutAnArchive) {
+    Start();
+    ASSERT_TRUE(form->Undo1 && form->Redo1);
+    EXPECT_FALSE(form->Undo1->isEnabled());
+    EXPECT_FALSE(form->Redo1->isEnabled());
+    EXPECT_EQ(Shown(form->Undo1), "Undo");
+}
+
 TEST_F(UndoTest, TheEditMenuUndoesAndRedoesWhatItNames) {
     ASSERT_TRUE(form->Undo1 && form->Redo1);
     EXPECT_EQ(form->Undo1->shortcut(), QKeySequence(QKeySequence::Undo));

@@ -39,9 +39,13 @@ TEST_F(ViewerTest, SelectionFeedsTheViewer) {
     SelectRows({2});  // a face row of the list shows that face alone
     EXPECT_EQ(viewer().windowTitle(), "mixed (2)");
     EXPECT_EQ(viewer().TexView->size(), QSize(4, 4));
-    SelectNode(Node({"stone", "none"}));  // no faces: the picture stays
-    EXPECT_EQ(viewer().windowTitle(), "mixed (2)");
+    SelectNode(Node({"stone", "none"}));  // no faces: its name and a note, nothing of mixed
+    EXPECT_EQ(viewer().windowTitle(), "none");
+    EXPECT_TRUE(viewer().screen.screens.empty());
+    EXPECT_TRUE(viewer().Note->isVisibleTo(&viewer()));
+    EXPECT_EQ(viewer().Note->text(), "none has no faces");
     SelectNode(Node({"top"}));
+    EXPECT_FALSE(viewer().Note->isVisibleTo(&viewer()));
     EXPECT_EQ(viewer().windowTitle(), "top");
 }
 
@@ -206,7 +210,8 @@ TEST_F(ViewerTest, DeletingAFaceRefreshesTheViewer) {
     ASSERT_EQ(viewer().windowTitle(), "mixed (2)");
     form->ListView1KeyDown(Qt::Key_Delete);
     EXPECT_EQ(mixed()->faceCount, 2);
-    EXPECT_TRUE(viewer().screen.screens.empty());  // its face is gone
+    EXPECT_EQ(viewer().screen.screens.size(), 2u);  // its face is gone: the texture's others
+    EXPECT_EQ(viewer().windowTitle(), "mixed");
     SelectNode(Node({"stone", "mixed"}));
     EXPECT_EQ(viewer().screen.screens.size(), 2u);
     form->ListView1->topLevelItem(1)->setSelected(true);
@@ -281,4 +286,41 @@ TEST_F(SmallArchiveTest, AHiddenViewerDrawsNothingUntilItOpensAndForgetsWhatIsGo
     form->ViewTexture1Click();
     EXPECT_EQ(viewer.windowTitle(), "mixed");
     EXPECT_EQ(viewer.screen.screens.size(), 3u);
+}
+
+TEST_F(ViewerTest, NeverStaleAfterDeleteUndoRenameOrAnotherArchive) {
+    auto showsNote = [&](const QString& note) {
+        return viewer().screen.screens.empty() && viewer().Note->isVisibleTo(&viewer()) &&
+               viewer().Note->text() == note && !viewer().TexView->isVisibleTo(&viewer());
+    };
+    // Delete from the tree: the tree selects the folder, which has no picture of its own.
+    SelectNode(Node({"stone", "mixed"}));
+    form->DeleteTexture1Click();
+    EXPECT_TRUE(showsNote("No texture selected"));
+    EXPECT_EQ(viewer().windowTitle(), "ImageView");
+
+    // Undo brings mixed back selected, and the viewer shows it again.
+    form->Undo1Click();
+    ASSERT_NE(mixed(), nullptr);
+    EXPECT_EQ(viewer().screen.shownTexture, mixed());
+    EXPECT_FALSE(viewer().Note->isVisibleTo(&viewer()));
+
+    // Redo takes it away once more: no grey window with nothing in it.
+    form->Redo1Click();
+    EXPECT_EQ(mixed(), nullptr);
+    EXPECT_TRUE(viewer().screen.shownTexture == nullptr || rootFolder.findFolderOf(viewer().screen.shownTexture));
+    if (!viewer().screen.shownTexture) EXPECT_TRUE(showsNote("No texture selected"));
+    form->Undo1Click();
+
+    // A rename in the tree retitles the picture at once.
+    SelectNode(Node({"stone", "mixed"}));
+    QString typed = "pebbles";
+    ASSERT_TRUE(form->TreeView1Editing());
+    form->TreeView1Edited(typed);
+    EXPECT_EQ(viewer().windowTitle(), "pebbles");
+
+    // Another archive: nothing of the old one stays on screen.
+    ui.files.push_back(QString::fromStdString(dir.file("other.plq")));
+    form->NewArchiveClick();
+    EXPECT_TRUE(showsNote("No texture selected"));
 }

@@ -8,6 +8,8 @@
 #include "imaging/height_field.h"
 #include "imaging/normal_map.h"
 #include "imaging/normal_map_previews.h"
+#include "imaging/resample.h"
+#include "imaging/thumbnail.h"
 
 namespace {
 
@@ -41,6 +43,34 @@ TEST(NormalMapPreviews, ResourceShowsTheBoardThroughAlphaOnly) {
     Fill(preview, 128, 128, 1, 7);
     makeResourceImage(preview, out);
     EXPECT_EQ(out.pixel(16, 0)[1], 7);
+}
+
+TEST(NormalMapPreviews, TwoChannelsShowAsGreyAndAlphaOrAsTheXAndYOfANormalMap) {
+    // One pixel of x 200 and y 50 on a 16-pixel thumbnail and in the editor's face view:
+    // a normal map shows red x, green y, blue x and covers the board; a grey face with alpha
+    // shows grey 200 blended over the board at alpha 50.
+    for (const bool normal : {true, false}) {
+        CImage face;
+        Fill(face, 16, 16, 2, 0);
+        for (uint64_t i = 0; i < face.byteSize(); i += 2) face.data[i] = 200, face.data[i + 1] = 50;
+        face.normalMap = normal;
+        CImage thumbnail, resource, preview;
+        ASSERT_TRUE(DrawThumbnail({&face}, 16, thumbnail));
+        preview.assign(face);
+        stepTowards(preview, PreviewSide, PreviewSide);
+        makeResourceImage(preview, resource);
+        for (const CImage* shown : {&thumbnail, &resource}) {
+            const uint8_t* p = shown->pixel(0, 0);  // a light square of the board, 255 under the face
+            if (normal) {
+                EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>({200, 50, 200})) << shown->width;
+            } else {
+                const int blended = (200 * 50 + 255 * 205) / 255;
+                EXPECT_NEAR(p[0], blended, 1) << shown->width;
+                EXPECT_EQ(p[0], p[1]);
+                EXPECT_EQ(p[1], p[2]);
+            }
+        }
+    }
 }
 
 TEST(NormalMapPreviews, VisualizationLightsTheNormals) {

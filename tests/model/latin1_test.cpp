@@ -38,6 +38,8 @@ TEST(Latin1Test, ContainsIgnoresLatin1CaseOnly) {
         {"stra\xDF" "e", "\xDF", true}, {"\xFF", "\xDF", false},    // ß and ÿ have no Latin-1 capital
         {"a[b", "[B", true},          {"a@b", "`", false},          // only letters fold, not @ and `
         {"aaab", "aab", true},
+        {"\xDE" "orn", "\xFE", true}, {"\xFE" "orn", "\xDE" "O", true},  // the table's last pair: thorn
+        {"\xDD", "\xFD", true},                                        // and the one before it
     };
     for (const Case& c : cases) EXPECT_EQ(Latin1Contains(c.name, c.needle), c.found) << c.name << " / " << c.needle;
 }

@@ -52,12 +52,12 @@ std::optional<std::string> TForm1::AskFreeTextureName(CTexFolder& folder, std::s
     return name;
 }
 
-void TForm1::TreeView1Edited(QString& text) {
+void TForm1::TreeView1Edited(QString& text, QTreeWidgetItem* edited) {
     viewState.editingLabel = false;
-    const TSelection s = GetSelection();
     const QList<QTreeWidgetItem*> chosen = TreeView1->selectedItems();
-    if (!s.valid || !s.folder || chosen.isEmpty()) return;
-    QTreeWidgetItem* node = chosen.first();
+    QTreeWidgetItem* node = edited ? edited : chosen.isEmpty() ? nullptr : chosen.first();
+    const TSelection s = SelectionOfNode(node);
+    if (!s.valid || !s.folder) return;
     const std::string typed = NameBytes(text);
     if (s.kind == TSelectionKind::Texture && s.texture) {
         ShowRenameOutcome(RenameTexture(*s.folder, *s.texture, typed, MinTypedNameLength));

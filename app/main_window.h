@@ -283,6 +283,8 @@ public:
     // tree.
     void SelectImported(const SImported& imported);
     TSelection GetSelection();
+    // What `node` of the tree stands for, as GetSelection gives it for a selected node.
+    TSelection SelectionOfNode(QTreeWidgetItem* node);
     QTreeWidgetItem* rootNode() const;
     std::string NodePath(const QTreeWidgetItem* node) const;
     void TreeView1MouseDown(Qt::MouseButton button, QTreeWidgetItem* underMouse);
@@ -309,7 +311,9 @@ public:
     // Editing commands.
     bool TreeView1Editing();
     // `text` comes back as the label the node shows afterwards.
-    void TreeView1Edited(QString& text);
+    // The label edit of `edited` (default: the selected node) ended with `text`. A click
+    // elsewhere ends an edit after the selection has moved on: the edited node is renamed.
+    void TreeView1Edited(QString& text, QTreeWidgetItem* edited = nullptr);
     bool ListView1Editing();
     void ListView1Edited(int row, QString& text);
     // Says in the status bar why a rename did not take the typed name as it was.

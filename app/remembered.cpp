@@ -80,11 +80,13 @@ void TForm1::RestoreSettings() {
 }
 
 void TForm1::FitFirstGeometry() {
-    // The first start: three quarters of the screen's free area, in its middle.
+    // The first start: three quarters of the screen's free area (no less than the window's
+    // own first size where the screen has room for that), in its middle.
     const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!on) return;
     const QRect area = on->availableGeometry();
-    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+    const QSize size =
+        QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(QSize(751, 570)).boundedTo(area.size());
     resize(size);
     move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }

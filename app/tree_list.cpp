@@ -116,33 +116,37 @@ bool IsChosen(const QTreeWidgetItem* row) { return row->isSelected() && !row->is
 
 bool IsReturnKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+TSelection TForm1::SelectionOfNode(QTreeWidgetItem* node) {
+    TSelection s;
+    if (!node) return s;
+    QTreeWidgetItem* parent = node->parent();
+    s.valid = true;
+    s.index = parent ? uint32_t(parent->indexOfChild(node)) : 0;
+    s.path = parent ? NodePath(parent) : "root";
+    s.folder = FindFolderByPath(&rootFolder, s.path);
+    switch (ImageIndex(node)) {
+    case 0:
+    case 1:
+        s.kind = TSelectionKind::Folder;
+        if (parent && s.folder) s.subfolder = s.folder->find(NameBytes(node->text(0)));
+        break;
+    case -1:
+    case 2:
+    case 3:
+        s.kind = TSelectionKind::Texture;
+        if (s.folder) s.texture = s.folder->textures.find(NameBytes(node->text(0)));
+        break;
+    default: s = TSelection{};
+    }
+    return s;
+}
+
 TSelection TForm1::GetSelection() {
     TSelection s;
     const SListSelection& ls = viewState.listSelection;
     if (ls.fromTree) {
         const QList<QTreeWidgetItem*> chosen = TreeView1->selectedItems();
-        if (chosen.isEmpty()) return s;
-        QTreeWidgetItem* node = chosen.first();
-        QTreeWidgetItem* parent = node->parent();
-        s.valid = true;
-        s.index = parent ? uint32_t(parent->indexOfChild(node)) : 0;
-        s.path = parent ? NodePath(parent) : "root";
-        s.folder = FindFolderByPath(&rootFolder, s.path);
-        switch (ImageIndex(node)) {
-        case 0:
-        case 1:
-            s.kind = TSelectionKind::Folder;
-            if (parent && s.folder) s.subfolder = s.folder->find(NameBytes(node->text(0)));
-            break;
-        case -1:
-        case 2:
-        case 3:
-            s.kind = TSelectionKind::Texture;
-            if (s.folder) s.texture = s.folder->textures.find(NameBytes(node->text(0)));
-            break;
-        default: s = TSelection{};
-        }
-        return s;
+        return chosen.isEmpty() ? s : SelectionOfNode(chosen.first());
     }
     if (!ls.valid) return s;
     int row = -1;
@@ -241,7 +245,9 @@ void TForm1::connectViews() {
 
     auto* treeEdits = new CLabelEditDelegate(TreeView1);
     treeEdits->editing = [this](const QModelIndex&) { return TreeView1Editing(); };
-    treeEdits->edited = [this](const QModelIndex&, QString text) { TreeView1Edited(text); };
+    treeEdits->edited = [this](const QModelIndex& index, QString text) {
+        TreeView1Edited(text, TreeView1->itemFromIndex(index));
+    };
     treeEdits->editEnded = [] { viewState.editingLabel = false; };
     TreeView1->setItemDelegate(treeEdits);
     auto* listEdits = new CLabelEditDelegate(ListView1);

@@ -18,8 +18,9 @@ void makeResourceImage(const CImage& preview, CImage& out) {
             uint8_t* p = out.pixel(x, y);
             p[0] = p[1] = p[2] = v;
         }
-    if (preview.channels == 2 && ShowsAlpha(preview)) {
-        // Grey with alpha: blended over the board as grey, not pasted as red and green.
+    if (preview.channels == 2) {
+        // Grey with alpha: blended over the board as grey, not pasted as red and green. A normal
+        // map of two channels: its x and y as every other view shows them, opaque.
         for (uint32_t y = 0; y < std::min(preview.height, PreviewSide); ++y)
             for (uint32_t x = 0; x < std::min(preview.width, PreviewSide); ++x) {
                 uint8_t rgba[4];

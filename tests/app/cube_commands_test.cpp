@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QTemporaryDir>
 #include <cstring>
 
 #include "app/image_paint_box.h"
@@ -127,9 +128,12 @@ protected:
     CTexture texture;
     std::unique_ptr<TForm4> form;
 
+    QTemporaryDir settingsDir;
+
     void SetUp() override {
         EnsureApplication();
         ResetEditorState();
+        SetSettingsFile(settingsDir.filePath("settings.ini"));  // OK remembers its choices there
         texture.name = "rock";
         texture.appendFace(PatternImage(128, 128, 3, 7));
         normalMapParameters.editTexture = &texture;
@@ -139,6 +143,7 @@ protected:
     void TearDown() override {
         form.reset();
         ResetEditorState();
+        SetSettingsFile({});
     }
     TForm4& Open(bool normalMode) {
         normalMapParameters.normalMode = normalMode;
@@ -186,8 +191,8 @@ TEST_F(NormalMapConventionWindowTest, TheNumberBoxAndTheHandleMoveTogether) {
     EXPECT_DOUBLE_EQ(f.HeightScaleBox->value(), 20.0);
     // The handle dragged: the box shows the new scale.
     f.PaintBox1MouseDown(10, 300);
-    f.PaintBox1MouseMove(10, 200);
-    f.PaintBox1MouseUp(10, 200);
+    f.PaintBox1MouseMove(10, 100);  // above the handle's resting place halfway up the box
+    f.PaintBox1MouseUp(10, 100);
     EXPECT_NEAR(f.HeightScaleBox->value(), f.temporary.heightScale, 0.005);
     EXPECT_GT(f.temporary.heightScale, 20.0f);
 
@@ -197,8 +202,7 @@ TEST_F(NormalMapConventionWindowTest, TheNumberBoxAndTheHandleMoveTogether) {
     EXPECT_FLOAT_EQ(f.temporary.heightScale, 3.5f);
     EXPECT_FLOAT_EQ(normalMapParameters.heightScale, 3.5f);
     EXPECT_NE(f.temporary.bumpBitmap, lit);
-    const float k = 305.0f / 128.0f;
-    const int handle = int(394.0 - 3.5 * k);
+    const int handle = 197;  // the box spans twice the scale typed: the handle rests halfway up
     auto whiteRow = [&](int y) {
         for (int x = 0; x < 305; ++x)
             if (f.PaintBox1->canvas.pixel(x, y) != qRgb(255, 255, 255)) return false;

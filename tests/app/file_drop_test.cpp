@@ -149,7 +149,7 @@ TEST_F(FileDropTest, NothingTakenLeavesTheArchiveUnmodified) {
 TEST_F(FileDropTest, AMultiImportEndsWithWhatBecameOfEachFile) {
     // Two taken, one whose resize window is left by Cancel, one whose name prompt is cancelled,
     // one that is no picture.
-    const std::string a = Picture("a.bmp", 64, 64), b = Picture("b.bmp", 32, 32);
+    const std::string a = Picture("a.bmp", 64, 64), b = Picture("b.bmp", 128, 64);
     const std::string npot = Picture("npot.bmp", 100, 50), big = Picture("big.bmp", 64, 64);
     const std::string broken = dir.file("broken.bmp");
     std::ofstream(broken) << "not a bitmap";
@@ -164,7 +164,7 @@ TEST_F(FileDropTest, AMultiImportEndsWithWhatBecameOfEachFile) {
 
     // One picture imported alone needs no summary; one skipped alone says so.
     form->StatusBar1->clearMessage();
-    EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(Picture("c.bmp", 16, 16))}, stone()), 1);
+    EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(Picture("c.bmp", 64, 64))}, stone()), 1);
     EXPECT_EQ(form->StatusBar1->currentMessage(), "");
     ui.modalResults.push_back([](QDialog&) { return 2; });
     EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(npot)}, stone()), 0);

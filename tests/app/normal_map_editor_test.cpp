@@ -184,7 +184,9 @@ TEST_F(NormalMapEditorWindowTest, HeightScaleFollowsTheDraggedHandle) {
         EXPECT_FALSE(f.profileDragging);
         EXPECT_NEAR(normalMapParameters.heightScale, c.scale, 1e-3);
         // Let go, the box spans twice the new scale: the handle is back halfway up.
-        if (c.scale > 1.0f) EXPECT_EQ(HandleRows(f.PaintBox1->canvas), std::vector<int>({197})) << c.mouseY;
+        if (c.scale > 1.0f) {
+            EXPECT_EQ(HandleRows(f.PaintBox1->canvas), std::vector<int>({197})) << c.mouseY;
+        }
     }
 }
 

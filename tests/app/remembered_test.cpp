@@ -86,7 +86,7 @@ TEST_F(EditorTest, TheFirstStartFitsTheScreenAndTheNextComesBackWhereTheUserLeft
     f.show();
     QApplication::processEvents();
     const QRect area = f.screen()->availableGeometry();
-    EXPECT_EQ(f.size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4));
+    EXPECT_EQ(f.size(), QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(QSize(751, 570)));
     EXPECT_TRUE(area.contains(f.geometry())) << f.x() << "," << f.y();
     f.move(area.topLeft() + QPoint(40, 30));
     f.resize(700, 500);

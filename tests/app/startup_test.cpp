@@ -41,7 +41,9 @@ std::string ReadText(const std::filesystem::path& p) {
 TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
     TForm1& f = Start();
     EXPECT_EQ(f.windowTitle(), "Pelmora");
-    EXPECT_EQ(f.size(), QSize(751, 570));
+    // At least the size it always had; more on a larger screen (see the remembered settings).
+    EXPECT_GE(f.width(), 751);
+    EXPECT_GE(f.height(), 570);
     EXPECT_FALSE(f.TreeView1->isEnabled());
     EXPECT_FALSE(f.Texture1->menuAction()->isEnabled());
     EXPECT_FALSE(f.Archive1->menuAction()->isEnabled());

@@ -1,6 +1,7 @@
 // The texture viewer window as the main window drives it: selection, show and hide, the light,
 // face swaps by dragging, and commands that destroy the texture it shows.
 #include <QAction>
+#include <QLabel>
 #include <cmath>
 
 #include "app/texture_viewer.h"
@@ -309,7 +310,9 @@ TEST_F(ViewerTest, NeverStaleAfterDeleteUndoRenameOrAnotherArchive) {
     form->Redo1Click();
     EXPECT_EQ(mixed(), nullptr);
     EXPECT_TRUE(viewer().screen.shownTexture == nullptr || rootFolder.findFolderOf(viewer().screen.shownTexture));
-    if (!viewer().screen.shownTexture) EXPECT_TRUE(showsNote("No texture selected"));
+    if (!viewer().screen.shownTexture) {
+        EXPECT_TRUE(showsNote("No texture selected"));
+    }
     form->Undo1Click();
 
     // A rename in the tree retitles the picture at once.
@@ -321,6 +324,7 @@ TEST_F(ViewerTest, NeverStaleAfterDeleteUndoRenameOrAnotherArchive) {
 
     // Another archive: nothing of the old one stays on screen.
     ui.files.push_back(QString::fromStdString(dir.file("other.plq")));
+    ui.answers.push_back(UiAnswer::No);  // the edits above are let go
     form->NewArchiveClick();
     EXPECT_TRUE(showsNote("No texture selected"));
 }

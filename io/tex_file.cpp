@@ -12,6 +12,7 @@
 #include "codec/face_unpack.h"
 #include "codec/sector.h"
 #include "io/file.h"
+#include "io/replace_file.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
 
@@ -82,14 +83,15 @@ bool ReadPackedTex(const CFile& file, const std::string& path, SFace& face) {
 }
 
 bool WriteTexRecord(const SFace& face, const std::string& path) {
-    CFile file;
-    bool ok = face.packed && file.create(path);
-    if (ok) {
-        const uint8_t version = 2;
-        ok = file.append(&version, 1) && file.append(face.packed, face.packedSize);
-    }
-    if (!ok) Message("unable to create file: \"" + path + "\"");
-    return ok;
+    SReplaceResult written;
+    if (face.packed)
+        written = ReplaceFile(path, [&](CFileSink& file) {
+            const uint8_t version = 2;
+            return file.write(&version, 1) && file.write(face.packed, face.packedSize);
+        });
+    if (!written.ok)
+        Message("unable to create file: \"" + path + "\"" + (written.reason.empty() ? "" : " (" + written.reason + ")"));
+    return written.ok;
 }
 
 // Every face below `start` into `base` (which exists), each subfolder into a subdirectory; a

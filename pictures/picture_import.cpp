@@ -112,13 +112,15 @@ bool ExportFaceToBitmaps(const CImage& face, const std::string& path) {
     const bool hasAlpha = face.channels == 4 || face.channels == 2;
     std::unique_ptr<CImage> primary(face.extractChannels(0, colourChannels));
     std::unique_ptr<CImage> secondary(hasAlpha ? face.extractChannels(face.channels - 1, 1) : nullptr);
-    if (!primary || !SaveBmp(*primary, path)) {
-        Message("Unable to save Primary Bitmap (" + BmpErrorText() + "): " + path);
+    std::string reason;
+    if (!primary || !SaveBmp(*primary, path, &reason)) {
+        Message("Unable to save Primary Bitmap (" + BmpErrorText() + (reason.empty() ? "" : ", " + reason) + "): " + path);
         return false;
     }
     primary.reset();
-    if (secondary && !SaveBmp(*secondary, ExportCompanionPath(path))) {
-        Message("Unable to save Secondary Bitmap (" + BmpErrorText() + "): " + ExportCompanionPath(path));
+    if (secondary && !SaveBmp(*secondary, ExportCompanionPath(path), &reason)) {
+        Message("Unable to save Secondary Bitmap (" + BmpErrorText() + (reason.empty() ? "" : ", " + reason) +
+                "): " + ExportCompanionPath(path));
         return false;
     }
     return true;

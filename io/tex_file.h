@@ -8,6 +8,7 @@
 //                               the rest of the file; its payload must be below 16 MiB
 #include <string>
 
+#include "io/export_plan.h"
 #include "model/folder.h"
 
 // Reads one texture file into a new one-face texture of `folder`, named after the file (first 8
@@ -34,5 +35,10 @@ std::string ExportFileName(const CTexture& texture, uint32_t face);
 std::string SafeFileName(const std::string& name);
 
 // Export All: every face of every texture as a version-2 file under `baseDir` (the editor passes
-// ./exported), subfolders as subdirectories. Messages per failure; returns the files written.
-uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir);
+// ./exported), subfolders as subdirectories, named as PlanExportAll plans them: files of the
+// export never overwrite each other, and files already there are replaced or kept beside the new
+// ones as `existing` says. Messages per failure; returns the files written; `followed`, when
+// given, gets the plan (what was renamed).
+SExportPlan PlanExportAll(const CTexFolder& root, const std::string& baseDir, ExistingFiles existing);
+uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir, ExistingFiles existing,
+                   SExportPlan* followed = nullptr);

@@ -105,6 +105,11 @@ std::string ExportCompanionPath(const std::string& path) {
     return (path.size() > 3 ? path.substr(0, path.size() - 3) : std::string()) + "alpha.bmp";
 }
 
+std::vector<std::string> BitmapExportSuffixes(const CImage& face) {
+    if (face.channels == 4 || face.channels == 2) return {".bmp", ".alpha.bmp"};
+    return {".bmp"};
+}
+
 bool ExportFaceToBitmaps(const CImage& face, const std::string& path) {
     // Colour from channels 0-2; a grey face (1 or 2 channels) is written as grey from channel 0.
     // Alpha is the fourth channel, or the second of a grey-and-alpha face.

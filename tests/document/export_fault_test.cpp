@@ -32,7 +32,13 @@ using Bytes = std::vector<uint8_t>;
 // Bytes that no picture format compresses much, so every file is kilobytes long.
 CImage* Pattern(uint32_t side, uint8_t channels, uint8_t seed) {
     auto* image = new CImage(side, side, channels);
-    for (uint64_t i = 0; i < image->byteSize(); ++i) image->data[i] = uint8_t(((i + 1) * 2654435761u >> 13) ^ seed);
+    for (uint64_t i = 0; i < image->byteSize(); ++i) {
+        uint32_t x = uint32_t(i + 1) * 0x9E3779B9u;
+        x ^= x >> 15;
+        x *= 0x2C1B3C6Du;
+        x ^= x >> 12;
+        image->data[i] = uint8_t(x ^ seed);
+    }
     return image;
 }
 

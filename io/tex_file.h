@@ -22,8 +22,9 @@ CTexture* ReadTexFile(const std::string& path, CTexFolder& folder);
 // Used to tell texture files from other files found in a directory, whatever their names.
 bool LooksLikeTexFile(const std::string& path);
 
-// Writes byte 2 and the face's packed record unchanged. False (after the message "unable to
-// create file: "path"") when the file cannot be written.
+// Writes byte 2 and the face's packed record unchanged, through ReplaceFile. False (after the
+// message "unable to create file: "path"" and the reason in parentheses) when the file cannot be
+// written.
 bool ExportFaceToTexFile(const SFace& face, const std::string& path);
 
 // The file name a texture's face gets on export: the name made safe as a file name, with "_" and

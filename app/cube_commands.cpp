@@ -1,12 +1,14 @@
 // Cube maps in and out of the editor: Archive > Import > "Cube Map..." makes one texture of six
 // faces from a cross or strip picture or six pictures named by direction, Texture > Export >
-// "Cube Map as Cross..." writes a cube map's faces as one cross picture, and Texture >
+// "Cube Map as Cross...", "as Strip..." and "as Six Files..." write a cube map's faces as one
+// cross or strip picture or as six pictures named by direction, and Texture >
 // "Flip Normal-Map Y" turns normal maps between the OpenGL and the DirectX convention.
 #include <QAction>
 #include <QStringList>
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/export_files.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "codec/face_pack_pool.h"
@@ -14,6 +16,7 @@
 #include "document/operations.h"
 #include "imaging/cube_layout.h"
 #include "imaging/face_transforms.h"
+#include "io/tex_file.h"
 #include "list/work_cancel.h"
 #include "pictures/cube_pictures.h"
 
@@ -78,25 +81,67 @@ void TForm1::ImportCubeMap1Click() {
     }
 }
 
-void TForm1::ExportCubeCross1Click() {
-    const TSelection s = GetSelection();
-    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture) return;
+namespace {
+
+// The selection's cube map, or null after a message naming what the export needs.
+const CTexture* SelectedCubeMap(const TSelection& s, const QString& command) {
+    if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture) return nullptr;
     if (!s.texture->isCubeMap()) {
-        Message("Export as cross needs a cube map (a texture of six faces); " + NameText(s.texture->name) + " has " +
+        Message(command + " needs a cube map (a texture of six faces); " + NameText(s.texture->name) + " has " +
                 QString::number(s.texture->faceCount) + ".");
-        return;
+        return nullptr;
     }
+    return s.texture;
+}
+
+}  // namespace
+
+void TForm1::ExportCubePicture(CubeLayout layout) {
+    const bool cross = layout == CubeLayout::HorizontalCross;
+    const CTexture* cube = SelectedCubeMap(GetSelection(), cross ? "Export as cross" : "Export as strip");
+    if (!cube) return;
     SFileDialog d;
-    d.title = "Save Cube Map as Cross";
+    d.title = cross ? "Save Cube Map as Cross" : "Save Cube Map as Strip (+X -X +Y -Y +Z -Z)";
     d.filter = "PNG (*.png)|*.png";
     d.defaultSuffix = "png";
+    d.proposedName = PathText(SafeFileName(cube->name) + ".png");
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
     std::string reason;
     bool written = false;
-    RunBusy("Exporting", WorkCancel::NotOffered, [&] { written = ExportCubePicture(*s.texture, CubeLayout::HorizontalCross, PathBytes(*chosen), reason); });
+    RunBusy("Exporting", WorkCancel::NotOffered, [&] { written = ::ExportCubePicture(*cube, layout, PathBytes(*chosen), reason); });
     if (!written) Message("Unable to save the cube map: " + QString::fromStdString(reason));
+}
+
+void TForm1::ExportCubeCross1Click() { ExportCubePicture(CubeLayout::HorizontalCross); }
+void TForm1::ExportCubeStrip1Click() { ExportCubePicture(CubeLayout::HorizontalStrip); }
+
+void TForm1::ExportCubeFaces1Click() {
+    const CTexture* cube = SelectedCubeMap(GetSelection(), "Export as six files");
+    if (!cube) return;
+    const QString name = PathText(SafeFileName(cube->name));
+    SFileDialog d;
+    d.title = "Save Cube Map as Six Pictures (" + name + "_posx.png, " + name + "_negx.png, ... " + name + "_negz.png)";
+    d.filter = "PNG (*.png)|*.png";
+    d.defaultSuffix = "png";
+    d.proposedName = name + ".png";
+    d.confirmOverwrite = false;  // the six files are asked about together below
+    const std::optional<QString> chosen = Ui().saveFile(d);
+    if (!chosen) return;
+    std::string directory, stem;
+    SplitChosenPath(PathBytes(*chosen), {".png"}, directory, stem);
+    std::vector<SExportItem> items;
+    for (const std::string& face : CubeFaceStems(stem)) items.push_back({face, {".png"}});
+    const std::optional<SExportPlan> plan = AskExportPlan(directory, items);
+    if (!plan) return;
+    std::vector<std::string> paths;
+    for (size_t d = 0; d < 6; ++d) paths.push_back(plan->path(d, ".png"));
+    std::string reason;
+    bool written = false;
+    RunBusy("Exporting", WorkCancel::NotOffered, [&] { written = ExportCubeFaces(*cube, paths, reason); });
+    if (!written) Message("Unable to save the cube map: " + QString::fromStdString(reason));
+    else if (!plan->renamed.empty()) Ui().inform("message", RenamedNote(*plan));
 }
 
 void TForm1::FlipNormalY1Click() {

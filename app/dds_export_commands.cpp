@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "app/main_window.h"
+#include "app/export_files.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "io/tex_file.h"
@@ -47,13 +48,14 @@ bool SelectionHasFaces(const TSelection& s) {
 
 }  // namespace
 
-void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces) {
+void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces, const std::string& proposedName) {
     for (const CImage* face : faces)
         if (!face) return;
     SFileDialog d;
     d.title = faces.size() == 6 ? "Save Cube Map to DDS" : "Save Texture to DDS";
     d.filter = DdsFilter(*faces.front());
     d.defaultSuffix = "dds";
+    d.proposedName = PathText(proposedName + ".dds");
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
@@ -70,15 +72,16 @@ void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces) {
 void TForm1::ExportSelectedtoDds1Click() {
     const TSelection s = GetSelection();
     if (!SelectionHasFaces(s)) return;
-    if (s.kind == TSelectionKind::Texture && s.texture->isCubeMap()) {
+    const CTexture& t = *s.texture;
+    if (s.kind == TSelectionKind::Texture && t.isCubeMap()) {
         std::vector<const CImage*> faces;
-        for (uint32_t f = 0; f < 6; ++f) faces.push_back(s.texture->faces[f].image);
-        ExportFacesToDds(faces);
+        for (uint32_t f = 0; f < 6; ++f) faces.push_back(t.faces[f].image);
+        ExportFacesToDds(faces, SafeFileName(t.name));
         return;
     }
     const uint32_t first = s.kind == TSelectionKind::Texture ? 0 : s.index;
-    const uint32_t end = s.kind == TSelectionKind::Texture ? s.texture->faceCount : s.index + 1;
-    for (uint32_t f = first; f < end; ++f) ExportFacesToDds({s.texture->faces[f].image});
+    const uint32_t end = s.kind == TSelectionKind::Texture ? t.faceCount : s.index + 1;
+    for (uint32_t f = first; f < end; ++f) ExportFacesToDds({t.faces[f].image}, ExportFileName(t, f));
 }
 
 void TForm1::ExporttoDds2Click() {
@@ -92,33 +95,43 @@ void TForm1::ExporttoDds2Click() {
     if (!folder || folder->textures.count() == 0) return;
     const std::optional<QString> chosen = Ui().chooseDirectory("Export Folder to DDS");
     if (!chosen) return;
-    const std::string directory = PathBytes(*chosen) + "/";
+    // A cube map is one file; the faces of any other texture one file each.
+    std::vector<std::vector<const CImage*>> files;
+    std::vector<SExportItem> items;
+    for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+        const CTexture& texture = *folder->textures.at(t);
+        if (texture.isCubeMap()) {
+            files.emplace_back();
+            for (uint32_t f = 0; f < 6; ++f) files.back().push_back(texture.faces[f].image);
+            items.push_back({SafeFileName(texture.name), {".dds"}});
+        } else {
+            for (uint32_t f = 0; f < texture.faceCount; ++f) {
+                files.push_back({texture.faces[f].image});
+                items.push_back({ExportFileName(texture, f), {".dds"}});
+            }
+        }
+    }
+    const std::optional<SExportPlan> plan = AskExportPlan(PathBytes(*chosen), items);
+    if (!plan) return;
     std::vector<std::string> failed;
     RunBusy("Exporting", WorkCancel::Offered, [&] {
-        busyProgress.start(folder->textures.count());
-        for (uint32_t t = 0; t < folder->textures.count(); ++t) {
-            const CTexture& texture = *folder->textures.at(t);
-            busyProgress.item(texture.name);
-            // A cube map is one file; the faces of any other texture one file each.
-            std::vector<std::pair<std::string, std::vector<const CImage*>>> files;
-            if (texture.isCubeMap()) {
-                files.push_back({SafeFileName(texture.name), {}});
-                for (uint32_t f = 0; f < 6; ++f) files.back().second.push_back(texture.faces[f].image);
-            } else {
-                for (uint32_t f = 0; f < texture.faceCount; ++f)
-                    files.push_back({ExportFileName(texture, f), {texture.faces[f].image}});
-            }
-            for (const auto& [name, faces] : files) {
-                std::string error;
-                bool complete = true;
-                for (const CImage* face : faces) complete = complete && face;
-                if (!complete || !SaveDds(faces, directory + name + ".dds", SDdsWriteOptions{}, error))
-                    failed.push_back(name + ".dds");
-            }
-            ++busyProgress.done;
+        busyProgress.start(uint32_t(files.size()));
+        for (size_t i = 0; i < files.size(); ++i, ++busyProgress.done) {
+            const std::string path = plan->path(i, ".dds");
+            busyProgress.item(plan->stems[i]);
+            std::string error = "a face could not be loaded";
+            bool complete = true;
+            for (const CImage* face : files[i]) complete = complete && face;
+            if (!complete || !SaveDds(files[i], path, SDdsWriteOptions{}, error)) failed.push_back(path + " (" + error + ")");
         }
     });
+    QString text;
     if (!failed.empty())
-        Ui().message("message", "Unable to save DDS: " + QString::fromStdString(directory + failed.front()) +
-                                    (failed.size() > 1 ? QString(" and %1 more").arg(failed.size() - 1) : QString()));
+        text = "Unable to save DDS: " + PathText(failed.front()) +
+               (failed.size() > 1 ? QString(" and %1 more").arg(failed.size() - 1) : QString());
+    if (!plan->renamed.empty()) text += (text.isEmpty() ? "" : "\n") + RenamedNote(*plan);
+    if (!failed.empty())
+        Ui().message("message", text);
+    else if (!text.isEmpty())
+        Ui().inform("message", text);
 }

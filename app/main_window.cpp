@@ -219,6 +219,8 @@ void TForm1::createMainMenu() {
     ExportSelectedtoTexture1 = pending(Export1->addAction("to &Texture"));
     ExportSelectedtoDds1 = pending(Export1->addAction("to &DDS..."));
     ExportCubeCross1 = Export1->addAction("&Cube Map as Cross...", this, &TForm1::ExportCubeCross1Click);
+    ExportCubeStrip1 = Export1->addAction("Cube Map as &Strip...", this, &TForm1::ExportCubeStrip1Click);
+    ExportCubeFaces1 = Export1->addAction("Cube Map as Six &Files...", this, &TForm1::ExportCubeFaces1Click);
     Export1->addSeparator();
     ExportAlltoexported1 = pending(Export1->addAction("Export &All to .\\exported\\"));
     Texture1->addSeparator();

@@ -34,6 +34,7 @@ class QActionGroup;
 class QMenu;
 class QMimeData;
 class QStatusBar;
+enum class CubeLayout : uint8_t;
 class QTimer;
 class QTreeWidgetItem;
 class CViewWidget;
@@ -131,6 +132,7 @@ public:
     QMenu *Import1 = nullptr, *Compression1 = nullptr;
     QAction *LoadFromBitmaps1 = nullptr, *LoadFromFile1 = nullptr, *ImportArchive1 = nullptr;
     QAction *ImportCubeMap1 = nullptr, *ExportCubeCross1 = nullptr, *FlipNormalY1 = nullptr;
+    QAction *ExportCubeStrip1 = nullptr, *ExportCubeFaces1 = nullptr;
     QAction *AddemptyTexture1 = nullptr, *ViewArchiveCaption1 = nullptr, *EditArchiveCaption1 = nullptr;
     QAction *Auto1 = nullptr, *None1 = nullptr, *Sector1 = nullptr, *BZ21 = nullptr;
     QActionGroup* CompressionGroup = nullptr;
@@ -375,8 +377,9 @@ public:
     void RotateClockwiseClick() { RotateCommand(true); }
     void RotateAClockwiseClick() { RotateCommand(false); }
     void EmulateBlend1Click();
-    // The export body of the selection: every face of a texture, or the one face, each with its
-    // own save dialog; bitmaps (or PNG) or .TEX files.
+    // The export body of the selection: one face through a save dialog proposing its name, or
+    // every face of a texture through one dialog (NAME_0, NAME_1, ... beside the name chosen,
+    // files already there asked about once); bitmaps (or PNG) or .TEX files.
     void ExportSelection(bool bitmaps);
     void ExportSelectedtoBitmaps1Click() { ExportSelection(true); }
     void ExportSelectedtoTexture1Click() { ExportSelection(false); }
@@ -385,20 +388,26 @@ public:
     void ExportFolderOrSelection(bool bitmaps);
     void ExporttoBitmaps2Click() { ExportFolderOrSelection(true); }
     void ExporttoTextureFiles1Click() { ExportFolderOrSelection(false); }
-    void ExportFaceToPicture(const SFace& face);
-    void ExportFaceToTex(const SFace& face);
+    void ExportFaceToPicture(const CTexture& texture, uint32_t face);
+    void ExportFaceToTex(const CTexture& texture, uint32_t face);
+    void ExportTextureFaces(const CTexture& texture, bool bitmaps);
     // DDS export (app/dds_export_commands.cpp): a six-face texture selected whole becomes one cube
     // map, any other selection one file per face, each through a save dialog whose file type
     // picks the compression; a folder's textures go into a chosen directory in the usual format.
     void ExportSelectedtoDds1Click();
     void ExporttoDds2Click();
-    // Writes `faces` (one, or six of a cube map) to a DDS file chosen in the save dialog.
-    void ExportFacesToDds(const std::vector<const CImage*>& faces);
+    // Writes `faces` (one, or six of a cube map) to a DDS file chosen in the save dialog, which
+    // proposes `proposedName`.
+    void ExportFacesToDds(const std::vector<const CImage*>& faces, const std::string& proposedName);
     void ExportAlltoexported1Click();
     void LoadFromFile1Click();
-    // Cube maps and normal-map conventions (app/cube_commands.cpp).
+    // Cube maps and normal-map conventions (app/cube_commands.cpp). A cube map goes out as one
+    // cross or strip picture, or as six pictures named by their directions.
     void ImportCubeMap1Click();
     void ExportCubeCross1Click();
+    void ExportCubeStrip1Click();
+    void ExportCubeFaces1Click();
+    void ExportCubePicture(CubeLayout layout);
     void FlipNormalY1Click();
 
     // Commands through the resize window (app/picture_commands.cpp).

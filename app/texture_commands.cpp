@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "app/main_window.h"
+#include "app/export_files.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "codec/face_pack.h"
@@ -15,6 +16,7 @@
 #include "imaging/channel_swap.h"
 #include "imaging/face_transforms.h"
 #include "io/tex_file.h"
+#include "list/messages.h"
 #include "list/work_cancel.h"
 #include "pictures/picture_import.h"
 #include "pictures/png_writer.h"
@@ -91,14 +93,83 @@ void TForm1::EmulateBlend1Click() {
 void TForm1::ExportSelection(bool bitmaps) {
     const TSelection s = GetSelection();
     if (!HasFaces(s)) return;
-    const uint32_t first = s.kind == TSelectionKind::Texture ? 0 : s.index;
-    const uint32_t end = s.kind == TSelectionKind::Texture ? s.texture->faceCount : s.index + 1;
-    for (uint32_t f = first; f < end; ++f) {
-        if (bitmaps)
-            ExportFaceToPicture(s.texture->faces[f]);
-        else
-            ExportFaceToTex(s.texture->faces[f]);
+    const CTexture& t = *s.texture;
+    if (s.kind == TSelectionKind::Texture && t.faceCount > 1) {
+        ExportTextureFaces(t, bitmaps);
+        return;
     }
+    const uint32_t face = s.kind == TSelectionKind::Texture ? 0 : s.index;
+    if (bitmaps)
+        ExportFaceToPicture(t, face);
+    else
+        ExportFaceToTex(t, face);
+}
+
+namespace {
+
+// Writes the faces of a many-file export at the names `plan` gives them; `suffixes` and `faces`
+// side by side with the plan's items. Runs as the busy work: failures go to the message sink,
+// which the window shows afterwards.
+void WriteFaces(const std::vector<const SFace*>& faces, const std::vector<std::vector<std::string>>& suffixes,
+                const SExportPlan& plan, bool bitmaps, CBusyProgress& progress) {
+    progress.start(uint32_t(faces.size()));
+    for (size_t i = 0; i < faces.size(); ++i, ++progress.done) {
+        ThrowIfWorkCancelled();  // the files written so far stay; the archive is untouched
+        const SFace& face = *faces[i];
+        const std::string path = plan.path(i, suffixes[i][0]);
+        if (!bitmaps) {
+            ExportFaceToTexFile(face, path);
+        } else if (suffixes[i][0] == ".png") {
+            std::string error;
+            if (!SavePng(*face.image, path, error)) ShowMessage("message", "Unable to save PNG (" + error + "): " + path);
+        } else {
+            ExportFaceToBitmaps(*face.image, path);
+        }
+    }
+}
+
+// The files a face writes in a many-file export.
+std::vector<std::string> FaceSuffixes(const SFace& face, bool bitmaps, bool png) {
+    if (!bitmaps) return {".tex"};
+    return png ? std::vector<std::string>{".png"} : BitmapExportSuffixes(*face.image);
+}
+
+bool Exportable(const SFace& face, bool bitmaps) { return bitmaps ? face.image != nullptr : face.packed != nullptr; }
+
+}  // namespace
+
+void TForm1::ExportTextureFaces(const CTexture& texture, bool bitmaps) {
+    const QString name = PathText(SafeFileName(texture.name));
+    const QString last = QString::number(texture.faceCount - 1);
+    SFileDialog d;
+    d.title = bitmaps ? "Save the Faces of " + NameText(texture.name) + " to Bitmaps (" + name + "_0.bmp to " + name +
+                            "_" + last + ".bmp, + .alpha.bmp for alpha-channel)"
+                      : "Save the Faces of " + NameText(texture.name) + " to .tex-Files (" + name + "_0.tex to " +
+                            name + "_" + last + ".tex)";
+    d.filter = bitmaps ? "Bitmaps (*.bmp)|*.bmp|PNG (*.png)|*.png" : "Textures|*.TEX";
+    d.defaultSuffix = bitmaps ? "BMP" : "tex";
+    d.proposedName = name + (bitmaps ? ".bmp" : ".tex");
+    // The dialog's name is not a file that is written: the faces' files are asked about below.
+    d.confirmOverwrite = false;
+    const std::optional<QString> chosen = Ui().saveFile(d);
+    if (!chosen) return;
+    const bool png = bitmaps && (d.chosenFilter == 1 || EndsWithPng(*chosen));
+    std::string directory, stem;
+    SplitChosenPath(PathBytes(*chosen), {".bmp", ".png", ".tex"}, directory, stem);
+    std::vector<const SFace*> faces;
+    std::vector<std::vector<std::string>> suffixes;
+    std::vector<SExportItem> items;
+    for (uint32_t f = 0; f < texture.faceCount; ++f) {
+        const SFace& face = texture.faces[f];
+        if (!Exportable(face, bitmaps)) continue;
+        faces.push_back(&face);
+        suffixes.push_back(FaceSuffixes(face, bitmaps, png));
+        items.push_back({stem + "_" + std::to_string(f), suffixes.back()});
+    }
+    const std::optional<SExportPlan> plan = AskExportPlan(directory, items);
+    if (!plan) return;
+    RunBusy("Exporting", WorkCancel::Offered, [&] { WriteFaces(faces, suffixes, *plan, bitmaps, busyProgress); });
+    if (!plan->renamed.empty()) Ui().inform("message", RenamedNote(*plan));
 }
 
 void TForm1::ExportFolderOrSelection(bool bitmaps) {
@@ -113,32 +184,33 @@ void TForm1::ExportFolderOrSelection(bool bitmaps) {
     const std::optional<QString> chosen =
         Ui().chooseDirectory(bitmaps ? "Export Folder to Bitmaps" : "Export Folder to Texture-Files");
     if (!chosen) return;
-    const std::string directory = PathBytes(*chosen) + "/";
-    RunBusy("Exporting", WorkCancel::Offered, [&] {
-        busyProgress.start(folder->textures.count());
-        for (uint32_t t = 0; t < folder->textures.count(); ++t) {
-            ThrowIfWorkCancelled();  // the files written so far stay; the archive is untouched
-            const CTexture& texture = *folder->textures.at(t);
-            busyProgress.item(texture.name);
-            for (uint32_t f = 0; f < texture.faceCount; ++f) {
-                const SFace& face = texture.faces[f];
-                const std::string path = directory + ExportFileName(texture, f);
-                if (bitmaps && face.image)
-                    ExportFaceToBitmaps(*face.image, path + ".bmp");
-                else if (!bitmaps && face.packed)
-                    ExportFaceToTexFile(face, path + ".tex");
-            }
-            ++busyProgress.done;
+    std::vector<const SFace*> faces;
+    std::vector<std::vector<std::string>> suffixes;
+    std::vector<SExportItem> items;
+    for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+        const CTexture& texture = *folder->textures.at(t);
+        for (uint32_t f = 0; f < texture.faceCount; ++f) {
+            const SFace& face = texture.faces[f];
+            if (!Exportable(face, bitmaps)) continue;
+            faces.push_back(&face);
+            suffixes.push_back(FaceSuffixes(face, bitmaps, false));
+            items.push_back({ExportFileName(texture, f), suffixes.back()});
         }
-    });
+    }
+    const std::optional<SExportPlan> plan = AskExportPlan(PathBytes(*chosen), items);
+    if (!plan) return;
+    RunBusy("Exporting", WorkCancel::Offered, [&] { WriteFaces(faces, suffixes, *plan, bitmaps, busyProgress); });
+    if (!plan->renamed.empty()) Ui().inform("message", RenamedNote(*plan));
 }
 
-void TForm1::ExportFaceToPicture(const SFace& face) {
+void TForm1::ExportFaceToPicture(const CTexture& texture, uint32_t index) {
+    const SFace& face = texture.faces[index];
     if (!face.image) return;
     SFileDialog d;
     d.title = "Save Texture to Bitmaps ([name].bmp + [name].alpha.bmp for alpha-channel)";
     d.filter = "Bitmaps (*.bmp)|*.bmp|PNG (*.png)|*.png";
     d.defaultSuffix = "BMP";
+    d.proposedName = PathText(ExportFileName(texture, index) + ".bmp");
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
@@ -157,12 +229,14 @@ void TForm1::ExportFaceToPicture(const SFace& face) {
         Ui().message("message", "Unable to save PNG (" + QString::fromStdString(error) + "): " + *chosen);
 }
 
-void TForm1::ExportFaceToTex(const SFace& face) {
+void TForm1::ExportFaceToTex(const CTexture& texture, uint32_t index) {
+    const SFace& face = texture.faces[index];
     if (!face.packed) return;
     SFileDialog d;
     d.title = "Save Texture to .tex-File";
     d.filter = "Textures|*.TEX";
     d.defaultSuffix = "tex";
+    d.proposedName = PathText(ExportFileName(texture, index) + ".tex");
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
@@ -170,11 +244,17 @@ void TForm1::ExportFaceToTex(const SFace& face) {
 }
 
 void TForm1::ExportAlltoexported1Click() {
+    const std::string base = "./exported";
+    const std::optional<ExistingFiles> existing =
+        AskAboutExistingFiles(PlanExportAll(rootFolder, base, ExistingFiles::Replace));
+    if (!existing) return;
     uint32_t written = 0;
-    RunBusy("Export All", WorkCancel::NotOffered, [&written] { written = ExportAll(rootFolder, "./exported"); });
+    SExportPlan plan;
+    RunBusy("Export All", WorkCancel::NotOffered, [&] { written = ExportAll(rootFolder, base, *existing, &plan); });
     const QString folder = QDir(QDir::currentPath()).absoluteFilePath("exported");
-    Ui().inform("message", "Export All wrote " + QString::number(written) + (written == 1 ? " file to " : " files to ") +
-                               folder);
+    QString text = "Export All wrote " + QString::number(written) + (written == 1 ? " file to " : " files to ") + folder;
+    if (!plan.renamed.empty()) text += ".\n" + RenamedNote(plan);
+    Ui().inform("message", text);
 }
 
 void TForm1::LoadFromFile1Click() {

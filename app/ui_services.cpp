@@ -67,6 +67,7 @@ private:
                                                                             : QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.confirmOverwrite);
         const QStringList filters = QtNameFilters(d.filter);
+        if (saving && !d.proposedName.isEmpty()) dialog.selectFile(d.proposedName);
         if (saving)
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &d](const QString& chosen) {
                 const QString suffix = FilterSuffix(chosen);

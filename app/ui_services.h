@@ -20,6 +20,7 @@ struct SFileDialog {
     bool mustExist = false;        // open dialogs: the chosen file must exist
     bool confirmOverwrite = false; // save dialogs: ask before replacing a file
     bool multiple = false;  // open dialogs: several files, returned one per line
+    QString proposedName;   // save dialogs: the file name filled in ("wall.bmp"); empty for none
     // Out: the position in `filter` of the file type the user chose. Where the filter patterns
     // name an extension, that extension is also what a name typed without one gets.
     mutable int chosenFilter = 0;

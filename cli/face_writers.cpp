@@ -2,7 +2,7 @@
 
 #include "pictures/picture_import.h"
 #include "pictures/png_writer.h"
-#include "io/file.h"
+#include "io/replace_file.h"
 #include "io/tex_file.h"
 #include "list/messages.h"
 
@@ -11,11 +11,12 @@ namespace {
 bool WriteTex(const CTexture&, const SFace& face, const std::string& path) { return ExportFaceToTexFile(face, path); }
 
 bool WriteRaw(const CTexture&, const SFace& face, const std::string& path) {
-    CFile file;
     const CImage* image = face.image;
-    bool ok = image && file.create(path) && (image->byteSize() == 0 || file.append(image->data, uint32_t(image->byteSize())));
-    if (!ok) ShowMessage("message", "unable to create file: \"" + path + "\"");
-    return ok;
+    SReplaceResult written;
+    if (image) written = ReplaceFileBytes(path, image->data, image->byteSize());
+    if (!written.ok)
+        ShowMessage("message", "unable to create file: \"" + path + "\"" + (written.reason.empty() ? "" : " (" + written.reason + ")"));
+    return written.ok;
 }
 
 // As the editor's bitmap export: NAME.bmp, and NAME.alpha.bmp (grey) when the face has alpha.

@@ -21,11 +21,13 @@
 #include "io/face_check.h"
 #include "io/load_queue.h"
 #include "io/archive_format.h"
+#include "io/export_plan.h"
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
 #include "imaging/cube_layout.h"
 #include "pictures/cube_pictures.h"
+#include "pictures/picture_import.h"
 
 namespace fs = std::filesystem;
 
@@ -368,8 +370,25 @@ std::vector<std::tuple<CTexture*, uint32_t, fs::path>> GroupCubeMaps(
     return grouped;
 }
 
+// Where a job's file goes, relative to the output directory: the mirrored folders, then `name`.
+std::string RelativeStem(const fs::path& dir, const std::string& outDir, const std::string& name) {
+    const fs::path relative = dir.lexically_relative(outDir);
+    if (relative.empty() || relative == ".") return name;
+    return (relative / name).string();
+}
+
+// The names the files of an extract get: taken names within the extract are given the next free
+// ending (said on stderr); files already there are replaced only with --force.
+SExportPlan PlanExtract(const std::string& outDir, const std::vector<SExportItem>& items, bool force, SPlqOutput& io) {
+    const SExportPlan plan = PlanExport(outDir, items, ExistingFiles::Replace);
+    if (!force && !plan.existing.empty())
+        throw PlqError(ExistingFilesText(plan) + " Give --force to replace them; nothing was written");
+    if (!plan.renamed.empty()) io.err << "plq: " << RenamedFilesText(plan) << "\n";
+    return plan;
+}
+
 void Extract(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
-             const std::string& format, SPlqOutput& io) {
+             const std::string& format, bool force, SPlqOutput& io) {
     const SFaceFormat* writer = FindFaceFormat(format);
     if (!writer) throw PlqError("unknown format: " + format);
     OpenArchive(archive, io);
@@ -387,15 +406,25 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
         }
     }
     if (writer->write == FindFaceFormat("dds")->write) jobs = GroupCubeMaps(jobs);
-    uint32_t failed = 0;
-    CProgress progress(io.err, io.showProgress(), jobs.size());
+    const bool bitmaps = writer->write == FindFaceFormat("bmp")->write;
+    std::vector<SExportItem> items;
     for (auto& [texture, face, dir] : jobs) {
         const bool cube = face == WholeCube;
+        const std::string name = cube ? SafeFileName(texture->name) : ExportFileName(*texture, face);
+        std::vector<std::string> suffixes = {writer->extension};
+        if (bitmaps && texture->faces[face].image) suffixes = BitmapExportSuffixes(*texture->faces[face].image);
+        items.push_back({RelativeStem(dir, outDir, name), suffixes});
+    }
+    const SExportPlan plan = PlanExtract(outDir, items, force, io);
+    uint32_t failed = 0;
+    CProgress progress(io.err, io.showProgress(), jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        auto& [texture, face, dir] = jobs[i];
+        const bool cube = face == WholeCube;
         progress.step(Latin1ToUtf8(texture->name) + (cube ? std::string() : ":" + std::to_string(face)));
+        const std::string path = plan.path(i, writer->extension);
         std::error_code ec;
-        fs::create_directories(dir, ec);
-        const std::string path =
-            (dir / ((cube ? SafeFileName(texture->name) : ExportFileName(*texture, face)) + writer->extension)).string();
+        fs::create_directories(fs::path(path).parent_path(), ec);
         const bool written = cube ? WriteDdsCube(*texture, path) : writer->write(*texture, texture->faces[face], path);
         progress.finish();
         if (written)
@@ -410,9 +439,10 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
 }
 
 // --cube: each cube map named (every one when none is) as one PNG picture in `layout`, NAME.png
-// in the directory mirroring its folders.
+// in the directory mirroring its folders, or with `sixFiles` as six pictures NAME_posx.png ...
+// NAME_negz.png.
 void ExtractCubes(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
-                  CubeLayout layout, SPlqOutput& io) {
+                  CubeLayout layout, bool sixFiles, bool force, SPlqOutput& io) {
     OpenArchive(archive, io);
     std::vector<std::pair<CTexture*, fs::path>> jobs;
     if (paths.empty()) {
@@ -426,14 +456,26 @@ void ExtractCubes(const std::string& archive, const std::vector<std::string>& pa
         STextureRef ref = RequireTexture(argument);
         jobs.emplace_back(ref.texture, MirroredDir(outDir, argument));
     }
+    std::vector<SExportItem> items;
     for (auto& [texture, dir] : jobs) {
+        const std::string stem = RelativeStem(dir, outDir, SafeFileName(texture->name));
+        if (!sixFiles) items.push_back({stem, {".png"}});
+        else
+            for (const std::string& face : CubeFaceStems(stem)) items.push_back({face, {".png"}});
+    }
+    const SExportPlan plan = PlanExtract(outDir, items, force, io);
+    const size_t perCube = sixFiles ? 6 : 1;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        CTexture* texture = jobs[j].first;
+        std::vector<std::string> files;
+        for (size_t k = 0; k < perCube; ++k) files.push_back(plan.path(j * perCube + k, ".png"));
         std::error_code ec;
-        fs::create_directories(dir, ec);
-        const std::string path = (dir / (SafeFileName(texture->name) + ".png")).string();
+        fs::create_directories(fs::path(files[0]).parent_path(), ec);
         std::string reason;
-        if (!ExportCubePicture(*texture, layout, path, reason))
-            throw PlqError(Latin1ToUtf8(TexturePath(rootFolder, *texture)) + ": " + reason);
-        io.out << path << "\n";
+        const bool written = sixFiles ? ExportCubeFaces(*texture, files, reason)
+                                      : ExportCubePicture(*texture, layout, files[0], reason);
+        if (!written) throw PlqError(Latin1ToUtf8(TexturePath(rootFolder, *texture)) + ": " + reason);
+        for (const std::string& file : files) io.out << file << "\n";
     }
     if (document.lostFaces) io.status = 1;
 }
@@ -443,7 +485,7 @@ void ExtractCubes(const std::string& archive, const std::vector<std::string>& pa
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
         std::string archive, out = ".", format = "tex", bc, cube;
-        bool noMips = false;
+        bool noMips = false, force = false;
         bool json = false, texturePaths = false, folderPaths = false;
         std::vector<std::string> paths;
     };
@@ -482,16 +524,21 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     extract->add_flag("--no-mips", options->noMips, "with --format dds: the top level only, no mip chain");
     extract
         ->add_option("--cube", options->cube,
-                     "write each cube map (a texture of six faces) as one PNG picture of its faces' own pixels: "
-                     "cross (a horizontal cross, 4:3) or strip (a horizontal strip, +X -X +Y -Y +Z -Z)")
-        ->check(CLI::IsMember({"cross", "strip"}))
+                     "write each cube map (a texture of six faces) as PNG pictures of its faces' own pixels: "
+                     "cross (a horizontal cross, 4:3), strip (a horizontal strip, +X -X +Y -Y +Z -Z) or faces (six "
+                     "pictures NAME_posx.png ... NAME_negz.png, which add --cube reads back)")
+        ->check(CLI::IsMember({"cross", "strip", "faces"}))
         ->excludes(format);
+    extract->add_flag("--force", options->force,
+                      "replace files already there (without it plq refuses and writes nothing); names taken within "
+                      "the extract get -1, -2, ... either way");
     extract->callback([options, &io] {
         if ((!options->bc.empty() || options->noMips) && options->format != "dds")
             throw PlqError("--bc and --no-mips go with --format dds");
         if (!options->cube.empty()) {
             ExtractCubes(options->archive, options->paths, options->out,
-                         options->cube == "cross" ? CubeLayout::HorizontalCross : CubeLayout::HorizontalStrip, io);
+                         options->cube == "cross" ? CubeLayout::HorizontalCross : CubeLayout::HorizontalStrip,
+                         options->cube == "faces", options->force, io);
             return;
         }
         SDdsWriteOptions& dds = DdsExtractOptions();
@@ -499,6 +546,6 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
         dds.mips = !options->noMips;
         dds.uncompressed = options->bc == "none";
         if (!options->bc.empty() && options->bc != "none") dds.format = DdsWritableFormat("BC" + options->bc);
-        Extract(options->archive, options->paths, options->out, options->format, io);
+        Extract(options->archive, options->paths, options->out, options->format, options->force, io);
     });
 }

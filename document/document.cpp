@@ -1,7 +1,6 @@
 #include "document/document.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "document/archive_import.h"
 #include "imaging/normal_map.h"
 #include "io/archive_format.h"
+#include "io/replace_file.h"
 #include "list/byte_reader.h"
 #include "list/face_memory.h"
 #include "document/history.h"
@@ -248,78 +248,6 @@ bool PackMissingFaces(CTexFolder& start) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// 0666 less the process's umask. Read from /proc so the umask is never changed, even for a moment
-// (other threads may create files meanwhile); set and restored only where /proc is missing.
-mode_t NewFileMode() {
-    mode_t mask = 0;
-    bool found = false;
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned value = 0;
-        while (!found && std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value);
-                found = true;
-            }
-        std::fclose(status);
-    }
-    if (!found) {
-        mask = ::umask(022);
-        ::umask(mask);
-    }
-    return 0666 & ~mask & 07777;
-}
-
-constexpr const char* TemporaryPrefix = ".plq-save-";
-
-// The temporary file of a save, held locked for as long as the save runs: a lock that can be
-// taken tells a later save that the file's writer is gone (killed, or its machine went down)
-// and that the file may be removed.
-struct STemporary {
-    std::string path;
-    int lockFd = -1;
-    STemporary() = default;
-    STemporary(const STemporary&) = delete;
-    STemporary& operator=(const STemporary&) = delete;
-    ~STemporary() {
-        if (lockFd >= 0) ::close(lockFd);
-    }
-};
-
-// Removes the temporary files of saves into `dir` that ended without finishing. A file that a
-// running save holds stays; so does every file when its lock cannot be asked for.
-void RemoveAbandonedTemporaries(const fs::path& dir) {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(TemporaryPrefix, 0) != 0 || name.size() != std::strlen(TemporaryPrefix) + 6) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(it->path().c_str());
-        ::close(fd);
-    }
-}
-
-// A fresh, unique file in `dir` for the new archive, locked until `temporary` goes; false with
-// `error` set when none can be made.
-bool CreateTemporaryBeside(const fs::path& dir, STemporary& temporary, std::string& error) {
-    RemoveAbandonedTemporaries(dir);
-    std::string pattern = (dir / (std::string(TemporaryPrefix) + "XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot create a temporary file in " + dir.string() + ": " + ErrnoText();
-        return false;
-    }
-    // Without the lock a later save could take the file for abandoned; a file system that has no
-    // locks leaves such files to the user, as before.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    temporary.path = pattern;
-    temporary.lockFd = fd;
-    return true;
-}
-
 }  // namespace
 
 SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const std::string& contentText) {
@@ -328,14 +256,9 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
         result.error = "cannot save: the file name must have 1 to 153 characters";
         return result;
     }
-    fs::path target(path);
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) target = fs::canonical(target, ec);  // replace what the link names
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0 ||
-                   (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
-        result.error = "cannot save: " + path + " is read-only";
+    // Refused before the faces are packed, which may take long.
+    if (const std::string problem = ReplaceProblem(path); !problem.empty()) {
+        result.error = "cannot save: " + problem;
         return result;
     }
     bool packed = false;
@@ -354,53 +277,33 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
         result.error = "cannot save: the archive would be larger than 4 GiB";
         return result;
     }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    // Like files, a directory without write permission counts as read-only for everyone.
-    struct stat dirStat {};
-    if (::stat(dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
-        result.error = "cannot save: no directory " + dir.string();
-        return result;
-    }
-    if (::access(dir.c_str(), W_OK) != 0 || (dirStat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        result.error = "cannot save: the directory " + dir.string() + " is read-only";
-        return result;
-    }
-    STemporary held;
-    if (!CreateTemporaryBeside(dir, held, result.error)) return result;
-    const std::string& temporary = held.path;
-
-    bool ok = chunkFile.create(temporary);
+    // The chunk file writes the temporary by its name; the replacement syncs and renames it.
+    int chunkError = 0;
+    SReplaceResult replaced;
     try {
-        if (ok) {
-            uint8_t version[4];
-            PutU32le(version, CurrentArchiveVersion);
-            ok = chunkFile.addChunk("VERS", version, 4) &&
-                 chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
-                 WriteFolder(chunkFile, root) && chunkFile.flush();
-        }
+        replaced = ReplaceFile(path, [&](CFileSink& temporary) {
+            bool ok = chunkFile.create(temporary.path());
+            if (ok) {
+                uint8_t version[4];
+                PutU32le(version, CurrentArchiveVersion);
+                ok = chunkFile.addChunk("VERS", version, 4) &&
+                     chunkFile.addChunk("CONT", contentText.data(), uint32_t(contentText.size())) &&
+                     WriteFolder(chunkFile, root) && chunkFile.flush();
+            }
+            chunkError = chunkFile.lastError();
+            chunkFile.close();
+            return ok;
+        });
     } catch (const CWorkCancelled&) {
         // A cancelled save leaves the old file as it was and nothing of the new one.
         chunkFile.close();
-        ::unlink(temporary.c_str());
         result.cancelled = true;
         result.error = "Saving cancelled";
         return result;
     }
-    if (!ok) result.error = "cannot save " + path + ": " + WriteErrorText(chunkFile.lastError());
-    chunkFile.close();
-    // The temporary file was made private; the archive gets the old file's mode, or for a new
-    // archive the mode the user's umask gives any new file.
-    if (ok && ::chmod(temporary.c_str(), exists ? old.st_mode & 07777 : NewFileMode()) != 0) {
-        result.error = "cannot save " + path + ": " + ErrnoText();
-        ok = false;
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        result.error = "cannot save " + path + ": " + WriteErrorText(errno);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (!replaced.ok) {
+        const std::string reason = !replaced.reason.empty() ? replaced.reason : WriteErrorText(chunkError);
+        result.error = "cannot save " + path + ": " + reason;
         return result;
     }
     result.saved = true;

@@ -18,7 +18,7 @@ bool validName(const std::string& name) {
     return !name.empty() && name.size() <= CFile::MaxNameLength;
 }
 
-std::atomic<CFile::WriteFault> writeFault{nullptr};
+std::atomic<CFile::WriteFault> installedFault{nullptr};
 }  // namespace
 
 std::string WriteErrorText(int errorNumber) {
@@ -30,7 +30,8 @@ std::string WriteErrorText(int errorNumber) {
     }
 }
 
-void CFile::setWriteFault(WriteFault fault) { writeFault.store(fault); }
+void CFile::setWriteFault(WriteFault fault) { installedFault.store(fault); }
+CFile::WriteFault CFile::writeFault() { return installedFault.load(); }
 
 CFile::~CFile() { close(); }
 
@@ -131,7 +132,7 @@ bool CFile::writeAll(uint64_t position, const void* data, size_t count) {
     size_t done = 0;
     while (done < count) {
         size_t chunk = count - done;
-        if (WriteFault fault = writeFault.load()) {
+        if (WriteFault fault = installedFault.load()) {
             if (int error = fault(position + done, chunk)) {
                 errorNumber = error;
                 return false;
@@ -245,7 +246,7 @@ bool CFile::appendFill(uint8_t value, uint32_t count) {
 bool CFile::flush() {
     if (handle < 0) return false;
     if (!writable) return true;
-    if (WriteFault fault = writeFault.load()) {
+    if (WriteFault fault = installedFault.load()) {
         size_t none = 0;
         if (int error = fault(length, none)) {
             errorNumber = error;

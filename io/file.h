@@ -56,6 +56,8 @@ public:
     // as the system would on a full disk. `flush` consults it too, with count 0.
     using WriteFault = int (*)(uint64_t position, size_t& count);
     static void setWriteFault(WriteFault fault);
+    // The fault installed, or null; ReplaceFile's writes (io/replace_file.h) consult it too.
+    static WriteFault writeFault();
 
 protected:
     int handle = -1;

@@ -12,6 +12,8 @@
 #include "codec/face_unpack.h"
 #include "codec/sector.h"
 #include "io/file.h"
+#include "io/replace_file.h"
+#include "io/export_plan.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
 
@@ -82,39 +84,32 @@ bool ReadPackedTex(const CFile& file, const std::string& path, SFace& face) {
 }
 
 bool WriteTexRecord(const SFace& face, const std::string& path) {
-    CFile file;
-    bool ok = face.packed && file.create(path);
-    if (ok) {
-        const uint8_t version = 2;
-        ok = file.append(&version, 1) && file.append(face.packed, face.packedSize);
-    }
-    if (!ok) Message("unable to create file: \"" + path + "\"");
-    return ok;
+    SReplaceResult written;
+    if (face.packed)
+        written = ReplaceFile(path, [&](CFileSink& file) {
+            const uint8_t version = 2;
+            return file.write(&version, 1) && file.write(face.packed, face.packedSize);
+        });
+    if (!written.ok)
+        Message("unable to create file: \"" + path + "\"" + (written.reason.empty() ? "" : " (" + written.reason + ")"));
+    return written.ok;
 }
 
-// Every face below `start` into `base` (which exists), each subfolder into a subdirectory; a
-// subfolder whose directory cannot be made is left out with everything below it.
-uint32_t ExportFolder(const CTexFolder& start, const fs::path& base) {
-    uint32_t written = 0;
-    WalkFolders(start, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
-        fs::path dir = base;
-        for (const CTexFolder* step : trail) dir /= SafeFileName(step->name);
-        if (!trail.empty()) {
-            std::error_code ec;
-            fs::create_directories(dir, ec);
-            if (ec) {
-                Message("unable to create directory");
-                return WalkStep::SkipSubfolders;
-            }
-        }
+// The faces below `root` in Export All's order, each with the file it wants: subfolders become
+// subdirectories.
+void CollectExportAll(const CTexFolder& root, std::vector<const SFace*>& faces, std::vector<SExportItem>& items) {
+    WalkFolders(root, [&](const CTexFolder& folder, const std::vector<const CTexFolder*>& trail) {
+        std::string dir;
+        for (const CTexFolder* step : trail) dir += SafeFileName(step->name) + "/";
         for (uint32_t i = 0; i < folder.textures.count(); ++i) {
             const CTexture& t = *folder.textures.at(i);
-            for (uint32_t f = 0; f < t.faceCount; ++f)
-                written += WriteTexRecord(t.faces[f], (dir / ExportFileName(t, f)).string()) ? 1 : 0;
+            for (uint32_t f = 0; f < t.faceCount; ++f) {
+                faces.push_back(&t.faces[f]);
+                items.push_back({dir + ExportFileName(t, f), {""}});
+            }
         }
         return WalkStep::Continue;
     });
-    return written;
 }
 
 }  // namespace
@@ -184,12 +179,39 @@ std::string ExportFileName(const CTexture& texture, uint32_t face) {
     return name;
 }
 
-uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir) {
+SExportPlan PlanExportAll(const CTexFolder& root, const std::string& baseDir, ExistingFiles existing) {
+    std::vector<const SFace*> faces;
+    std::vector<SExportItem> items;
+    CollectExportAll(root, faces, items);
+    return PlanExport(baseDir, items, existing);
+}
+
+uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir, ExistingFiles existing, SExportPlan* followed) {
     std::error_code ec;
     fs::create_directories(baseDir, ec);
     if (ec || !fs::is_directory(baseDir)) {
         Message("unable to create directory");
         return 0;
     }
-    return ExportFolder(root, baseDir);
+    std::vector<const SFace*> faces;
+    std::vector<SExportItem> items;
+    CollectExportAll(root, faces, items);
+    const SExportPlan plan = PlanExport(baseDir, items, existing);
+    uint32_t written = 0;
+    std::string failedDirectory;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const fs::path path = plan.path(i, "");
+        // A subfolder whose directory cannot be made is left out with everything below it.
+        const std::string dir = path.parent_path().string();
+        if (!failedDirectory.empty() && (dir == failedDirectory || dir.rfind(failedDirectory + "/", 0) == 0)) continue;
+        fs::create_directories(dir, ec);
+        if (ec) {
+            Message("unable to create directory");
+            failedDirectory = dir;
+            continue;
+        }
+        written += WriteTexRecord(*faces[i], path.string()) ? 1 : 0;
+    }
+    if (followed) *followed = plan;
+    return written;
 }

@@ -8,6 +8,7 @@
 //                               the rest of the file; its payload must be below 16 MiB
 #include <string>
 
+#include "io/export_plan.h"
 #include "model/folder.h"
 
 // Reads one texture file into a new one-face texture of `folder`, named after the file (first 8
@@ -21,8 +22,9 @@ CTexture* ReadTexFile(const std::string& path, CTexFolder& folder);
 // Used to tell texture files from other files found in a directory, whatever their names.
 bool LooksLikeTexFile(const std::string& path);
 
-// Writes byte 2 and the face's packed record unchanged. False (after the message "unable to
-// create file: "path"") when the file cannot be written.
+// Writes byte 2 and the face's packed record unchanged, through ReplaceFile. False (after the
+// message "unable to create file: "path"" and the reason in parentheses) when the file cannot be
+// written.
 bool ExportFaceToTexFile(const SFace& face, const std::string& path);
 
 // The file name a texture's face gets on export: the name made safe as a file name, with "_" and
@@ -34,5 +36,10 @@ std::string ExportFileName(const CTexture& texture, uint32_t face);
 std::string SafeFileName(const std::string& name);
 
 // Export All: every face of every texture as a version-2 file under `baseDir` (the editor passes
-// ./exported), subfolders as subdirectories. Messages per failure; returns the files written.
-uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir);
+// ./exported), subfolders as subdirectories, named as PlanExportAll plans them: files of the
+// export never overwrite each other, and files already there are replaced or kept beside the new
+// ones as `existing` says. Messages per failure; returns the files written; `followed`, when
+// given, gets the plan (what was renamed).
+SExportPlan PlanExportAll(const CTexFolder& root, const std::string& baseDir, ExistingFiles existing);
+uint32_t ExportAll(const CTexFolder& root, const std::string& baseDir, ExistingFiles existing,
+                   SExportPlan* followed = nullptr);

@@ -1,6 +1,8 @@
 #include "list/face_memory.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -96,6 +98,9 @@ public:
         return take(r, 0, size);
     }
 
+    // False for a block outside every region (one from the heap). A pointer into a region that
+    // is no block in use there (freed already, or pointing into a block) ends the program: its
+    // memory is mapped, and neither delete[] nor a second free may touch it.
     bool release(uint8_t* block) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = regions_.upper_bound(uintptr_t(block));
@@ -104,7 +109,13 @@ public:
         SRegion& r = it->second;
         if (block >= r.base + r.size) return false;
         const auto b = r.blocks.find(size_t(block - r.base));
-        if (b == r.blocks.end()) return false;
+        if (b == r.blocks.end()) {
+            std::fprintf(stderr,
+                         "face memory: %p is no block in use (freed twice, or a pointer into a block); "
+                         "stopping before the memory is damaged\n",
+                         static_cast<void*>(block));
+            std::abort();
+        }
         size_t offset = b->first, size = b->second;
         r.blockBytes -= size;
         r.blocks.erase(b);

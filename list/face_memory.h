@@ -18,6 +18,8 @@
 // A block of `bytes` bytes (uninitialised), or null for 0; throws std::bad_alloc.
 uint8_t* AllocateFaceBytes(size_t bytes);
 // Frees a block AllocateFaceBytes gave (null is nothing). A block from new uint8_t[] is taken too.
+// A pointer into our regions that is no block in use (a block freed twice, or a pointer into the
+// middle of one) stops the program with a message on stderr instead of freeing mapped memory.
 void ReleaseFaceBytes(uint8_t* block);
 // Gives back the region kept for reuse while no block is in it.
 void ReleaseUnusedFaceMemory();

@@ -1,24 +1,20 @@
 #include "pictures/bmp_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "imaging/bmp_headers.h"
+#include "io/replace_file.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Exported bitmaps state 1024 pixels per metre.
 constexpr uint32_t ExportPixelsPerMetre = 1024;
 }  // namespace
 
-bool SaveBmp(const CImage& image, const std::string& path) {
+bool SaveBmp(const CImage& image, const std::string& path, std::string* reason) {
     // The sizes must fit the header's fields (signed 32-bit sides, a 32-bit file size) before
     // anything is written.
     const uint64_t rowSize = (uint64_t(image.width) * 3 + 3) / 4 * 4;
@@ -35,36 +31,26 @@ bool SaveBmp(const CImage& image, const std::string& path) {
         return false;
     }
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        SetBmpStatus(BmpFileIoError);
-        return false;
-    }
     uint8_t headers[BmpHeadersSize];
     PutBmpHeaders(headers, image.width, image.height, uint32_t(imageSize), ExportPixelsPerMetre);
-    std::fwrite(headers, 1, BmpHeadersSize, file.get());
-    if (std::ftell(file.get()) != long(BmpHeadersSize)) {
-        SetBmpStatus(BmpDataOffsetMismatch);
-        return false;
-    }
-
     // Blue, green, red: a copy with exactly three channels (fewer repeat their last one),
     // red and blue exchanged.
     std::unique_ptr<CImage> bgr(image.clone());
     bgr->setChannelCount(3, FillReplicate);
     bgr->swapChannels(0, 2);
-    std::vector<uint8_t> row(size_t(rowSize), 0);
-    for (uint32_t y = 0; y < image.height && image.width; ++y) {
-        std::copy_n(bgr->pixel(0, y), size_t(image.width) * 3, row.begin());
-        if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) break;
-    }
-    std::fflush(file.get());
-    if (std::ferror(file.get()) || uint64_t(std::ftell(file.get())) != BmpHeadersSize + imageSize) {
-        SetBmpStatus(BmpSizeMismatch);
-        return false;
-    }
-    if (std::fclose(file.release()) != 0) {
-        SetBmpStatus(BmpSizeMismatch);
+    const SReplaceResult written = ReplaceFile(path, [&](CFileSink& file) {
+        if (!file.write(headers, BmpHeadersSize)) return false;
+        std::vector<uint8_t> row(size_t(rowSize), 0);
+        for (uint32_t y = 0; y < image.height && image.width; ++y) {
+            std::copy_n(bgr->pixel(0, y), size_t(image.width) * 3, row.begin());
+            if (!file.write(row.data(), row.size())) return false;
+        }
+        return file.written() == BmpHeadersSize + imageSize;
+    });
+    if (!written.ok) {
+        // Nothing written at all: the file could not be made; otherwise it came out short.
+        SetBmpStatus(written.error ? BmpSizeMismatch : BmpFileIoError);
+        if (reason) *reason = written.reason;
         return false;
     }
     SetBmpStatus(BmpOk);

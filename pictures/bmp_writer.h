@@ -5,13 +5,14 @@
 //
 // A 1-channel buffer becomes grey and a 2-channel one repeats its second channel into blue;
 // channels beyond the third (alpha) are dropped. On failure BmpStatus() says why (see
-// bmp_status.h): BmpFileIoError when the file cannot be created, BmpDataOffsetMismatch when the
-// headers did not end at byte 54, BmpSizeMismatch when the file has not the expected length,
-// BmpImageTooLarge when the picture's size cannot be expressed in a bitmap, BmpDataSizeMismatch
-// for a buffer without pixels for its size.
+// bmp_status.h): BmpFileIoError when the file cannot be created, BmpSizeMismatch when not all its
+// bytes could be written (a full disk), BmpImageTooLarge when the picture's size cannot be
+// expressed in a bitmap, BmpDataSizeMismatch for a buffer without pixels for its size. `reason`,
+// when given, gets why the file could not be written ("the disk is full", "DIR is read-only").
+// The file is written through ReplaceFile (io/replace_file.h): a failed write leaves the old one.
 #include <string>
 
 #include "pictures/bmp_status.h"
 #include "model/image.h"
 
-bool SaveBmp(const CImage& image, const std::string& path);
+bool SaveBmp(const CImage& image, const std::string& path, std::string* reason = nullptr);

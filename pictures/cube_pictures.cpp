@@ -166,6 +166,13 @@ CTexture* ImportCubeUnpacked(std::vector<std::unique_ptr<CImage>>& faces, uint32
         reason = "a cube map has six faces";
         return nullptr;
     }
+    // Checked before anything is resampled: a side of 32768 would allocate gigabytes first.
+    for (const std::unique_ptr<CImage>& face : faces)
+        if (uint64_t(side) * side * face->channels > PayloadCapacity) {
+            reason = "the faces are too large for a texture: " + std::to_string(side) + " x " + std::to_string(side) +
+                     " x " + std::to_string(face->channels) + " bytes is more than 16 MiB of pixels each";
+            return nullptr;
+        }
     auto texture = std::make_unique<CTexture>();
     texture->name = name;
     for (std::unique_ptr<CImage>& face : faces) {
@@ -203,3 +210,31 @@ bool ExportCubePicture(const CTexture& texture, CubeLayout layout, const std::st
     }
     return true;
 }
+
+std::vector<std::string> CubeFaceStems(const std::string& stem) {
+    static const char* const words[6] = {"_posx", "_negx", "_posy", "_negy", "_posz", "_negz"};
+    std::vector<std::string> stems;
+    for (const char* word : words) stems.push_back(stem + word);
+    return stems;
+}
+
+bool ExportCubeFaces(const CTexture& texture, const std::vector<std::string>& paths, std::string& reason) {
+    if (!texture.isCubeMap()) {
+        reason = "not a cube map: it has " + std::to_string(texture.faceCount) + " faces, a cube map six";
+        return false;
+    }
+    if (paths.size() != 6) {
+        reason = "a cube map is six pictures";
+        return false;
+    }
+    for (uint8_t d = 0; d < 6; ++d) {
+        const CImage* face = texture.faces[CubeFaceOrder[d]].image;
+        std::string error = "the face could not be loaded";
+        if (!face || !SavePng(*face, paths[d], error)) {
+            reason = "cannot write " + paths[d] + " (" + error + ")";
+            return false;
+        }
+    }
+    return true;
+}
+

@@ -54,3 +54,11 @@ CTexture* ImportCubeUnpacked(std::vector<std::unique_ptr<CImage>>& faces, uint32
 // cube map, its faces cannot share a picture, or the file cannot be written.
 enum class CubeLayout : uint8_t;
 bool ExportCubePicture(const CTexture& texture, CubeLayout layout, const std::string& path, std::string& reason);
+
+// The six pictures of a cube map's faces: `stem` with "_posx", "_negx", "_posy", "_negy", "_posz"
+// and "_negz" (in that direction order), names the six-file import reads back.
+std::vector<std::string> CubeFaceStems(const std::string& stem);
+// Writes each face of the cube map `texture` as a PNG picture of its own pixels, the face of
+// direction d at paths[d]. False, with the reason (the file named), when the texture is no cube
+// map or a file cannot be written; the files written before it stay.
+bool ExportCubeFaces(const CTexture& texture, const std::vector<std::string>& paths, std::string& reason);

@@ -172,8 +172,7 @@ DdsHeaderResult ReadDdsHeader(const uint8_t* bytes, size_t size, SDdsHeader& h) 
     h.mipCount = mips == 0 ? 1 : mips;
     in.skip(44);
     SPixelFormat pf;
-    uint32_t pfSize = 0;
-    in.u32le(pfSize);
+    in.u32le(h.pixelFormatSize);
     in.u32le(pf.flags);
     in.u32le(pf.fourCC);
     in.u32le(pf.bits);

@@ -63,6 +63,7 @@ struct SDdsHeader {
     uint32_t resourceDimension = 0;
     uint32_t miscFlags = 0;
     uint32_t arraySize = 1;
+    uint32_t pixelFormatSize = 32;  // as the file states it; 32 in every sound file
     DdsFormat format = DdsFormat::Unknown;
     std::string formatName;  // the file's format in words, for a refusal ("BC7", "DXT2", ...)
     size_t dataOffset = 0;   // where the first face's top level starts

@@ -32,6 +32,19 @@ int Refuse(const std::string& what) {
     return DdsNotSupported;
 }
 
+// A header that contradicts itself or the format; the text says how.
+int RefuseHeader(const std::string& what) {
+    status().setLibraryError("DDS: " + what);
+    return DdsNotSupported;
+}
+
+// The levels a full mip chain of a w x h face has: down to 1 x 1, halving the longer side.
+uint32_t MipLevelsOf(uint32_t w, uint32_t h) {
+    uint32_t longer = std::max({w, h, 1u}), levels = 1;
+    while (longer > 1) longer /= 2, ++levels;
+    return levels;
+}
+
 uint8_t Channels(DdsFormat f) {
     switch (f) {
     case DdsFormat::RGBA8: case DdsFormat::BGRA8: case DdsFormat::BC1: case DdsFormat::BC2:
@@ -166,6 +179,13 @@ int ReadFaces(const uint8_t* bytes, size_t size, std::vector<std::unique_ptr<CIm
     case DdsHeaderShort: return DdsFileSizeError;
     case DdsHeaderNotDds: return DdsNotDds;
     }
+    if (h.pixelFormatSize != 32)
+        return RefuseHeader("the pixel format's size is " + std::to_string(h.pixelFormatSize) + " bytes, not 32");
+    if (h.dx10 && h.arraySize == 0) return RefuseHeader("a DX10 header with an array size of 0");
+    if (h.mipCount > MipLevelsOf(h.width, h.height))
+        return RefuseHeader(std::to_string(h.mipCount) + " mip levels, more than a " + std::to_string(h.width) + " x " +
+                            std::to_string(h.height) + " face has (" +
+                            std::to_string(MipLevelsOf(h.width, h.height)) + ")");
     if (h.volume()) return Refuse("volume textures are");
     if (h.dx10 && h.arraySize > 1) return Refuse("texture arrays are");
     if (h.dx10 && h.resourceDimension != 3) return Refuse(h.resourceDimension == 2 ? "1-D textures are" : "this resource dimension is");

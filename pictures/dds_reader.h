@@ -23,7 +23,8 @@ enum DdsStatusCode : int {
     DdsFileIoError = 1,
     DdsNotDds = -1,           // no "DDS " magic or a wrong header size
     DdsFileSizeError = -2,    // the file ends before the pixels of the faces it declares
-    DdsNotSupported = -3,     // a format or layout we do not read; the text names it
+    DdsNotSupported = -3,     // a format or layout we do not read, or a header that contradicts
+                              // itself (more mip levels than the sides allow); the text says which
     DdsImageTooLarge = -4,    // more pixels than PictureByteLimit allows
 };
 

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "codec/worker_pool.h"
 #include "imaging/cube_faces.h"
 #include "imaging/scale_steps.h"
+#include "io/replace_file.h"
 #include "list/work_cancel.h"
 
 namespace {
@@ -202,15 +202,7 @@ bool SaveDds(const std::vector<const CImage*>& faces, const std::string& path, c
              std::string& error) {
     std::vector<uint8_t> bytes;
     if (!EncodeDds(faces, options, bytes, error)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot create the file";
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        error = "cannot write the file";
-        return false;
-    }
-    return true;
+    const SReplaceResult written = ReplaceFileBytes(path, bytes.data(), bytes.size());
+    if (!written.ok) error = written.reason;
+    return written.ok;
 }

@@ -35,7 +35,8 @@ DdsFormat ChosenDdsFormat(const CImage& face, const SDdsWriteOptions& options);
 // The file's bytes for `faces` (1, or 6 of one square size for a cube map). False with the
 // reason in `error` for any other count, faces of different sizes or an empty face. Block
 // compression takes seconds for large faces: a cancel (list/work_cancel.h) stops it between
-// pieces of about 64 K pixels with CWorkCancelled, and SaveDds then has made no file.
+// pieces of about 64 K pixels with CWorkCancelled, and SaveDds then has made no file. SaveDds
+// writes through ReplaceFile (io/replace_file.h): a failed write leaves the file that was there.
 bool EncodeDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& options,
                std::vector<uint8_t>& bytes, std::string& error);
 bool SaveDds(const std::vector<const CImage*>& faces, const std::string& path, const SDdsWriteOptions& options,

@@ -105,6 +105,11 @@ std::string ExportCompanionPath(const std::string& path) {
     return (path.size() > 3 ? path.substr(0, path.size() - 3) : std::string()) + "alpha.bmp";
 }
 
+std::vector<std::string> BitmapExportSuffixes(const CImage& face) {
+    if (face.channels == 4 || face.channels == 2) return {".bmp", ".alpha.bmp"};
+    return {".bmp"};
+}
+
 bool ExportFaceToBitmaps(const CImage& face, const std::string& path) {
     // Colour from channels 0-2; a grey face (1 or 2 channels) is written as grey from channel 0.
     // Alpha is the fourth channel, or the second of a grey-and-alpha face.
@@ -112,13 +117,15 @@ bool ExportFaceToBitmaps(const CImage& face, const std::string& path) {
     const bool hasAlpha = face.channels == 4 || face.channels == 2;
     std::unique_ptr<CImage> primary(face.extractChannels(0, colourChannels));
     std::unique_ptr<CImage> secondary(hasAlpha ? face.extractChannels(face.channels - 1, 1) : nullptr);
-    if (!primary || !SaveBmp(*primary, path)) {
-        Message("Unable to save Primary Bitmap (" + BmpErrorText() + "): " + path);
+    std::string reason;
+    if (!primary || !SaveBmp(*primary, path, &reason)) {
+        Message("Unable to save Primary Bitmap (" + BmpErrorText() + (reason.empty() ? "" : ", " + reason) + "): " + path);
         return false;
     }
     primary.reset();
-    if (secondary && !SaveBmp(*secondary, ExportCompanionPath(path))) {
-        Message("Unable to save Secondary Bitmap (" + BmpErrorText() + "): " + ExportCompanionPath(path));
+    if (secondary && !SaveBmp(*secondary, ExportCompanionPath(path), &reason)) {
+        Message("Unable to save Secondary Bitmap (" + BmpErrorText() + (reason.empty() ? "" : ", " + reason) +
+                "): " + ExportCompanionPath(path));
         return false;
     }
     return true;

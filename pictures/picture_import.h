@@ -52,6 +52,10 @@ CTexture* ImportPictureUnpacked(CImage* picture, const std::string& path, uint32
 // "alpha.bmp" (wall.bmp -> wall.alpha.bmp).
 std::string ExportCompanionPath(const std::string& path);
 
+// The files a bitmap export of `face` writes, as endings of its name: {".bmp"}, and
+// ".alpha.bmp" after it when the face has alpha (see ExportCompanionPath).
+std::vector<std::string> BitmapExportSuffixes(const CImage& face);
+
 // Writes `face` as a 24-bit bitmap at `path` and, when it has alpha, the alpha as a grey bitmap
 // at ExportCompanionPath(path). Messages "Unable to save Primary Bitmap (...): <path>" and
 // "Unable to save Secondary Bitmap (...): <path>" on failure; false when any file failed.

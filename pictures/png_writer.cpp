@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/replace_file.h"
+
 namespace {
 
 struct SWriteContext {
     std::jmp_buf jump;
     char message[256] = {};
+    CFileSink* sink = nullptr;
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -21,8 +24,17 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// libpng's bytes go to the replacement's temporary; a refused write ends the write through
+// libpng's own error path.
+void OnWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* context = static_cast<SWriteContext*>(png_get_io_ptr(png));
+    if (!context->sink->write(data, length)) png_error(png, "Write Error");
+}
+
+void OnFlush(png_structp) {}
+
 // Everything libpng may jump out of lives here and holds no C++ object with a destructor.
-bool WriteRows(FILE* file, const CImage& image, png_bytep* rows, SWriteContext& context) {
+bool WriteRows(const CImage& image, png_bytep* rows, SWriteContext& context) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, OnError, OnWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -32,7 +44,7 @@ bool WriteRows(FILE* file, const CImage& image, png_bytep* rows, SWriteContext& 
     }
     static const int colourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
                                       PNG_COLOR_TYPE_RGB_ALPHA};
-    png_init_io(png, file);
+    png_set_write_fn(png, &context, OnWrite, OnFlush);
     png_set_IHDR(png, info, image.width, image.height, 8, colourTypes[image.channels - 1], PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -52,17 +64,13 @@ bool SavePng(const CImage& image, const std::string& path, std::string& error) {
     }
     std::vector<png_bytep> rows(image.height);
     for (uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixel(0, image.height - 1 - y);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot create the file";
-        return false;
-    }
     SWriteContext context;
-    const bool written = WriteRows(file, image, rows.data(), context);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = written ? "cannot write the file" : context.message;
-        std::remove(path.c_str());
+    const SReplaceResult written = ReplaceFile(path, [&](CFileSink& sink) {
+        context.sink = &sink;
+        return WriteRows(image, rows.data(), context);
+    });
+    if (!written.ok) {
+        error = !written.reason.empty() ? written.reason : std::string(context.message);
         return false;
     }
     return true;

@@ -14,7 +14,7 @@ CReaderStatus& status() {
         {WebpOk, "WEBP_OK"},
         {WebpFileIoError, "WEBP_FILE_IO_ERROR"},
         {WebpNotWebp, "WEBP_NOT_WEBP"},
-        {WebpNotSupported, "WEBP_NOT_SUPPORTED"},
+        {WebpNotSupported, "WebP: animated pictures are not supported (only still ones)"},
         {WebpImageTooLarge, "WEBP_IMAGE_TOO_LARGE"},
     }, "unknown or undefined error-code", WebpDecodeFailed);
     return value;

@@ -94,7 +94,8 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     EXPECT_EQ(Captions(f.Alter1), QStringList({"Swap Red <-> Blue", "Swap Red <-> Green", "Swap Blue <-> Green", "-",
                                                "Rotate Clockwise", "Rotate AntiClockwise", "Resize"}));
     EXPECT_EQ(Captions(f.Create1), QStringList({"Emulate Blend", "Create NormalMap", "Create HeightMap"}));
-    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "to DDS...", "Cube Map as Cross...", "-",
+    EXPECT_EQ(Captions(f.Export1), QStringList({"to Bitmap(s)", "to Texture", "to DDS...", "Cube Map as Cross...",
+                                                "Cube Map as Strip...", "Cube Map as Six Files...", "-",
                                                 "Export All to .\\exported\\"}));
     EXPECT_EQ(Captions(f.Archive1), QStringList({"Import>", "-", "Create Folder", "Add empty Texture", "-", "View Content",
                                                  "Edit Content", "-", "Compression>"}));

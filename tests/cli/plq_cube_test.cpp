@@ -122,6 +122,38 @@ TEST_F(PlqCubeTest, PicturesThatAreNoCubeMapAreRefusedAndNothingIsSaved) {
     }
 }
 
+// --size is checked against what a face record holds before any face is resampled (32768 x
+// 32768 would take gigabytes first); the largest side that fits is taken.
+TEST_F(PlqCubeTest, ASideTooLargeForAFaceIsRefusedBeforeResampling) {
+    const std::string cross = save(*picture(CubeLayout::HorizontalCross), "big.png");
+    const Bytes before = ReadBytes(archive);
+    const SRun r = Plq({"add", archive, cross, "--cube", "--size", "32768x32768"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("32768 x 32768 x 4 bytes is more than 16 MiB of pixels each"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(archive), before);
+    const SRun fits = Plq({"add", archive, cross, "--cube", "--size", "2048x2048", "--mode", "none"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+}
+
+// --cube faces writes six pictures named by direction, which add --cube takes back as the same
+// faces in the same slots.
+TEST_F(PlqCubeTest, SixFilesComeOutNamedByDirectionAndGoBackIn) {
+    ASSERT_EQ(Plq({"add", archive, save(*picture(CubeLayout::HorizontalCross), "sky.png"), "--cube"}).status, 0);
+    const std::string out = dir.file("six");
+    const SRun r = Plq({"extract", archive, "sky", "--cube", "faces", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files;
+    for (const char* d : {"posx", "negx", "posy", "negy", "posz", "negz"}) files.push_back(out + "/sky_" + d + ".png");
+    std::string listed;
+    for (const std::string& f : files) listed += f + "\n";
+    EXPECT_EQ(r.out, listed);
+    std::vector<std::string> args = {"add", archive, "--cube", "--name", "back"};
+    args.insert(args.end(), files.rbegin(), files.rend());
+    ASSERT_EQ(Plq(args).status, 0);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(rawFace("back:" + std::to_string(slot)), rawFace("sky:" + std::to_string(slot))) << slot;
+}
+
 TEST_F(PlqCubeTest, ExtractAsCrossRefusesATextureThatIsNoCubeMap) {
     const std::string one = save(*faces[0], "one.png");
     ASSERT_EQ(Plq({"add", archive, one}).status, 0);

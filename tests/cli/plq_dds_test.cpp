@@ -107,7 +107,8 @@ TEST_F(PlqDdsTest, ExtractChoosesCompressionAndMips) {
         {{"--bc", "none"}, "", 7},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"extract", archive, "leaf", "--format", "dds", "--out", dir.file("x")};
+        // Each case writes x/leaf.dds again: --force replaces the one before.
+        std::vector<std::string> args = {"extract", archive, "leaf", "--format", "dds", "--out", dir.file("x"), "--force"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         SCOPED_TRACE(testing::PrintToString(c.options));
         ASSERT_EQ(plq(args), 0);
@@ -127,6 +128,7 @@ TEST_F(PlqDdsTest, AddRefusesFormatsItDoesNotReadNamingThem) {
     PutU32le(file.data() + 4, 124);
     PutU32le(file.data() + 12, 4);
     PutU32le(file.data() + 16, 4);
+    PutU32le(file.data() + 76, 32);  // the pixel format's size
     PutU32le(file.data() + 80, 0x4);
     std::memcpy(file.data() + 84, "DX10", 4);
     PutU32le(file.data() + 128, 98);  // BC7

@@ -98,7 +98,8 @@ TEST_F(PlqTest, ExtractWritesTexAndRawFilesThatReadBack) {
     ASSERT_GT(tex.size(), 9u);
     EXPECT_EQ(tex[0], 2);
 
-    r = plq({"extract", archive, "walls/c:0", "--format", "raw", "--out", out});
+    // walls/c is there from the extract above: replaced only with --force.
+    r = plq({"extract", archive, "walls/c:0", "--format", "raw", "--out", out, "--force"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes raw = ReadBytes(out + "/walls/c");
     const Bytes original = ReadBytes(dir.file("c.tex"));

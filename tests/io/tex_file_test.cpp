@@ -145,7 +145,7 @@ TEST_F(TexFileTest, ExportAllMirrorsFoldersWithSafeNames) {
     addFaces(sub->findOrCreate("deeper")->textures.findOrCreate("x"), 1);
 
     const std::string base = dir.file("exported");
-    EXPECT_EQ(ExportAll(root, base), 7u);
+    EXPECT_EQ(ExportAll(root, base, ExistingFiles::Replace), 7u);
     for (const char* f : {"wall_0", "wall_1", "wall_2", "rock", "_..", "a_b/in_side", "a_b/deeper/x"})
         EXPECT_TRUE(std::filesystem::is_regular_file(base + "/" + f)) << f;
     EXPECT_EQ(ReadBytes(base + "/wall_2")[0], 2);

@@ -201,4 +201,21 @@ TEST_F(FaceMemoryTest, ThreadsAllocateSideBySide) {
     EXPECT_EQ(FaceMemoryUse().regions, baseline.regions);
 }
 
+// A block freed twice, or a pointer into the middle of a block, would reach delete[] on mapped
+// memory or join stretches that are in use; the program stops with its reason instead.
+TEST_F(FaceMemoryTest, FreeingWhatIsNoBlockInUseStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t mib = size_t(1) << 20;
+    uint8_t* kept = AllocateFaceBytes(mib);
+    uint8_t* freed = AllocateFaceBytes(mib);
+    ReleaseFaceBytes(freed);
+    const char* reason = "face memory: .* is no block in use \\(freed twice, or a pointer into a block\\)";
+    EXPECT_DEATH(ReleaseFaceBytes(freed), reason);
+    EXPECT_DEATH(ReleaseFaceBytes(kept + 4096), reason);
+    // A block from the heap is still the heap's to free.
+    ReleaseFaceBytes(new uint8_t[16]);
+    ReleaseFaceBytes(kept);
+}
+
 }  // namespace
+

@@ -164,4 +164,27 @@ TEST_F(CubeFilesTest, ImportedFacesAreResampledToTheSideAndLeftUnpacked) {
     EXPECT_TRUE(faces.empty());
 }
 
+// A side too large for a face record is refused before any face is resampled: the faces are
+// handed back as they came, and the folder gets nothing.
+TEST_F(CubeFilesTest, ASideTooLargeIsRefusedBeforeAnythingIsResampled) {
+    for (const uint32_t side : {32768u, 4096u}) {
+        std::vector<std::unique_ptr<CImage>> faces;
+        for (uint8_t i = 0; i < 6; ++i) faces.push_back(Face(100, i));
+        CTexFolder folder;
+        std::string reason;
+        EXPECT_EQ(ImportCubeUnpacked(faces, side, "sky", folder, reason), nullptr) << side;
+        EXPECT_EQ(reason, "the faces are too large for a texture: " + std::to_string(side) + " x " +
+                              std::to_string(side) + " x 3 bytes is more than 16 MiB of pixels each");
+        ASSERT_EQ(faces.size(), 6u);
+        for (const auto& face : faces) EXPECT_EQ(face->width, 100u);
+        EXPECT_EQ(folder.textures.count(), 0u);
+    }
+    // 2048 x 2048 x 4 is 16 MiB exactly: taken.
+    std::vector<std::unique_ptr<CImage>> faces;
+    for (uint8_t i = 0; i < 6; ++i) faces.push_back(Face(64, i, 4));
+    CTexFolder folder;
+    std::string reason;
+    EXPECT_NE(ImportCubeUnpacked(faces, 2048, "sky", folder, reason), nullptr) << reason;
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ struct SDds {
     uint32_t pfFlags = 0, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
     bool dx10 = false;
     uint32_t dxgi = 0, dimension = 3, misc = 0, arraySize = 1;
+    uint32_t pfSize = 32;
 
     Bytes build(const Bytes& data) const {
         Bytes out;
@@ -36,7 +37,7 @@ struct SDds {
         Put32(out, depth);
         Put32(out, mips);
         for (int i = 0; i < 11; ++i) Put32(out, 0);
-        Put32(out, 32);
+        Put32(out, pfSize);
         Put32(out, dx10 ? 0x4 : pfFlags);
         Put32(out, dx10 ? Code("DX10") : fourCC);
         for (uint32_t v : {bits, r, g, b, a}) Put32(out, v);

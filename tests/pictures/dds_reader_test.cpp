@@ -3,6 +3,8 @@
 // decode.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 
 #include "imaging/cube_faces.h"
@@ -191,6 +193,17 @@ TEST(DdsReader, RefusesWhatItDoesNotReadNamingIt) {
          "DDS: volume textures are not supported"},
         {"cube without all faces", with(pictures::FourCCDds("DXT1"), [](SDds& d) { d.caps2 = 0x200 | 0x400; }),
          "DDS: a cube map without all six faces is not supported"},
+        // Headers that contradict themselves: refused with the contradiction named.
+        {"more mip levels than a 4 x 4 face has", with(pictures::FourCCDds("DXT1"), [](SDds& d) { d.mips = 4; }),
+         "DDS: 4 mip levels, more than a 4 x 4 face has (3)"},
+        {"a chain of 2^32 levels", with(pictures::FourCCDds("DXT1"), [](SDds& d) { d.mips = 0xFFFFFFFF; }),
+         "DDS: 4294967295 mip levels, more than a 4 x 4 face has (3)"},
+        {"pixel format of 24 bytes", with(pictures::FourCCDds("DXT1"), [](SDds& d) { d.pfSize = 24; }),
+         "DDS: the pixel format's size is 24 bytes, not 32"},
+        {"pixel format of 0 bytes", with(pictures::Masks(0x40, 24, 0xFF0000, 0xFF00, 0xFF, 0), [](SDds& d) { d.pfSize = 0; }),
+         "DDS: the pixel format's size is 0 bytes, not 32"},
+        {"DX10 array of none", with(pictures::Dx10Dds(28), [](SDds& d) { d.arraySize = 0; }),
+         "DDS: a DX10 header with an array size of 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +214,18 @@ TEST(DdsReader, RefusesWhatItDoesNotReadNamingIt) {
         EXPECT_EQ(DdsStatus(), DdsNotSupported);
         EXPECT_EQ(DdsErrorText(), c.text);
         EXPECT_EQ(image.data, nullptr);
+    }
+}
+
+// The longest chain a face has is read: 4 x 4 has 3 levels (4, 2, 1), an 8 x 2 face 4.
+TEST(DdsReader, AFullMipChainIsNoContradiction) {
+    for (const auto& [w, h, mips] : {std::tuple{4u, 4u, 3u}, std::tuple{8u, 2u, 4u}, std::tuple{1u, 1u, 1u}}) {
+        SDds header = pictures::FourCCDds("DXT1");
+        header.width = w, header.height = h, header.mips = mips;
+        CImage image;
+        EXPECT_TRUE(Read(header.build(Bytes(64, 0)), image)) << w << "x" << h << " " << DdsErrorText();
+        header.mips = mips + 1;
+        EXPECT_FALSE(Read(header.build(Bytes(64, 0)), image)) << w << "x" << h;
     }
 }
 

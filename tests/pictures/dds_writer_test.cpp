@@ -236,3 +236,34 @@ TEST(DdsWriter, ImageMagickAgreesWithOurDecoder) {
         EXPECT_EQ(pictures::FaceRgba(ours), theirs);
     }
 }
+
+// The caps word (offset 108): a texture always; "complex" for anything more than one surface (a
+// mip chain or a cube map's six faces, with or without mips); "mipmap" with a chain. The caps2
+// word (112) marks cube maps and their six faces; the flags (8) carry the mip count's bit only
+// with a chain.
+TEST(DdsWriter, CapsWordsSayWhatTheFileHolds) {
+    const auto face = Pattern(8, 8, 3);
+    const std::vector<const CImage*> one = {face.get()}, cube(6, face.get());
+    const struct {
+        const char* name;
+        const std::vector<const CImage*>* faces;
+        bool mips;
+        uint32_t caps, caps2, mipCount;
+    } cases[] = {
+        {"one face, top level only", &one, false, 0x1000, 0, 1},
+        {"one face with mips", &one, true, 0x401008, 0, 4},
+        {"cube map, top level only", &cube, false, 0x1008, 0xFE00, 1},
+        {"cube map with mips", &cube, true, 0x401008, 0xFE00, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const DdsFormat format : {DdsFormat::BC1, DdsFormat::BGR8}) {
+            const Bytes file = Encode(*c.faces, Options(format, c.mips));
+            ASSERT_GE(file.size(), 128u);
+            EXPECT_EQ(GetU32le(file.data() + 108), c.caps);
+            EXPECT_EQ(GetU32le(file.data() + 112), c.caps2);
+            EXPECT_EQ(GetU32le(file.data() + 28), c.mipCount);
+            EXPECT_EQ((GetU32le(file.data() + 8) & 0x20000) != 0, c.mipCount > 1);
+        }
+    }
+}

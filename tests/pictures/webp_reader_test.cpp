@@ -168,4 +168,51 @@ TEST(WebpReader, TheRegistryReadsWebpByExtensionAndByProbing) {
     EXPECT_EQ(ImageLoadErrorText(), "WEBP_NOT_WEBP");
 }
 
+// An animated file: a VP8X header with the animation flag, ANIM, and one ANMF frame holding a
+// still lossless picture. libwebp's still decoder would refuse it as "unsupported feature"; the
+// reader says what it is before decoding anything.
+Bytes Animated(const Bytes& still, uint32_t side) {
+    using pictures::Put32;
+    const auto put24 = [](Bytes& b, uint32_t v) {
+        for (int i = 0; i < 3; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    const Bytes frame(still.begin() + 12, still.end());  // the VP8L chunk of the still file
+    Bytes body = {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'};
+    Put32(body, 10);
+    body.insert(body.end(), {0x12, 0, 0, 0});  // animation and alpha
+    put24(body, side - 1);
+    put24(body, side - 1);
+    body.insert(body.end(), {'A', 'N', 'I', 'M'});
+    Put32(body, 6);
+    body.insert(body.end(), {0, 0, 0, 0, 0, 0});
+    body.insert(body.end(), {'A', 'N', 'M', 'F'});
+    Put32(body, uint32_t(16 + frame.size()));
+    put24(body, 0);
+    put24(body, 0);
+    put24(body, side - 1);
+    put24(body, side - 1);
+    put24(body, 100);
+    body.push_back(0);
+    body.insert(body.end(), frame.begin(), frame.end());
+    Bytes file = {'R', 'I', 'F', 'F'};
+    Put32(file, uint32_t(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+TEST(WebpReader, AnAnimatedFileIsRefusedWithItsOwnReason) {
+    const Bytes file = Animated(EncodeLossless(Pattern(8, 8), 8, 8, true), 8);
+    CImage image;
+    EXPECT_FALSE(Read(file, image));
+    EXPECT_EQ(WebpStatus(), WebpNotSupported);
+    EXPECT_EQ(WebpErrorText(), "WebP: animated pictures are not supported (only still ones)");
+    EXPECT_EQ(image.data, nullptr);
+
+    testsupport::TempDir dir;
+    testsupport::WriteBytes(dir.file("moving.webp"), file);
+    EXPECT_FALSE(LoadImageFile(dir.file("moving.webp"), nullptr, image));
+    EXPECT_EQ(ImageLoadErrorText(), "WebP: animated pictures are not supported (only still ones)");
+}
+
 }  // namespace
+

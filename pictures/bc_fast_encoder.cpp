@@ -6,6 +6,12 @@
 
 namespace {
 
+// Least-squares moves of the endpoints at most; each ends the refinement when it does not help.
+constexpr int RefinementRounds = 3;
+// Below this spread of the colours along their axis (about byte steps) a block also tries the
+// single-colour encoding of its mean.
+constexpr float SmallSpread = 24.0f;
+
 // ---- Colour blocks (BC1, and the colour half of BC2 and BC3) ------------------------------------
 
 struct SColour {
@@ -21,10 +27,6 @@ int Widen6(int v) { return (v << 2) | (v >> 4); }
 int Quantize(float v, int max) {
     const int q = int(std::lround(v * float(max) / 255.0f));
     return std::clamp(q, 0, max);
-}
-
-SColour Unpack565(uint16_t c) {
-    return {float(Widen5(c >> 11)), float(Widen6((c >> 5) & 63)), float(Widen5(c & 31))};
 }
 
 uint16_t ToColour565(const SColour& c) { return Pack565(Quantize(c.r, 31), Quantize(c.g, 63), Quantize(c.b, 31)); }
@@ -63,15 +65,17 @@ const SSingleColourTables& SingleColourTables() {
 // The palette of endpoints c0 and c1: four colours, or in the three-colour mode (c0 <= c1) three
 // and the transparent one.
 int Palette(uint16_t c0, uint16_t c1, bool threeColours, SColour (&palette)[4]) {
-    const SColour a = Unpack565(c0), b = Unpack565(c1);
-    palette[0] = a;
-    palette[1] = b;
+    // In whole numbers, truncated, as the decoder computes them.
+    const int r0 = Widen5(c0 >> 11), g0 = Widen6((c0 >> 5) & 63), b0 = Widen5(c0 & 31);
+    const int r1 = Widen5(c1 >> 11), g1 = Widen6((c1 >> 5) & 63), b1 = Widen5(c1 & 31);
+    palette[0] = {float(r0), float(g0), float(b0)};
+    palette[1] = {float(r1), float(g1), float(b1)};
     if (threeColours) {
-        palette[2] = {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+        palette[2] = {float((r0 + r1) / 2), float((g0 + g1) / 2), float((b0 + b1) / 2)};
         return 3;
     }
-    palette[2] = {(2 * a.r + b.r) / 3, (2 * a.g + b.g) / 3, (2 * a.b + b.b) / 3};
-    palette[3] = {(a.r + 2 * b.r) / 3, (a.g + 2 * b.g) / 3, (a.b + 2 * b.b) / 3};
+    palette[2] = {float((2 * r0 + r1) / 3), float((2 * g0 + g1) / 3), float((2 * b0 + b1) / 3)};
+    palette[3] = {float((r0 + 2 * r1) / 3), float((g0 + 2 * g1) / 3), float((b0 + 2 * b1) / 3)};
     return 4;
 }
 
@@ -195,12 +199,18 @@ SColourFit FitColours(const SColourBlock& block) {
     };
     SColourFit best = FitEndpoints(block, at(high), at(low));
     SColourFit current = best;
-    for (int round = 0; round < 2 && best.error > 0; ++round) {
+    for (int round = 0; round < RefinementRounds && best.error > 0; ++round) {
         SColour a, b;
         if (!SolveEndpoints(block, current, a, b)) break;
         current = FitEndpoints(block, a, b);
         if (current.error < best.error) best = current;
         else break;
+    }
+    // A block of little spread may do better as one colour made of the palette's in-between
+    // entries, which reach values that no endpoint can hold.
+    if (best.error > 0 && high - low < SmallSpread) {
+        const SColourFit single = FitSingleColour(block, mean);
+        if (single.error < best.error) best = single;
     }
     return best;
 }
@@ -284,7 +294,7 @@ void EncodeChannelBlock(const uint8_t rgba[64], uint32_t mask, int channel, uint
     } else {
         SChannelFit best = AssignChannel(values, count, high, low), current = best;
         static const float Weights[8] = {0, 1, 1.0f / 7, 2.0f / 7, 3.0f / 7, 4.0f / 7, 5.0f / 7, 6.0f / 7};
-        for (int round = 0; round < 2 && best.error > 0; ++round) {
+            for (int round = 0; round < RefinementRounds && best.error > 0; ++round) {
             float aa = 0, ab = 0, bb = 0, ax = 0, bx = 0;
             for (int i = 0; i < count; ++i) {
                 const float w = Weights[current.indices[i]], v = 1 - w;

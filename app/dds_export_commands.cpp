@@ -1,12 +1,15 @@
 // Texture > Export > to DDS...: faces to DDS files. The compression is the file type chosen in
 // the save dialog; the first type is the usual one for the face (BC1, BC3 with alpha, BC5 for a
-// normal map). The blocks are compressed on every core by the writer.
+// normal map), made by the fast encoder; the types after the uncompressed one are the same
+// formats made with high quality (the exhaustive cluster fit, many times slower). The blocks are
+// compressed on every core by the writer; a folder's textures are one job (pictures/dds_files.h).
 #include <QString>
 
 #include "app/main_window.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "io/tex_file.h"
+#include "pictures/dds_files.h"
 #include "pictures/dds_writer.h"
 
 namespace {
@@ -15,6 +18,7 @@ struct SDdsChoice {
     const char* label;
     DdsFormat format;   // Unknown: the usual one, or with `uncompressed` BGRA/BGR/L8
     bool uncompressed;
+    DdsQuality quality = DdsQuality::Fast;
 };
 
 // The save dialog's file types, in this order.
@@ -26,14 +30,21 @@ const SDdsChoice DdsChoices[] = {
     {"DDS BC4, one channel (*.dds)", DdsFormat::BC4, false},
     {"DDS BC5, normal map x and y (*.dds)", DdsFormat::BC5, false},
     {"DDS uncompressed, BGRA / BGR / L8 (*.dds)", DdsFormat::Unknown, true},
+    {nullptr, DdsFormat::Unknown, false, DdsQuality::High},  // the usual format, high quality
+    {"DDS BC1, high quality (*.dds)", DdsFormat::BC1, false, DdsQuality::High},
+    {"DDS BC2, high quality (*.dds)", DdsFormat::BC2, false, DdsQuality::High},
+    {"DDS BC3, high quality (*.dds)", DdsFormat::BC3, false, DdsQuality::High},
+    {"DDS BC4, high quality (*.dds)", DdsFormat::BC4, false, DdsQuality::High},
+    {"DDS BC5, high quality (*.dds)", DdsFormat::BC5, false, DdsQuality::High},
 };
 
 QString DdsFilter(const CImage& face) {
     QString filter;
     for (const SDdsChoice& c : DdsChoices) {
         if (!filter.isEmpty()) filter += "|";
-        filter += c.label ? QString(c.label)
-                          : QString("DDS %1, usual for this texture (*.dds)").arg(DdsFormatName(DefaultDdsFormat(face)));
+        const QString usual = c.quality == DdsQuality::High ? "DDS %1, usual for this texture, high quality (*.dds)"
+                                                            : "DDS %1, usual for this texture (*.dds)";
+        filter += c.label ? QString(c.label) : usual.arg(DdsFormatName(DefaultDdsFormat(face)));
         filter += "|*.dds";
     }
     return filter;
@@ -61,6 +72,7 @@ void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces) {
     SDdsWriteOptions options;
     options.format = choice.format;
     options.uncompressed = choice.uncompressed;
+    options.quality = choice.quality;
     std::string error;
     bool saved = false;
     RunBusy("Exporting", WorkCancel::Offered, [&] { saved = SaveDds(faces, PathBytes(*chosen), options, error); });
@@ -93,31 +105,36 @@ void TForm1::ExporttoDds2Click() {
     const std::optional<QString> chosen = Ui().chooseDirectory("Export Folder to DDS");
     if (!chosen) return;
     const std::string directory = PathBytes(*chosen) + "/";
-    std::vector<std::string> failed;
-    RunBusy("Exporting", WorkCancel::Offered, [&] {
-        busyProgress.start(folder->textures.count());
-        for (uint32_t t = 0; t < folder->textures.count(); ++t) {
-            const CTexture& texture = *folder->textures.at(t);
-            busyProgress.item(texture.name);
-            // A cube map is one file; the faces of any other texture one file each.
-            std::vector<std::pair<std::string, std::vector<const CImage*>>> files;
-            if (texture.isCubeMap()) {
-                files.push_back({SafeFileName(texture.name), {}});
-                for (uint32_t f = 0; f < 6; ++f) files.back().second.push_back(texture.faces[f].image);
-            } else {
-                for (uint32_t f = 0; f < texture.faceCount; ++f)
-                    files.push_back({ExportFileName(texture, f), {texture.faces[f].image}});
+    // A cube map is one file; the faces of any other texture one file each.
+    std::vector<SDdsFileJob> files;
+    std::vector<std::string> names, labels;
+    for (uint32_t t = 0; t < folder->textures.count(); ++t) {
+        const CTexture& texture = *folder->textures.at(t);
+        if (texture.isCubeMap()) {
+            names.push_back(SafeFileName(texture.name) + ".dds");
+            files.push_back({{}, directory + names.back()});
+            for (uint32_t f = 0; f < 6; ++f) files.back().faces.push_back(texture.faces[f].image);
+            labels.push_back(texture.name);
+        } else {
+            for (uint32_t f = 0; f < texture.faceCount; ++f) {
+                names.push_back(ExportFileName(texture, f) + ".dds");
+                files.push_back({{texture.faces[f].image}, directory + names.back()});
+                labels.push_back(texture.name);
             }
-            for (const auto& [name, faces] : files) {
-                std::string error;
-                bool complete = true;
-                for (const CImage* face : faces) complete = complete && face;
-                if (!complete || !SaveDds(faces, directory + name + ".dds", SDdsWriteOptions{}, error))
-                    failed.push_back(name + ".dds");
-            }
-            ++busyProgress.done;
         }
+    }
+    std::vector<std::string> errors;
+    RunBusy("Exporting", WorkCancel::Offered, [&] {
+        busyProgress.start(uint32_t(files.size()));
+        errors = SaveDdsFiles(files, SDdsWriteOptions{}, [&](size_t first, size_t) {
+            busyProgress.done = uint32_t(first);
+            busyProgress.item(labels[first]);
+        });
+        busyProgress.done = uint32_t(files.size());
     });
+    std::vector<std::string> failed;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!errors[i].empty()) failed.push_back(names[i]);
     if (!failed.empty())
         Ui().message("message", "Unable to save DDS: " + QString::fromStdString(directory + failed.front()) +
                                     (failed.size() > 1 ? QString(" and %1 more").arg(failed.size() - 1) : QString()));

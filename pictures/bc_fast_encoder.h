@@ -7,8 +7,9 @@
 // endpoints whose interpolation comes closest to it. Channel blocks (BC4, BC5, BC3's alpha) start
 // from the channel's least and greatest values and are refined the same way.
 //
-// About a microsecond a block, against the many of the exhaustive cluster fit (libsquish), for
-// about 0.2 to 0.6 dB less PSNR.
+// Under a microsecond a block: a 2048 x 2048 face with its mip chain takes about a quarter of a
+// second of processor time, a third of nvcompress -fast's at a slightly higher PSNR, against
+// 7 to 15 s for libsquish's cluster fit at 0.1 to 0.6 dB more (bench_dds --against-nvcompress).
 #include <cstdint>
 
 #include "pictures/dds_header.h"

@@ -1,6 +1,8 @@
 // Texture > Export > to DDS...: faces to DDS files. The compression is the file type chosen in
 // the save dialog; the first type is the usual one for the face (BC1, BC3 with alpha, BC5 for a
-// normal map). The blocks are compressed on every core by the writer.
+// normal map), made by the fast encoder; the types after the uncompressed one are the same
+// formats made with high quality (the exhaustive cluster fit, many times slower). The blocks are
+// compressed on every core by the writer; a folder's textures are one job (pictures/dds_files.h).
 #include <QString>
 
 #include "app/main_window.h"
@@ -8,6 +10,7 @@
 #include "app/text_codec.h"
 #include "app/ui_services.h"
 #include "io/tex_file.h"
+#include "pictures/dds_files.h"
 #include "pictures/dds_writer.h"
 
 namespace {
@@ -16,6 +19,7 @@ struct SDdsChoice {
     const char* label;
     DdsFormat format;   // Unknown: the usual one, or with `uncompressed` BGRA/BGR/L8
     bool uncompressed;
+    DdsQuality quality = DdsQuality::Fast;
 };
 
 // The save dialog's file types, in this order.
@@ -27,14 +31,21 @@ const SDdsChoice DdsChoices[] = {
     {"DDS BC4, one channel (*.dds)", DdsFormat::BC4, false},
     {"DDS BC5, normal map x and y (*.dds)", DdsFormat::BC5, false},
     {"DDS uncompressed, BGRA / BGR / L8 (*.dds)", DdsFormat::Unknown, true},
+    {nullptr, DdsFormat::Unknown, false, DdsQuality::High},  // the usual format, high quality
+    {"DDS BC1, high quality (*.dds)", DdsFormat::BC1, false, DdsQuality::High},
+    {"DDS BC2, high quality (*.dds)", DdsFormat::BC2, false, DdsQuality::High},
+    {"DDS BC3, high quality (*.dds)", DdsFormat::BC3, false, DdsQuality::High},
+    {"DDS BC4, high quality (*.dds)", DdsFormat::BC4, false, DdsQuality::High},
+    {"DDS BC5, high quality (*.dds)", DdsFormat::BC5, false, DdsQuality::High},
 };
 
 QString DdsFilter(const CImage& face) {
     QString filter;
     for (const SDdsChoice& c : DdsChoices) {
         if (!filter.isEmpty()) filter += "|";
-        filter += c.label ? QString(c.label)
-                          : QString("DDS %1, usual for this texture (*.dds)").arg(DdsFormatName(DefaultDdsFormat(face)));
+        const QString usual = c.quality == DdsQuality::High ? "DDS %1, usual for this texture, high quality (*.dds)"
+                                                            : "DDS %1, usual for this texture (*.dds)";
+        filter += c.label ? QString(c.label) : usual.arg(DdsFormatName(DefaultDdsFormat(face)));
         filter += "|*.dds";
     }
     return filter;
@@ -63,6 +74,7 @@ void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces, const std
     SDdsWriteOptions options;
     options.format = choice.format;
     options.uncompressed = choice.uncompressed;
+    options.quality = choice.quality;
     std::string error;
     bool saved = false;
     RunBusy("Exporting", WorkCancel::Offered, [&] { saved = SaveDds(faces, PathBytes(*chosen), options, error); });
@@ -96,35 +108,39 @@ void TForm1::ExporttoDds2Click() {
     const std::optional<QString> chosen = Ui().chooseDirectory("Export Folder to DDS");
     if (!chosen) return;
     // A cube map is one file; the faces of any other texture one file each.
-    std::vector<std::vector<const CImage*>> files;
+    std::vector<SDdsFileJob> files;
     std::vector<SExportItem> items;
+    std::vector<std::string> labels;
     for (uint32_t t = 0; t < folder->textures.count(); ++t) {
         const CTexture& texture = *folder->textures.at(t);
         if (texture.isCubeMap()) {
-            files.emplace_back();
-            for (uint32_t f = 0; f < 6; ++f) files.back().push_back(texture.faces[f].image);
+            files.push_back({{}, {}});
+            for (uint32_t f = 0; f < 6; ++f) files.back().faces.push_back(texture.faces[f].image);
             items.push_back({SafeFileName(texture.name), {".dds"}});
+            labels.push_back(texture.name);
         } else {
             for (uint32_t f = 0; f < texture.faceCount; ++f) {
-                files.push_back({texture.faces[f].image});
+                files.push_back({{texture.faces[f].image}, {}});
                 items.push_back({ExportFileName(texture, f), {".dds"}});
+                labels.push_back(texture.name);
             }
         }
     }
     const std::optional<SExportPlan> plan = AskExportPlan(PathBytes(*chosen), items);
     if (!plan) return;
-    std::vector<std::string> failed;
+    for (size_t i = 0; i < files.size(); ++i) files[i].path = plan->path(i, ".dds");
+    std::vector<std::string> errors;
     RunBusy("Exporting", WorkCancel::Offered, [&] {
         busyProgress.start(uint32_t(files.size()));
-        for (size_t i = 0; i < files.size(); ++i, ++busyProgress.done) {
-            const std::string path = plan->path(i, ".dds");
-            busyProgress.item(plan->stems[i]);
-            std::string error = "a face could not be loaded";
-            bool complete = true;
-            for (const CImage* face : files[i]) complete = complete && face;
-            if (!complete || !SaveDds(files[i], path, SDdsWriteOptions{}, error)) failed.push_back(path + " (" + error + ")");
-        }
+        errors = SaveDdsFiles(files, SDdsWriteOptions{}, [&](size_t first, size_t) {
+            busyProgress.done = uint32_t(first);
+            busyProgress.item(labels[first]);
+        });
+        busyProgress.done = uint32_t(files.size());
     });
+    std::vector<std::string> failed;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!errors[i].empty()) failed.push_back(files[i].path + " (" + errors[i] + ")");
     QString text;
     if (!failed.empty())
         text = "Unable to save DDS: " + PathText(failed.front()) +

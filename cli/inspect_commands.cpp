@@ -12,6 +12,7 @@
 
 #include "document/document.h"
 #include "cli/face_writers.h"
+#include "cli/interrupt.h"
 #include "model/latin1.h"
 #include "cli/progress.h"
 #include "cli/session.h"
@@ -25,8 +26,10 @@
 #include "io/tex_file.h"
 #include "list/byte_reader.h"
 #include "list/messages.h"
+#include "list/work_cancel.h"
 #include "imaging/cube_layout.h"
 #include "pictures/cube_pictures.h"
+#include "pictures/dds_files.h"
 #include "pictures/picture_import.h"
 
 namespace fs = std::filesystem;
@@ -387,6 +390,52 @@ SExportPlan PlanExtract(const std::string& outDir, const std::vector<SExportItem
     return plan;
 }
 
+// --format dds: every file as one job (pixels of several files compressed together on every
+// core), written only once all are made; Ctrl-C stops it and leaves no new file.
+void ExtractDds(const std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& jobs, const SExportPlan& plan,
+                SPlqOutput& io) {
+    std::vector<SDdsFileJob> files;
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const auto& [texture, face, dir] = jobs[i];
+        const bool cube = face == WholeCube;
+        SDdsFileJob file;
+        file.path = plan.path(i, ".dds");
+        std::error_code ec;
+        fs::create_directories(fs::path(file.path).parent_path(), ec);
+        if (cube)
+            for (uint32_t f = 0; f < texture->faceCount; ++f) file.faces.push_back(texture->faces[f].image);
+        else
+            file.faces.push_back(texture->faces[face].image);
+        files.push_back(std::move(file));
+        labels.push_back(Latin1ToUtf8(texture->name) + (cube ? std::string() : ":" + std::to_string(face)));
+    }
+    std::vector<std::string> errors;
+    {
+        CProgress progress(io.err, io.showProgress(), files.size());
+        CCancelOnInterrupt interrupt;
+        try {
+            errors = SaveDdsFiles(files, DdsExtractOptions(), [&](size_t first, size_t end) {
+                for (size_t i = first; i < end; ++i) progress.step(labels[i]);
+            });
+        } catch (const CWorkCancelled&) {
+            progress.finish();
+            throw PlqError("interrupted: no file written");
+        }
+    }
+    uint32_t failed = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (errors[i].empty()) {
+            io.out << files[i].path << "\n";
+            continue;
+        }
+        ShowMessage("message", "Unable to save DDS (" + errors[i] + "): " + files[i].path);
+        ++failed;
+    }
+    if (failed) throw PlqError(std::to_string(failed) + " face(s) could not be written");
+    if (document.lostFaces) io.status = 1;
+}
+
 void Extract(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
              const std::string& format, bool force, SPlqOutput& io) {
     const SFaceFormat* writer = FindFaceFormat(format);
@@ -405,7 +454,8 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
             for (uint32_t f = 0; f < ref.texture->faceCount; ++f) jobs.emplace_back(ref.texture, f, dir);
         }
     }
-    if (writer->write == FindFaceFormat("dds")->write) jobs = GroupCubeMaps(jobs);
+    const bool dds = writer->write == FindFaceFormat("dds")->write;
+    if (dds) jobs = GroupCubeMaps(jobs);
     const bool bitmaps = writer->write == FindFaceFormat("bmp")->write;
     std::vector<SExportItem> items;
     for (auto& [texture, face, dir] : jobs) {
@@ -416,6 +466,10 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
         items.push_back({RelativeStem(dir, outDir, name), suffixes});
     }
     const SExportPlan plan = PlanExtract(outDir, items, force, io);
+    if (dds) {
+        ExtractDds(jobs, plan, io);
+        return;
+    }
     uint32_t failed = 0;
     CProgress progress(io.err, io.showProgress(), jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -484,7 +538,7 @@ void ExtractCubes(const std::string& archive, const std::vector<std::string>& pa
 
 void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
     struct SOptions {
-        std::string archive, out = ".", format = "tex", bc, cube;
+        std::string archive, out = ".", format = "tex", bc, cube, quality;
         bool noMips = false, force = false;
         bool json = false, texturePaths = false, folderPaths = false;
         std::vector<std::string> paths;
@@ -523,6 +577,11 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
         ->check(CLI::IsMember({"1", "2", "3", "4", "5", "none"}));
     extract->add_flag("--no-mips", options->noMips, "with --format dds: the top level only, no mip chain");
     extract
+        ->add_option("--quality", options->quality,
+                     "with --format dds: fast (the default: principal axis and least squares, as fast compressors "
+                     "do) or high (an exhaustive cluster fit, a few tenths of a dB better and about fifty times slower)")
+        ->check(CLI::IsMember({"fast", "high"}));
+    extract
         ->add_option("--cube", options->cube,
                      "write each cube map (a texture of six faces) as PNG pictures of its faces' own pixels: "
                      "cross (a horizontal cross, 4:3), strip (a horizontal strip, +X -X +Y -Y +Z -Z) or faces (six "
@@ -533,8 +592,8 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
                       "replace files already there (without it plq refuses and writes nothing); names taken within "
                       "the extract get -1, -2, ... either way");
     extract->callback([options, &io] {
-        if ((!options->bc.empty() || options->noMips) && options->format != "dds")
-            throw PlqError("--bc and --no-mips go with --format dds");
+        if ((!options->bc.empty() || options->noMips || !options->quality.empty()) && options->format != "dds")
+            throw PlqError("--bc, --no-mips and --quality go with --format dds");
         if (!options->cube.empty()) {
             ExtractCubes(options->archive, options->paths, options->out,
                          options->cube == "cross" ? CubeLayout::HorizontalCross : CubeLayout::HorizontalStrip,
@@ -546,6 +605,7 @@ void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
         dds.mips = !options->noMips;
         dds.uncompressed = options->bc == "none";
         if (!options->bc.empty() && options->bc != "none") dds.format = DdsWritableFormat("BC" + options->bc);
+        dds.quality = options->quality == "high" ? DdsQuality::High : DdsQuality::Fast;
         Extract(options->archive, options->paths, options->out, options->format, options->force, io);
     });
 }

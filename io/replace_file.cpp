@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "io/file.h"
 
@@ -59,6 +62,16 @@ fs::path DirectoryOf(const fs::path& target) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
+// Temporaries this process has staged (CStagedFile): written, synced and closed, waiting for the
+// rest of their export. Their lock went with their descriptor, so they are known by name.
+std::mutex stagedMutex;
+std::set<std::string> stagedPaths;
+
+bool IsStagedHere(const std::string& path) {
+    const std::lock_guard<std::mutex> hold(stagedMutex);
+    return stagedPaths.count(path) != 0;
+}
+
 // Removes the temporaries in `dir` whose writer ended without finishing. A file that a running
 // writer holds stays; so does every file when its lock cannot be asked for.
 void RemoveAbandonedTemporaries(const fs::path& dir) {
@@ -67,6 +80,7 @@ void RemoveAbandonedTemporaries(const fs::path& dir) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(ReplaceTemporaryPrefix, 0) != 0 || name.size() != nameLength) continue;
+        if (IsStagedHere(it->path().string())) continue;
         const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
@@ -92,6 +106,7 @@ public:
     ~CReplacement() {
         if (sink_.fd_ >= 0) ::close(sink_.fd_);
         if (!renamed_ && !sink_.path_.empty()) ::unlink(sink_.path_.c_str());
+        unstage();
     }
 
     CFileSink& sink() { return sink_; }
@@ -126,13 +141,27 @@ public:
 
     // Sync, mode, rename, directory sync. False with `result` filled on failure.
     bool commit(bool existed, mode_t oldMode, SReplaceResult& result) {
-        size_t none = 0;
-        int error = ConsultFault(sink_.written_, none);
-        if (!error && ::fdatasync(sink_.fd_) != 0) error = errno;
-        if (error) return fail(error, WriteErrorText(error), result);
-        if (::fchmod(sink_.fd_, existed ? oldMode & 07777 : NewFileMode()) != 0) return fail(errno, ErrnoText(errno), result);
+        return settle(existed, oldMode, result) && place(result);
+    }
+
+    // Synced and given its mode, then closed: it waits for place() under its own name, kept from
+    // RemoveAbandonedTemporaries of this process meanwhile.
+    bool stage(bool existed, mode_t oldMode, SReplaceResult& result) {
+        if (!settle(existed, oldMode, result)) return false;
+        {
+            const std::lock_guard<std::mutex> hold(stagedMutex);
+            stagedPaths.insert(sink_.path_);
+        }
+        ::close(sink_.fd_);
+        sink_.fd_ = -1;
+        return true;
+    }
+
+    // Renamed over the target and the directory synced.
+    bool place(SReplaceResult& result) {
         if (::rename(sink_.path_.c_str(), target_.c_str()) != 0) return fail(errno, WriteErrorText(errno), result);
         renamed_ = true;
+        unstage();
         // The rename is on disk only once the directory is; a file system that cannot sync a
         // directory (EINVAL) has nothing more to offer.
         const int dirFd = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -146,6 +175,18 @@ public:
     }
 
 private:
+    bool settle(bool existed, mode_t oldMode, SReplaceResult& result) {
+        size_t none = 0;
+        int error = ConsultFault(sink_.written_, none);
+        if (!error && ::fdatasync(sink_.fd_) != 0) error = errno;
+        if (error) return fail(error, WriteErrorText(error), result);
+        if (::fchmod(sink_.fd_, existed ? oldMode & 07777 : NewFileMode()) != 0) return fail(errno, ErrnoText(errno), result);
+        return true;
+    }
+    void unstage() {
+        const std::lock_guard<std::mutex> hold(stagedMutex);
+        stagedPaths.erase(sink_.path_);
+    }
     static bool fail(int error, const std::string& reason, SReplaceResult& result) {
         result.error = error;
         result.reason = reason;
@@ -218,4 +259,39 @@ SReplaceResult ReplaceFile(const std::string& path, const FileWriter& write) {
 
 SReplaceResult ReplaceFileBytes(const std::string& path, const void* data, size_t size) {
     return ReplaceFile(path, [&](CFileSink& sink) { return sink.write(data, size); });
+}
+
+CStagedFile::CStagedFile(std::string path) : path_(std::move(path)) {}
+CStagedFile::~CStagedFile() = default;
+CStagedFile::CStagedFile(CStagedFile&&) noexcept = default;
+CStagedFile& CStagedFile::operator=(CStagedFile&&) noexcept = default;
+
+SReplaceResult CStagedFile::stage(const void* data, size_t size) {
+    SReplaceResult result;
+    result.reason = ReplaceProblem(path_);
+    if (!result.reason.empty()) return result;
+    const fs::path target = Target(path_);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    auto replacement = std::make_unique<CReplacement>(target);
+    if (!replacement->create(result)) return result;
+    if (!replacement->sink().write(data, size)) {
+        result.error = replacement->sink().error();
+        result.reason = WriteErrorText(result.error);
+        return result;
+    }
+    if (!replacement->stage(existed, old.st_mode, result)) return result;
+    replacement_ = std::move(replacement);
+    result.ok = true;
+    return result;
+}
+
+SReplaceResult CStagedFile::commit() {
+    SReplaceResult result;
+    if (!replacement_) {
+        result.reason = "nothing was staged";
+        return result;
+    }
+    result.ok = replacement_->place(result);
+    return result;
 }

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The open temporary a writer writes through.
@@ -66,6 +67,28 @@ SReplaceResult ReplaceFileBytes(const std::string& path, const void* data, size_
 // directory DIR", "PATH is not a regular file"), or empty. ReplaceFile asks this first; a
 // caller with long work before the write may ask it earlier.
 std::string ReplaceProblem(const std::string& path);
+
+class CReplacement;
+
+// One of many files written together (the files of a folder's DDS export): stage() writes and
+// syncs its temporary as ReplaceFile does, commit() then renames it over the target and syncs
+// the directory. The caller commits only once every file is staged, so a cancel before that
+// leaves no new file; a file destroyed uncommitted takes its temporary with it.
+class CStagedFile {
+public:
+    explicit CStagedFile(std::string path);
+    ~CStagedFile();
+    CStagedFile(CStagedFile&&) noexcept;
+    CStagedFile& operator=(CStagedFile&&) noexcept;
+
+    SReplaceResult stage(const void* data, size_t size);
+    SReplaceResult commit();
+    bool staged() const { return replacement_ != nullptr; }
+
+private:
+    std::string path_;
+    std::unique_ptr<CReplacement> replacement_;
+};
 
 // The prefix of the temporaries' names; nothing else the program writes starts with it.
 constexpr const char* ReplaceTemporaryPrefix = ".plq-save-";

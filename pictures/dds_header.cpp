@@ -68,10 +68,12 @@ constexpr SDxgiFormat DxgiFormats[] = {
     {88, DdsFormat::BGRX8, "B8G8R8X8_UNORM"},
     {91, DdsFormat::BGRA8, "B8G8R8A8_UNORM_SRGB"},
     {93, DdsFormat::BGRX8, "B8G8R8X8_UNORM_SRGB"},
+    {94, DdsFormat::Unknown, "BC6H"},
     {95, DdsFormat::Unknown, "BC6H"},
     {96, DdsFormat::Unknown, "BC6H"},
-    {98, DdsFormat::Unknown, "BC7"},
-    {99, DdsFormat::Unknown, "BC7"},
+    {97, DdsFormat::BC7, "BC7_TYPELESS"},
+    {98, DdsFormat::BC7, "BC7_UNORM"},
+    {99, DdsFormat::BC7, "BC7_UNORM_SRGB"},
     {115, DdsFormat::Unknown, "B4G4R4A4_UNORM"},
 };
 
@@ -205,7 +207,7 @@ DdsHeaderResult ReadDdsHeader(const uint8_t* bytes, size_t size, SDdsHeader& h) 
 
 bool DdsBlockFormat(DdsFormat f) {
     return f == DdsFormat::BC1 || f == DdsFormat::BC2 || f == DdsFormat::BC3 || f == DdsFormat::BC4 ||
-           f == DdsFormat::BC5;
+           f == DdsFormat::BC5 || f == DdsFormat::BC7;
 }
 
 uint32_t DdsUnitBytes(DdsFormat f) {
@@ -215,7 +217,7 @@ uint32_t DdsUnitBytes(DdsFormat f) {
     case DdsFormat::A8L8: case DdsFormat::RG8: return 2;
     case DdsFormat::L8: case DdsFormat::R8: case DdsFormat::A8: return 1;
     case DdsFormat::BC1: case DdsFormat::BC4: return 8;
-    case DdsFormat::BC2: case DdsFormat::BC3: case DdsFormat::BC5: return 16;
+    case DdsFormat::BC2: case DdsFormat::BC3: case DdsFormat::BC5: case DdsFormat::BC7: return 16;
     case DdsFormat::Unknown: break;
     }
     return 0;
@@ -248,6 +250,7 @@ const char* DdsFormatName(DdsFormat f) {
     case DdsFormat::BC3: return "BC3";
     case DdsFormat::BC4: return "BC4";
     case DdsFormat::BC5: return "BC5";
+    case DdsFormat::BC7: return "BC7";
     case DdsFormat::Unknown: break;
     }
     return "unknown";

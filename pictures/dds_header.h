@@ -21,7 +21,7 @@
 //        dimension (2 1-D, 3 2-D, 4 3-D), u32 misc flags (0x4 cube), u32 array size, u32 misc2
 // then the data: for each face (the cube's faces in the order +X, -X, +Y, -Y, +Z, -Z) its mip
 // levels from the largest down, each level's rows top first. Block formats store 4 x 4 blocks
-// (8 bytes for BC1 and BC4, 16 for BC2, BC3 and BC5), a row of blocks per 4 rows of pixels.
+// (8 bytes for BC1 and BC4, 16 for BC2, BC3, BC5 and BC7), a row of blocks per 4 rows of pixels.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +45,7 @@ enum class DdsFormat : uint8_t {
     BC3,
     BC4,
     BC5,
+    BC7,  // read only
 };
 
 constexpr size_t DdsHeaderBytes = 128;

@@ -9,6 +9,7 @@
 #include "codec/worker_pool.h"
 #include "imaging/cube_faces.h"
 #include "list/byte_reader.h"
+#include "pictures/bc7_decoder.h"
 #include "pictures/dds_header.h"
 #include "pictures/image_loader_file.h"
 #include "pictures/image_loader_limits.h"
@@ -48,7 +49,7 @@ uint32_t MipLevelsOf(uint32_t w, uint32_t h) {
 uint8_t Channels(DdsFormat f) {
     switch (f) {
     case DdsFormat::RGBA8: case DdsFormat::BGRA8: case DdsFormat::BC1: case DdsFormat::BC2:
-    case DdsFormat::BC3: return 4;
+    case DdsFormat::BC3: case DdsFormat::BC7: return 4;
     case DdsFormat::L8: case DdsFormat::R8: case DdsFormat::BC4: return 1;
     case DdsFormat::A8L8: case DdsFormat::A8: return 2;
     default: return 3;
@@ -103,8 +104,8 @@ uint8_t RebuiltZ(uint8_t x, uint8_t y) {
     return CImage::encodeNormal(std::sqrt(std::max(0.0f, 1.0f - fx * fx - fy * fy)));
 }
 
-// Decodes the block rows from `first` on, every `step`-th, into `face` (4 channels for BC1-BC3,
-// 1 for BC4, 3 for BC5). Each block row is independent, so workers share them out.
+// Decodes the block rows from `first` on, every `step`-th, into `face` (4 channels for BC1-BC3
+// and BC7, 1 for BC4, 3 for BC5). Each block row is independent, so workers share them out.
 void DecodeBlockRows(DdsFormat f, const uint8_t* src, CImage& face, uint32_t first, uint32_t step) {
     const int flags = SquishFlags(f);
     const uint32_t unit = DdsUnitBytes(f);
@@ -118,6 +119,8 @@ void DecodeBlockRows(DdsFormat f, const uint8_t* src, CImage& face, uint32_t fir
                 // channels is a BC3 alpha block, which it does decode.
                 DecodeAlphaBlock(block, rgba, 0);
                 if (f == DdsFormat::BC5) DecodeAlphaBlock(block + 8, rgba, 1);
+            } else if (f == DdsFormat::BC7) {
+                DecodeBc7Block(block, rgba);
             } else {
                 squish::Decompress(rgba, block, flags);
             }
@@ -211,11 +214,12 @@ int ReadFaces(const uint8_t* bytes, size_t size, std::vector<std::unique_ptr<CIm
     for (uint32_t d = 0; d < faceCount; ++d) {
         const uint8_t* src = bytes + h.dataOffset + size_t(d * stride);
         const bool blocks = DdsBlockFormat(h.format);
-        // Blocks of BC1-BC3 decode to four channels; BC1 drops its alpha below when it has none.
+        // Blocks of BC1-BC3 and BC7 decode to four channels; BC1 and BC7 drop their alpha below
+        // when it is opaque everywhere.
         auto face = std::make_unique<CImage>(h.width, h.height, channels);
         if (blocks) DecodeBlocks(h.format, src, *face);
         else DecodeUncompressed(h.format, src, *face);
-        if (h.format == DdsFormat::BC1 && AllOpaque(*face)) face->setChannelCount(3, FillLeave);
+        if ((h.format == DdsFormat::BC1 || h.format == DdsFormat::BC7) && AllOpaque(*face)) face->setChannelCount(3, FillLeave);
         face->normalMap = h.format == DdsFormat::BC5;
         faces[cube ? CubeFaceOrder[d] : 0] = std::move(face);
     }

@@ -12,6 +12,7 @@
 #include "imaging/scale_steps.h"
 #include "io/replace_file.h"
 #include "list/work_cancel.h"
+#include "pictures/bc_fast_encoder.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ int SquishFlags(DdsFormat f) {
 
 // Block rows [first, last) of one level. Blocks at the right and top edges of a level smaller
 // than 4 pixels carry a mask of the pixels that exist.
-void CompressBlockRows(DdsFormat f, const CImage& face, uint32_t first, uint32_t last, uint8_t* out) {
+void CompressBlockRows(DdsFormat f, DdsQuality quality, const CImage& face, uint32_t first, uint32_t last,
+                       uint8_t* out) {
     const int flags = SquishFlags(f) | squish::kColourClusterFit;
     const uint32_t unit = DdsUnitBytes(f);
     const uint32_t blocksWide = (face.width + 3) / 4;
@@ -77,13 +79,18 @@ void CompressBlockRows(DdsFormat f, const CImage& face, uint32_t first, uint32_t
                     Rgba(face, x, row, rgba + (py * 4 + px) * 4);
                     mask |= 1 << (py * 4 + px);
                 }
-            squish::CompressMasked(rgba, mask, out + (size_t(by) * blocksWide + bx) * unit, flags);
+            uint8_t* block = out + (size_t(by) * blocksWide + bx) * unit;
+            if (quality == DdsQuality::Fast) EncodeBlockFast(f, rgba, uint32_t(mask), block);
+            else squish::CompressMasked(rgba, mask, block, flags);
         }
     }
 }
 
-// The units of work: runs of block rows (or of pixel rows) of one level.
+struct SDdsJob;
+
+// The units of work: runs of block rows (or of pixel rows) of one level of one file.
 struct SPiece {
+    SDdsJob* job;
     const SLevel* level;
     uint32_t first, last;
 };
@@ -112,89 +119,138 @@ DdsFormat DdsWritableFormat(const std::string& name) {
     return DdsFormat::Unknown;
 }
 
-bool EncodeDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& options,
-               std::vector<uint8_t>& bytes, std::string& error) {
+namespace {
+
+// One file being made: its levels, and the bytes they are written into.
+struct SDdsJob {
+    DdsFormat format = DdsFormat::Unknown;
+    std::vector<SLevel> levels;
+    std::vector<uint8_t> out;
+    size_t dataOffset = 0;  // where the levels start in `out` (after the header)
+};
+
+// Checks `faces` and lays out their file: the header, the levels (each face's halvings made
+// here) and room for their data.
+bool PrepareDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& options, SDdsJob& job,
+                std::string& error) {
     if (faces.size() != 1 && faces.size() != 6) {
         error = "a DDS file holds one face or the six faces of a cube map, not " + std::to_string(faces.size());
         return false;
     }
-    const CImage& top = *faces.front();
+    const CImage* top = faces.front();
     for (const CImage* face : faces)
         if (!face || !face->data || face->width == 0 || face->height == 0 || face->channels == 0 ||
             face->channels > 4) {
             error = "a face has no pixels";
             return false;
-        } else if (face->width != top.width || face->height != top.height) {
+        } else if (face->width != top->width || face->height != top->height) {
             error = "the faces of a cube map must all have the same size";
             return false;
         }
     const bool cube = faces.size() == 6;
-    if (cube && top.width != top.height) {
+    if (cube && top->width != top->height) {
         error = "the faces of a cube map must be square";
         return false;
     }
-    const DdsFormat format = ChosenDdsFormat(top, options);
-    if (DdsUnitBytes(format) == 0) {
+    const DdsFormat format = ChosenDdsFormat(*top, options);
+    if (DdsWritableFormat(DdsFormatName(format)) != format) {  // BC7 and the read-only formats too
         error = "no such DDS format";
         return false;
     }
+    job.format = format;
 
     // Levels in file order: each face (by direction) from its top level down. A side that cannot
     // be halved evenly ends the chain there.
-    std::vector<SLevel> levels;
     uint32_t mipCount = 0;
     for (uint32_t d = 0; d < faces.size(); ++d) {
         const CImage* face = faces[cube ? CubeFaceOrder[d] : 0];
-        levels.push_back({nullptr, face, 0});
+        job.levels.push_back({nullptr, face, 0});
         uint32_t count = 1;
         const CImage* previous = face;
         while (options.mips && (previous->width > 1 || previous->height > 1)) {
+            ThrowIfWorkCancelled();
             auto next = std::unique_ptr<CImage>(previous->clone());
             const bool halved = previous->width > 1 && previous->height > 1 ? halve(*next)
                                 : previous->width > 1                        ? halveWidth(*next)
                                                                              : halveHeight(*next);
             if (!halved) break;
             previous = next.get();
-            levels.push_back({std::move(next), previous, 0});
+            job.levels.push_back({std::move(next), previous, 0});
             ++count;
         }
         mipCount = count;  // the same for every face: they share one size
     }
     size_t total = 0;
-    for (SLevel& level : levels) {
+    for (SLevel& level : job.levels) {
         uint64_t n = 0;
         DdsLevelBytes(format, level.image->width, level.image->height, n);
         level.offset = total;
         total += size_t(n);
     }
+    const std::vector<uint8_t> header = BuildDdsHeader(format, top->width, top->height, mipCount, cube);
+    job.out.resize(header.size() + total);
+    std::memcpy(job.out.data(), header.data(), header.size());
+    job.dataOffset = header.size();
+    return true;
+}
 
-    std::vector<uint8_t> header = BuildDdsHeader(format, top.width, top.height, mipCount, cube);
-    std::vector<uint8_t> out(header.size() + total);
-    std::memcpy(out.data(), header.data(), header.size());
-    uint8_t* data = out.data() + header.size();
-
-    // Pieces of about 64 K pixels each, so that one large level spreads over every worker.
-    const bool block = DdsBlockFormat(format);
-    std::vector<SPiece> pieces;
-    for (const SLevel& level : levels) {
+// The pieces of a job's levels: about 64 K pixels each, so that one large level spreads over
+// every worker.
+void AddPieces(SDdsJob& job, std::vector<SPiece>& pieces) {
+    const bool block = DdsBlockFormat(job.format);
+    for (const SLevel& level : job.levels) {
         const uint32_t rows = block ? (level.image->height + 3) / 4 : level.image->height;
         const uint32_t rowPixels = level.image->width * (block ? 4 : 1);
         const uint32_t step = std::max<uint32_t>(1, (1u << 16) / std::max<uint32_t>(1, rowPixels));
-        for (uint32_t r = 0; r < rows; r += step) pieces.push_back({&level, r, std::min(rows, r + step)});
+        for (uint32_t r = 0; r < rows; r += step) pieces.push_back({&job, &level, r, std::min(rows, r + step)});
     }
+}
+
+}  // namespace
+
+void EncodeDdsFiles(const std::vector<std::vector<const CImage*>>& files, const SDdsWriteOptions& options,
+                    std::vector<std::vector<uint8_t>>& bytes, std::vector<std::string>& errors) {
+    const uint32_t cores = options.workers ? options.workers : UsableCores();
+    std::vector<SDdsJob> jobs(files.size());
+    std::vector<char> prepared(files.size(), 0);
+    errors.assign(files.size(), std::string());
+    // The halvings of different files are made side by side.
+    std::atomic<size_t> nextFile{0};
+    RunWorkers(std::max<uint32_t>(1, std::min<uint32_t>(cores, uint32_t(files.size()))), [&](uint32_t) {
+        for (size_t i; (i = nextFile.fetch_add(1)) < files.size();)
+            prepared[i] = PrepareDds(files[i], options, jobs[i], errors[i]);
+    });
+    std::vector<SPiece> pieces;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (prepared[i]) AddPieces(jobs[i], pieces);
     std::atomic<size_t> next{0};
-    const uint32_t workers = std::max<uint32_t>(
-        1, std::min<uint32_t>(options.workers ? options.workers : UsableCores(), uint32_t(pieces.size())));
+    const uint32_t workers = std::max<uint32_t>(1, std::min<uint32_t>(cores, uint32_t(pieces.size())));
     RunWorkers(workers, [&](uint32_t) {
         for (size_t i; (i = next.fetch_add(1)) < pieces.size();) {
             ThrowIfWorkCancelled();
             const SPiece& p = pieces[i];
-            uint8_t* at = data + p.level->offset;
-            if (block) CompressBlockRows(format, *p.level->image, p.first, p.last, at);
-            else WriteUncompressedRows(format, *p.level->image, p.first, p.last, at);
+            SDdsJob& job = *p.job;
+            uint8_t* at = job.out.data() + job.dataOffset + p.level->offset;
+            if (DdsBlockFormat(job.format))
+                CompressBlockRows(job.format, options.quality, *p.level->image, p.first, p.last, at);
+            else WriteUncompressedRows(job.format, *p.level->image, p.first, p.last, at);
         }
     });
-    bytes = std::move(out);
+    bytes.assign(files.size(), std::vector<uint8_t>());
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (prepared[i]) bytes[i] = std::move(jobs[i].out);
+}
+
+bool EncodeDds(const std::vector<const CImage*>& faces, const SDdsWriteOptions& options,
+               std::vector<uint8_t>& bytes, std::string& error) {
+    std::vector<std::vector<uint8_t>> out;
+    std::vector<std::string> errors;
+    EncodeDdsFiles({faces}, options, out, errors);
+    if (!errors.front().empty()) {
+        error = errors.front();
+        return false;
+    }
+    bytes = std::move(out.front());
     return true;
 }
 

@@ -1,11 +1,20 @@
 // DDS in and out at texture size:
-//   DdsExport/<bc>/<workers>: a 2048 x 2048 face to BC1 (colour) or BC3 (with alpha) with its
-//     whole mip chain, on one worker and on every usable core (goal: all cores at most 0.6x the
-//     time of one when there are 2).
+//   DdsExport/<bc>/<workers>/<high>: a 2048 x 2048 face to BC1 (colour) or BC3 (with alpha) with
+//     its whole mip chain, on one worker and on every usable core (goal: all cores at most 0.6x
+//     the time of one when there are 2), by the fast encoder (high 0) or the cluster fit (high 1).
 //   DdsImportBc3 against PngDecode: reading the top level of a BC3 2048 x 2048 file against
 //     libpng's decode of the same picture as PNG (goal: faster).
 //
 //   bench_dds [benchmark flags]
+//
+// Against NVIDIA Texture Tools' nvcompress (Debian's libnvtt-bin), a table instead of the
+// benchmarks: processor time (user + system, every thread) and PSNR of the top level for a
+// plasma, a photograph of the test data, a picture with alpha, a grey picture and a normal map,
+// each 2048 x 2048 with its mip chain; ours fast, nvcompress -fast and ours high quality taken in
+// turn, medians of RUNS (3) runs; the cluster fit takes half a minute a run, so it runs HIGH (1)
+// times. nvcompress reads an uncompressed TGA of the picture. Skipped when nvcompress is missing.
+//
+//   bench_dds --against-nvcompress [--runs=RUNS] [--high-runs=HIGH] [--photo=JPEG] [--scratch=DIR]
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "dds_against_nvcompress.h"
 #include "codec/worker_pool.h"
 #include "pictures/dds_reader.h"
 #include "pictures/dds_writer.h"
@@ -43,11 +53,13 @@ std::unique_ptr<CImage> TexturePicture(uint8_t channels) {
 
 void DdsExport(benchmark::State& state) {
     const bool bc3 = state.range(0) == 3;
+    const bool high = state.range(2) == 1;
     const uint32_t workers = state.range(1) == 0 ? UsableCores() : uint32_t(state.range(1));
     const auto face = TexturePicture(bc3 ? 4 : 3);
     SDdsWriteOptions options;
     options.format = bc3 ? DdsFormat::BC3 : DdsFormat::BC1;
     options.workers = workers;
+    options.quality = high ? DdsQuality::High : DdsQuality::Fast;
     std::vector<uint8_t> bytes;
     std::string error;
     for (auto _ : state) {
@@ -57,7 +69,9 @@ void DdsExport(benchmark::State& state) {
     state.counters["workers"] = workers;
 }
 // range(1) 0: every usable core.
-BENCHMARK(DdsExport)->Args({1, 1})->Args({1, 0})->Args({3, 1})->Args({3, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DdsExport)
+    ->Args({1, 1, 0})->Args({1, 0, 0})->Args({3, 1, 0})->Args({3, 0, 0})->Args({1, 0, 1})->Args({3, 0, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::vector<uint8_t>& Bc3File() {
     static const std::vector<uint8_t> bytes = [] {
@@ -111,4 +125,12 @@ BENCHMARK(PngDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--against-nvcompress") return CompareWithNvcompress(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -153,6 +153,26 @@ TEST_P(CancelTest, ACancelledCubeImportOrDdsExportLeavesNothingBehind) {
     EXPECT_EQ(rootFolder.textures.find("cube"), nullptr);
 }
 
+// A folder's DDS export is one job: cancelled, it leaves no new file in the chosen directory and
+// the file that was there as it was.
+TEST_P(CancelTest, ACancelledFolderExportToDdsLeavesNoFile) {
+    AddLargeTexture();
+    const std::filesystem::path out = dir.file("out");
+    std::filesystem::create_directories(out);
+    testsupport::WriteBytes((out / "top.dds").string(), {'o', 'l', 'd'});
+    SelectNode(Node({}));
+    ui.files.push_back(QString::fromStdString(out.string()));
+    form->busyStarted = [&] { AskToStop(); };
+    ui.errors.clear();
+    ReportingExceptions([&] { form->ExporttoDds2Click(); });
+    form->busyStarted = {};
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join("|").toStdString();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "Exporting cancelled");
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"top.dds"});
+    EXPECT_EQ(testsupport::ReadBytes((out / "top.dds").string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
 // Work that cannot stop half-way shows no Cancel, and neither the button nor Escape stops it.
 TEST_P(CancelTest, AStepUndoneRunsToItsEndWithoutACancel) {
     AddLargeTexture();

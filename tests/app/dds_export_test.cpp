@@ -69,7 +69,7 @@ TEST_F(DdsExportTest, TheChosenFileTypePicksTheCompression) {
     const struct {
         int choice;
         const char* fourCC;
-    } cases[] = {{0, "DXT5"}, {1, "DXT1"}, {2, "DXT3"}, {4, "ATI1"}, {5, "ATI2"}};
+    } cases[] = {{0, "DXT5"}, {1, "DXT1"}, {2, "DXT3"}, {4, "ATI1"}, {5, "ATI2"}, {7, "DXT5"}, {8, "DXT1"}, {12, "ATI2"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.choice);
         const std::string path = dir.file("face" + std::to_string(c.choice) + ".dds");
@@ -79,6 +79,19 @@ TEST_F(DdsExportTest, TheChosenFileTypePicksTheCompression) {
         EXPECT_EQ(ui.fileDialogs.back().title, "Save Texture to DDS");
         EXPECT_TRUE(ui.fileDialogs.back().filter.startsWith("DDS BC3, usual"));
         EXPECT_EQ(FourCC(path), c.fourCC);
+    }
+    // The types after the uncompressed one are the high-quality encoder's.
+    EXPECT_TRUE(ui.fileDialogs.back().filter.contains(
+        "|DDS BC3, usual for this texture, high quality (*.dds)|*.dds|DDS BC1, high quality (*.dds)|*.dds|"));
+    const CImage& face = *rootFolder.find("stone")->textures.find("mixed")->faces[2].image;
+    for (const auto& [choice, quality] : {std::pair{1, DdsQuality::Fast}, std::pair{8, DdsQuality::High}}) {
+        SDdsWriteOptions options;
+        options.format = DdsFormat::BC1;
+        options.quality = quality;
+        Bytes expected;
+        std::string error;
+        ASSERT_TRUE(EncodeDds({&face}, options, expected, error)) << error;
+        EXPECT_EQ(testsupport::ReadBytes(dir.file("face" + std::to_string(choice) + ".dds")), expected) << choice;
     }
     // Cancelled: nothing is written.
     ui.files.push_back(std::nullopt);

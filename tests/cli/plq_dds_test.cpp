@@ -105,6 +105,8 @@ TEST_F(PlqDdsTest, ExtractChoosesCompressionAndMips) {
         {{"--bc", "1"}, "DXT1", 7},
         {{"--bc", "4", "--no-mips"}, "ATI1", 1},
         {{"--bc", "none"}, "", 7},
+        {{"--bc", "1", "--quality", "high"}, "DXT1", 7},
+        {{"--quality", "fast"}, "DXT5", 7},
     };
     for (const auto& c : cases) {
         // Each case writes x/leaf.dds again: --force replaces the one before.
@@ -120,6 +122,62 @@ TEST_F(PlqDdsTest, ExtractChoosesCompressionAndMips) {
     std::string err;
     EXPECT_EQ(plq({"extract", archive, "leaf", "--format", "png", "--bc", "1", "--out", dir.file("y")}, &err), 2);
     EXPECT_NE(err.find("--format dds"), std::string::npos) << err;
+    EXPECT_EQ(plq({"extract", archive, "leaf", "--format", "png", "--quality", "high", "--out", dir.file("y")}, &err), 2);
+    EXPECT_NE(err.find("--format dds"), std::string::npos) << err;
+    EXPECT_EQ(plq({"extract", archive, "leaf", "--format", "dds", "--quality", "best", "--out", dir.file("y")}, &err), 2);
+}
+
+// A 64 x 64 BC7 file of mode-6 blocks, each of one colour (both endpoints the same, every index
+// 0), goes in as an opaque face of those colours.
+TEST_F(PlqDdsTest, AddTakesBc7) {
+    const uint8_t colours[4][3] = {{201, 85, 33}, {11, 255, 129}, {77, 3, 251}, {255, 255, 1}};
+    auto colourOf = [](uint32_t bx, uint32_t by) { return (bx + 2 * by) % 4; };
+    Bytes file = {'D', 'D', 'S', ' '};
+    file.resize(148);
+    PutU32le(file.data() + 4, 124);
+    PutU32le(file.data() + 12, 64);
+    PutU32le(file.data() + 16, 64);
+    PutU32le(file.data() + 80, 0x4);
+    std::memcpy(file.data() + 84, "DX10", 4);
+    PutU32le(file.data() + 128, 98);  // BC7_UNORM
+    PutU32le(file.data() + 132, 3);   // 2-D
+    PutU32le(file.data() + 140, 1);   // one in the array
+    for (uint32_t by = 0; by < 16; ++by)
+        for (uint32_t bx = 0; bx < 16; ++bx) {
+            const uint8_t* colour = colours[colourOf(bx, by)];
+            uint8_t block[16] = {};
+            int position = 0;
+            auto put = [&](uint32_t value, int bits) {
+                for (int i = 0; i < bits; ++i, ++position)
+                    if ((value >> i) & 1) block[position / 8] |= uint8_t(1u << (position % 8));
+            };
+            put(1u << 6, 7);  // mode 6
+            // Seven bits of each channel of both endpoints, then alpha, then the p-bits (both 1):
+            // each byte is its seven bits with the p-bit below them.
+            for (int c = 0; c < 3; ++c) put(colour[c] >> 1, 7), put(colour[c] >> 1, 7);
+            put(127, 7), put(127, 7);
+            put(1, 1), put(1, 1);
+            file.insert(file.end(), block, block + 16);
+        }
+    testsupport::WriteBytes(dir.file("bricks.dds"), file);
+    ASSERT_EQ(plq({"add", archive, dir.file("bricks.dds"), "--mode", "none"}), 0);
+    const auto textures = ls()["root"]["textures"];
+    ASSERT_EQ(textures.size(), 1u);
+    EXPECT_EQ(textures[0]["name"], "bricks");
+    ASSERT_EQ(plq({"extract", archive, "bricks", "--format", "raw", "--out", dir.file("raw")}), 0);
+    std::FILE* f = std::fopen(dir.file("raw/bricks").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    Bytes raw(64 * 64 * 4);
+    raw.resize(std::fread(raw.data(), 1, raw.size(), f));
+    std::fclose(f);
+    ASSERT_EQ(raw.size(), 64u * 64 * 3);  // opaque: three channels
+    // The face's row 0 is the picture's bottom row, the file's last.
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint8_t* want = colours[colourOf(x / 4, (63 - y) / 4)];
+            const uint8_t* got = raw.data() + (y * 64 + x) * 3;
+            ASSERT_EQ(Bytes(got, got + 3), Bytes(want, want + 3)) << x << "," << y;
+        }
 }
 
 TEST_F(PlqDdsTest, AddRefusesFormatsItDoesNotReadNamingThem) {
@@ -131,13 +189,13 @@ TEST_F(PlqDdsTest, AddRefusesFormatsItDoesNotReadNamingThem) {
     PutU32le(file.data() + 76, 32);  // the pixel format's size
     PutU32le(file.data() + 80, 0x4);
     std::memcpy(file.data() + 84, "DX10", 4);
-    PutU32le(file.data() + 128, 98);  // BC7
+    PutU32le(file.data() + 128, 95);  // BC6H
     PutU32le(file.data() + 132, 3);
     PutU32le(file.data() + 140, 1);
     testsupport::WriteBytes(dir.file("new.dds"), file);
     std::string err;
     EXPECT_NE(plq({"add", archive, dir.file("new.dds")}, &err), 0);
-    EXPECT_NE(err.find("DDS: BC7 is not supported"), std::string::npos) << err;
+    EXPECT_NE(err.find("DDS: BC6H is not supported"), std::string::npos) << err;
     EXPECT_EQ(ls()["root"]["textures"].size(), 0u);
 }
 

@@ -177,9 +177,9 @@ TEST(DdsReader, RefusesWhatItDoesNotReadNamingIt) {
         SDds header;
         const char* text;
     } cases[] = {
-        {"BC7", pictures::Dx10Dds(98), "DDS: BC7 is not supported"},
-        {"BC7 sRGB", pictures::Dx10Dds(99), "DDS: BC7 is not supported"},
+        {"BC6H typeless", pictures::Dx10Dds(94), "DDS: BC6H is not supported"},
         {"BC6H", pictures::Dx10Dds(95), "DDS: BC6H is not supported"},
+        {"BC6H signed", pictures::Dx10Dds(96), "DDS: BC6H is not supported"},
         {"half floats", pictures::Dx10Dds(10), "DDS: R16G16B16A16_FLOAT is not supported"},
         {"BC5 signed", pictures::Dx10Dds(84), "DDS: BC5_SNORM is not supported"},
         {"unnamed DXGI", pictures::Dx10Dds(500), "DDS: DXGI format 500 is not supported"},
@@ -272,9 +272,9 @@ TEST(DdsReader, LoaderTakesDdsByExtensionAndKeepsTheNormalMapFlag) {
 
     std::vector<std::unique_ptr<CImage>> faces;
     const std::string refused = dir.file("new.dds");
-    testsupport::WriteBytes(refused, pictures::Dx10Dds(98).build(Bytes(16)));
+    testsupport::WriteBytes(refused, pictures::Dx10Dds(95).build(Bytes(16)));
     EXPECT_FALSE(LoadImageFaces(refused, faces));
-    EXPECT_EQ(ImageLoadErrorText(), "DDS: BC7 is not supported");
+    EXPECT_EQ(ImageLoadErrorText(), "DDS: BC6H is not supported");
     EXPECT_TRUE(faces.empty());
 }
 

@@ -35,7 +35,7 @@ protected:
         EditorTest::SetUp();
         path = dir.file("small.plq");
         WriteSmallArchive(path);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}});
+        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
     void TearDown() override {
         form.reset();
@@ -58,7 +58,7 @@ protected:
         DisableRecovery();  // as a kill leaves it: the file stays, nobody holds it
         ResetProgramState();
         ASSERT_EQ(Journals().size(), 1u);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}});
+        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
     void StartAndSettle() {
         Start();
@@ -209,7 +209,7 @@ TEST_F(RecoveryEditorTest, AnArchiveAnotherEditorHasOpenIsOfferedReadOnlyOrAnywa
 TEST_F(RecoveryEditorTest, AJournalThatCannotBeWrittenIsSaidOnceInTheStatusBar) {
     DisableRecovery();
     testsupport::WriteBytes(dir.file("blocker"), {1});
-    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}});
+    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}});
     StartAndSettle();
     Open(path);
     ASSERT_NE(CreateFolder(rootFolder), nullptr);

@@ -89,6 +89,7 @@ protected:
 
     // Runs `work` in a child editor with the journal on, and kills it once it says it has
     // reached the moment `stopAt` (or has ended its work).
+    // `work` may make a moment itself and tell of it with RecoveryReached.
     void KillAt(const char* stopAt, const std::function<void()>& work) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -97,8 +98,7 @@ protected:
         if (child == 0) {
             ::close(fds[0]);
             const int out = fds[1];
-            auto stop = [out] {
-                const char c = 'S';
+            auto stop = [out](char c = 'S') {
                 if (::write(out, &c, 1) != 1) _exit(3);
                 for (;;) ::pause();
             };
@@ -107,11 +107,12 @@ protected:
                 if (armed && std::strcmp(moment, stopAt) == 0) stop();
             }));
             work();
-            stop();  // the moment was made by `work` itself
+            stop('E');  // the work ended without the moment
         }
         ::close(fds[1]);
         char c = 0;
         EXPECT_EQ(::read(fds[0], &c, 1), 1) << "the child ended before " << stopAt;
+        EXPECT_EQ(c, 'S') << "the child never reached " << stopAt;
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -172,8 +173,10 @@ TEST_F(RecoveryCrashPointTest, AKillAtEachMomentOfASaveRecoversTheEditsOrOffersN
             armed = true;
             if (c.moment == std::string("temporary written and synced")) {
                 WriteArchiveFile(temporary, rootFolder, document.contentText);
+                RecoveryReached(c.moment);
             } else if (c.moment == std::string("renamed, directory synced")) {
                 WriteArchiveFile(archive, rootFolder, document.contentText);
+                RecoveryReached(c.moment);
             } else {
                 SaveArchive();
             }

@@ -141,6 +141,8 @@ TEST_F(RecoveryStoreTest, PlantedLinksInTheStoreAreNeitherFollowedNorOffered) {
     WriteBytes(victim, {1, 2, 3});
     const std::string archive = AbsoluteArchivePath(dir.file("a.plq"));
     fs::create_symlink(victim, RecoveryLockPath(store, archive));
+    EXPECT_LT(OpenStoreFile(RecoveryLockPath(store, archive), O_RDWR), 0);
+    EXPECT_EQ(errno, ELOOP);
     fs::create_symlink(victim, store + "/" + NewJournalName(archive) + ".journal");
     fs::create_symlink(victim, store + "/" + NewJournalName(archive) + ".part");
 

@@ -463,9 +463,9 @@ SJournalContents ReadJournalBytes(const uint8_t* data, size_t size) {
     const uint64_t limit = EntryLimit();
     std::vector<std::shared_ptr<const SJournalRecord>> pending;  // records entries awaiting their step
     CByteReader lastTree(nullptr, 0);
+    // The last whole step's tree is built once, at the end.
     auto finish = [&] {
         if (c.steps) DecodeFolder(lastTree, c.last.root);
-        return c;
     };
     while (pos < size) {
         bool whole = EntryAt(data, size, pos, limit, e);
@@ -498,12 +498,14 @@ SJournalContents ReadJournalBytes(const uint8_t* data, size_t size) {
         }
         if (!whole) {
             c.lostSteps = LostFrom(data, size, pos, !pending.empty());
-            return finish();
+            finish();
+            return c;
         }
         pos = e.next;
     }
     if (!pending.empty()) c.lostSteps = 1;  // cut after the records of a step, before the step
-    return finish();
+    finish();
+    return c;
 }
 
 SJournalContents ReadJournalFd(int fd) {

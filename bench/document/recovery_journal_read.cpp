@@ -14,6 +14,12 @@
 #include "document/recovery_journal.h"
 #include "list/byte_reader.h"
 
+// This program's own operator new and delete stand on malloc and free, which GCC takes for a
+// mismatch once it inlines one into the other.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 
 std::atomic<int64_t> held{0}, peak{0};

@@ -191,17 +191,22 @@ TEST(ArchiveLockTest, TwoEditorsNeverHoldOneArchiveAtOnce) {
     ASSERT_EQ(PrepareRecoveryStore(store), "");
     const std::string archive = dir.file("a.plq");
     const std::string inside = dir.file("inside");
-    constexpr int Children = 4, Rounds = 300;
+    constexpr int Children = 4, Holds = 40;
+    int counts[2];
+    ASSERT_EQ(::pipe(counts), 0);
     std::vector<pid_t> children;
     for (int c = 0; c < Children; ++c) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             int held = 0;
-            for (int round = 0; round < Rounds; ++round) {
+            for (int attempt = 0; held < Holds && attempt < 100000; ++attempt) {
                 CArchiveLock lock;
                 pid_t holder = 0;
-                if (!lock.take(store, archive, holder)) continue;
+                if (!lock.take(store, archive, holder)) {
+                    ::usleep(50);
+                    continue;
+                }
                 const int fd = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
                 if (fd < 0) _exit(1);  // another holder is inside
                 ::close(fd);
@@ -210,16 +215,23 @@ TEST(ArchiveLockTest, TwoEditorsNeverHoldOneArchiveAtOnce) {
                 ::unlink(inside.c_str());
                 lock.release();
             }
-            _exit(held > 0 ? 0 : 2);
+            if (::write(counts[1], &held, sizeof held) != sizeof held) _exit(3);
+            _exit(0);
         }
         children.push_back(child);
     }
+    ::close(counts[1]);
     for (pid_t child : children) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "two holders at once" : "never held");
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "two holders at once";
     }
+    // Each held it as often as it set out to: the lock went round.
+    int total = 0, held = 0;
+    while (::read(counts[0], &held, sizeof held) == sizeof held) total += held;
+    ::close(counts[0]);
+    EXPECT_EQ(total, Children * Holds);
 }
 
 }  // namespace

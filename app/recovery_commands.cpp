@@ -56,6 +56,12 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
             continue;
         case UiAnswer::Yes: break;
         }
+        // Recovered over its own file, the archive asks what any open asks when another running
+        // editor has it open; Cancel keeps the journal for later.
+        bool readOnly = false;
+        if (offer.file == RecoveryFileState::Same && offer.header.hasBase &&
+            !ArchiveLockAccepted(offer.header.archivePath, readOnly))
+            continue;
         // The archive named on the command line gives way to the recovered one.
         if (open && open->reopening.unpack) {
             open->reopening.unpack->stop();
@@ -64,7 +70,7 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         }
         ForgetListContent();
         ViewerTexturesChanged(true);
-        readOnlyOpen = false;
+        readOnlyOpen = readOnly;
         // Loading the archive and decoding the journal's faces can take seconds: the window
         // stays drawn with the gauge meanwhile.
         SRecovered r;

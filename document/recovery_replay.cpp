@@ -262,6 +262,10 @@ SRecovered RecoverJournal(const std::string& journalPath) {
 
 SRecovered RecoverJournal(const SRecoveryOffer& offer) {
     SRecovered result;
+    if (!offer.held) {
+        result.problem = "the recovery journal " + offer.journalPath + " is not held by this editor";
+        return result;
+    }
     const SJournalContents journal = ReadJournalFd(offer.held->fd());
     if (!journal.readable) {
         result.problem = journal.problem;

@@ -262,6 +262,34 @@ TEST_F(RecoveryEditorTest, AnArchiveAnotherEditorHasOpenIsOfferedReadOnlyOrAnywa
     EXPECT_NE(ui.questions.back().text.toStdString().find("Save Changes"), std::string::npos);
 }
 
+TEST_F(RecoveryEditorTest, RecoveringAnArchiveAnotherEditorHasOpenAsksFirst) {
+    LeaveJournal();
+    const pid_t other = HoldLockElsewhere(store(), path);
+    ASSERT_GT(other, 0);
+    // Cancel at the lock's question: nothing is recovered, the journal stays.
+    ui.answers = {UiAnswer::Yes, UiAnswer::Cancel};
+    StartAndSettle();
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_TRUE(ui.questions[1].text.contains("is open in another Pelmora window")) << ui.questions[1].text.toStdString();
+    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_EQ(Journals().size(), 1u);
+    form.reset();
+
+    // Read-only: the edits are recovered, and Save refuses.
+    ui.questions.clear();
+    ui.answers = {UiAnswer::Yes, UiAnswer::Yes};
+    StartAndSettle();
+    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_NE(rootFolder.textures.find("renamed"), nullptr);
+    const std::vector<uint8_t> before = testsupport::ReadBytes(path);
+    form->SaveArchiveClick();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages.back().text.contains("read-only"));
+    EXPECT_EQ(testsupport::ReadBytes(path), before);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
 TEST_F(RecoveryEditorTest, AJournalThatCannotBeWrittenIsSaidOnceInTheStatusBar) {
     DisableRecovery();
     testsupport::WriteBytes(dir.file("blocker"), {1});

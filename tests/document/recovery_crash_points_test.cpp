@@ -78,8 +78,11 @@ protected:
         for (int i = 0; i < Edits; ++i) edits.next();
         ASSERT_NE(CreateFolder(rootFolder), nullptr);
     }
+    // Written apart from the archive's directory: a save there would remove the temporaries an
+    // ended save left, which the next start must do itself.
     std::vector<uint8_t> Saved() {
-        const std::string out = dir.file("out.plq");
+        fs::create_directories(dir.file("out"));
+        const std::string out = dir.file("out/out.plq");
         EXPECT_TRUE(WriteArchiveFile(out, rootFolder, document.contentText).saved);
         return ReadBytes(out);
     }

@@ -40,9 +40,12 @@ void TForm1::UpdateArchiveControls() {
 
 // The file is named only while it is open (or opening): after a cancelled or failed open nothing is.
 void TForm1::UpdateCaption() {
-    QString caption = document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora");
-    if (document.archiveOpen && readOnlyOpen) caption += " (read-only)";
-    setWindowTitle(caption);
+    captionUnprotected = RecoveryUnprotected();
+    QString title = document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora");
+    if (document.archiveOpen && RecoveredUntitled()) title += " (untitled)";
+    if (document.archiveOpen && readOnlyOpen) title += " (read-only)";
+    if (captionUnprotected) title += " (unprotected)";
+    setWindowTitle(title);
     HoldArchiveLock();
 }
 
@@ -56,6 +59,11 @@ bool TForm1::LostFacesAccepted() {
 }
 
 bool TForm1::SaveReported() {
+    // A recovered archive whose file changed has no name of its own yet: Save asks for one.
+    if (RecoveredUntitled()) {
+        SaveArchiveAsClick();
+        return !document.archiveModified;
+    }
     if (readOnlyOpen) {
         Ui().message("message", PathText(document.archiveFileName + " was opened read-only: use Save As."));
         return false;
@@ -63,6 +71,7 @@ bool TForm1::SaveReported() {
     if (!LostFacesAccepted()) return false;
     const SSaveResult result = ::SaveArchive();
     ReportSave(result);
+    UpdateCaption();
     return result.saved;
 }
 

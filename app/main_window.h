@@ -208,6 +208,7 @@ public:
     void ShowRecoveryProblem();
     // Opened read-only beside another editor: Save refuses, Save As works.
     bool readOnlyOpen = false;
+    bool captionUnprotected = false;  // the title says "(unprotected)"
 
     // Thumbnails in the list (app/list_thumbnails.cpp).
     void Thumbnails1Click();

@@ -3,7 +3,6 @@
 // The journal itself is the core's (document/recovery.h); this only asks and shows.
 #include <QStatusBar>
 #include <QTimer>
-#include <filesystem>
 
 #include "app/main_window.h"
 #include "app/views.h"
@@ -39,6 +38,8 @@ void TForm1::ShowRecoveryProblem() {
     const std::string problem = RecoveryTakeProblem();
     if (!problem.empty())
         StatusBar1->showMessage(PathText(problem + " (editing goes on without one)"), RecoveryProblemMs);
+    // The title says "(unprotected)" while unsaved changes have no journal to keep them.
+    if (RecoveryUnprotected() != captionUnprotected) UpdateCaption();
 }
 
 bool TForm1::OfferRecovery(SCommandLineOpen* open) {
@@ -51,10 +52,16 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
                          PathText("Discard the unsaved changes to " + offer.header.archivePath +
                                   " for good? They cannot be recovered afterwards."),
                          UiButtons::YesNo) == UiAnswer::Yes)
-                std::filesystem::remove(offer.journalPath);
+                DiscardRecoveryJournal(offer);
             continue;
         case UiAnswer::Yes: break;
         }
+        // Recovered over its own file, the archive asks what any open asks when another running
+        // editor has it open; Cancel keeps the journal for later.
+        bool readOnly = false;
+        if (offer.file == RecoveryFileState::Same && offer.header.hasBase &&
+            !ArchiveLockAccepted(offer.header.archivePath, readOnly))
+            continue;
         // The archive named on the command line gives way to the recovered one.
         if (open && open->reopening.unpack) {
             open->reopening.unpack->stop();
@@ -63,19 +70,18 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         }
         ForgetListContent();
         ViewerTexturesChanged(true);
-        readOnlyOpen = false;
+        readOnlyOpen = readOnly;
         // Loading the archive and decoding the journal's faces can take seconds: the window
         // stays drawn with the gauge meanwhile.
         SRecovered r;
-        RunBusy("Recovering", WorkCancel::NotOffered, [&] { r = RecoverJournal(offer.journalPath); });
+        // The core removes the old journal once this editor's own journal holds the recovered state.
+        RunBusy("Recovering", WorkCancel::NotOffered, [&] { r = RecoverJournal(offer); });
         ShowArchiveAppeared();
         for (const std::string& text : r.loadMessages) Ui().message("message", PathText(text));
         if (!r.ok) {
             Ui().message("message", PathText("cannot recover " + offer.header.archivePath + ": " + r.problem));
             continue;
         }
-        // The recovered state lives on in this editor's own journal from now on.
-        std::filesystem::remove(offer.journalPath);
         if (!r.summary().empty()) Ui().message("message", PathText(r.summary()));
         return true;
     }

@@ -1,5 +1,6 @@
 #include "document/recovery.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +21,12 @@ namespace {
 struct SRecorder {
     std::string directory;
     std::unique_ptr<CRecoveryWriter> writer;
+    bool wanted = false;        // enabled, even when there is no store to write to
+    std::string problem;        // why there is no writer, said once
+    bool problemTaken = false;
+    std::function<void(const char*)> reached;
+    std::string replaces;       // the journal the next one replaces
+    bool untitled = false;      // a recovered archive that has no file of its own yet
 
     // The state the archive file holds, which the journal's steps start from.
     bool baseKnown = false;
@@ -50,6 +57,29 @@ void EndJournal(bool removeIt) {
         if (removeIt) recorder.writer->remove();
         else recorder.writer->close();
     }
+    recorder.journalOpen = false;
+    recorder.steps = 0;
+    ForgetJournalRecords();
+}
+
+// The file a save has just written, as the journal records it.
+bool SavedIdentity(const std::string& path, SJournalSaved& saved) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    saved.path = AbsoluteArchivePath(path);
+    saved.size = uint64_t(st.st_size);
+    saved.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    saved.device = uint64_t(st.st_dev);
+    saved.inode = uint64_t(st.st_ino);
+    return true;
+}
+
+// The archive was saved: the journal records the save before it goes (the writer has it on disk
+// when this returns), so that no kill from here on offers the saved edits again.
+void EndJournalSaved() {
+    SJournalSaved saved;
+    if (recorder.journalOpen && SavedIdentity(document.archiveFileName, saved)) recorder.writer->saved(saved);
+    else recorder.writer->remove();
     recorder.journalOpen = false;
     recorder.steps = 0;
     ForgetJournalRecords();
@@ -117,7 +147,9 @@ void OnStep() {
         header.archivePath = recorder.archivePath;
         header.hasBase = recorder.hasBase;
         header.base = recorder.base;
-        recorder.writer->begin(RecoveryJournalPath(recorder.directory, recorder.archivePath), header);
+        header.replaces = recorder.replaces;
+        recorder.replaces.clear();
+        recorder.writer->begin(recorder.directory, header);
         recorder.journalOpen = true;
     }
     SJournalStep step;
@@ -133,10 +165,12 @@ void OnHistory(CHistory::Event e) {
         case CHistory::Event::Reset:
             EndJournal(false);
             recorder.baseKnown = false;
+            recorder.untitled = false;
             break;
         case CHistory::Event::Saved:
+            recorder.untitled = false;
             if (!document.archiveOpen) break;
-            EndJournal(true);
+            EndJournalSaved();
             Establish(true);
             break;
         case CHistory::Event::Step:
@@ -147,35 +181,7 @@ void OnHistory(CHistory::Event e) {
     }
 }
 
-uint64_t PathHash(const std::string& s) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-std::string HashName(const std::string& archivePath) {
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(PathHash(archivePath)));
-    return name;
-}
-
 }  // namespace
-
-std::string RecoveryDirectory() {
-    std::string state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) state = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) state = std::string(home) + "/.local/state";
-    else state = "/tmp";
-    return state + "/pelmora/recovery";
-}
-
-std::string RecoveryJournalPath(const std::string& directory, const std::string& archivePath) {
-    return directory + "/" + HashName(archivePath) + "-" + std::to_string(::getpid()) + ".journal";
-}
-
-std::string RecoveryLockPath(const std::string& directory, const std::string& archivePath) {
-    return directory + "/" + HashName(archivePath) + ".lock";
-}
 
 std::string AbsoluteArchivePath(const std::string& path) {
     std::error_code ec;
@@ -185,8 +191,16 @@ std::string AbsoluteArchivePath(const std::string& path) {
 
 void EnableRecovery(SRecoveryOptions options) {
     DisableRecovery();
+    recorder.wanted = true;
+    recorder.reached = options.reached;
     recorder.directory = options.directory.empty() ? RecoveryDirectory() : options.directory;
-    recorder.writer = std::make_unique<CRecoveryWriter>(options.interval, std::move(options.flushed));
+    if (std::string problem = PrepareRecoveryStore(recorder.directory); !problem.empty()) {
+        // No journal at all: no shared or foreign directory stands in for the user's own.
+        recorder.problem = recorder.directory.empty() ? problem : "cannot write the recovery journal: " + problem;
+        return;
+    }
+    recorder.writer = std::make_unique<CRecoveryWriter>(
+        options.interval, SRecoveryWriterHooks{std::move(options.flushed), std::move(options.sync), options.reached});
     history.setRecorder(OnHistory);
     // An archive already open counts from its present state.
     if (document.archiveOpen) Establish(fs::exists(document.archiveFileName));
@@ -217,7 +231,34 @@ void DiscardRecovery() {
     if (recorder.writer) EndJournal(true);
 }
 
-std::string RecoveryTakeProblem() { return recorder.writer ? recorder.writer->takeProblem() : std::string(); }
+std::string RecoveryTakeProblem() {
+    if (recorder.writer) return recorder.writer->takeProblem();
+    if (recorder.problem.empty() || recorder.problemTaken) return {};
+    recorder.problemTaken = true;
+    return recorder.problem;
+}
+
+bool RecoveryUnprotected() {
+    if (!recorder.wanted || !document.archiveOpen || history.atSavedPoint()) return false;
+    return !recorder.writer || recorder.writer->unprotected();
+}
+
+bool RecoveryStateOnDisk() {
+    return recorder.writer && recorder.journalOpen && !recorder.writer->unprotected() &&
+           recorder.writer->flushedStep() >= recorder.steps && !recorder.writer->path().empty();
+}
+
+void RecoveryReplaces(const std::string& journalName) { recorder.replaces = journalName; }
+
+std::string RecoveryJournalFile() { return recorder.writer ? recorder.writer->path() : std::string(); }
+
+void RecoveryReached(const char* moment) {
+    if (recorder.reached) recorder.reached(moment);
+}
+
+void RecoverySetUntitled(bool untitled) { recorder.untitled = untitled; }
+
+bool RecoveredUntitled() { return recorder.untitled && document.archiveOpen; }
 
 uint32_t RecoveryStepsRecorded() { return recorder.steps; }
 

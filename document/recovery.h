@@ -2,8 +2,8 @@
 // Recovery of unsaved edits. While enabled (the editor enables it at start; plq and the tests
 // do not, unless they test it), every change of the open archive's present state is handed to
 // the journal writer: the whole tree as names and record ids, and the records no earlier step of
-// the journal carried. The journal is cut when the archive is saved and removed when its changes
-// are discarded.
+// the journal carried. The journal is cut when the archive is saved (after it records the save)
+// and removed when its changes are discarded. recovery_store.h lists the invariants it keeps.
 //
 // Records are told apart by what they hold: a packed record by its length, its first 8 bytes
 // (the record's own CRC-32 and its header) and its last 8 bytes; a face without a record by its
@@ -13,21 +13,23 @@
 #include <functional>
 #include <string>
 
+#include "document/recovery_store.h"
+
 struct SRecoveryOptions {
     std::string directory;  // where journals live; RecoveryDirectory() by default
     std::chrono::milliseconds interval{500};  // the least time between two syncs of the journal
     std::function<void(uint32_t step)> flushed;  // on the writer thread, after a step is on disk
+    // Tests only: fails the journal's syncs, and hears of named moments of the journal's life
+    // ("journal saved", "journal removed"; recovery_replay.h names its own).
+    std::function<int(int fd)> sync;
+    std::function<void(const char* moment)> reached;
 };
 
-// $XDG_STATE_HOME/pelmora/recovery, or ~/.local/state/pelmora/recovery.
-std::string RecoveryDirectory();
-// The journal this process writes for the archive at `archivePath` (an absolute path).
-std::string RecoveryJournalPath(const std::string& directory, const std::string& archivePath);
-// The lock file that tells other editors who has `archivePath` open.
-std::string RecoveryLockPath(const std::string& directory, const std::string& archivePath);
 // The absolute form of a path as the journal names archives.
 std::string AbsoluteArchivePath(const std::string& path);
 
+// Without a store (neither XDG_STATE_HOME nor HOME set) recovery stays off and
+// RecoveryTakeProblem says why, once.
 void EnableRecovery(SRecoveryOptions options = {});
 // Writes what is queued and stops; a journal not yet removed stays for the next start.
 void DisableRecovery();
@@ -44,8 +46,23 @@ void DiscardRecovery();
 
 // Why the journal cannot be written, once; empty otherwise.
 std::string RecoveryTakeProblem();
+// The archive has unsaved changes that no journal keeps (it cannot be written or fell behind,
+// or there is no store): the window says so until the next save.
+bool RecoveryUnprotected();
 // Steps handed to the writer for the present journal, and the last one known to be on disk.
 uint32_t RecoveryStepsRecorded();
 uint32_t RecoveryFlushedStep();
 // Waits until every step handed over so far is on disk (tests, benchmarks).
 void FlushRecovery();
+// This editor's journal holds the present state on disk (after FlushRecovery).
+bool RecoveryStateOnDisk();
+// The journal this editor begins next names `journalName` as the one it replaces.
+void RecoveryReplaces(const std::string& journalName);
+// The journal file this editor writes now; empty when none.
+std::string RecoveryJournalFile();
+// Tells the test hook of a named moment, when there is one.
+void RecoveryReached(const char* moment);
+// An archive recovered over a file that changed has no file of its own until Save As: Save must
+// not write the name recovery gave it. Cleared by a save, New and Open.
+void RecoverySetUntitled(bool untitled);
+bool RecoveredUntitled();

@@ -55,9 +55,10 @@ void ForEachFace(CTexFolder& root, const std::function<void(SFace&)>& visit) {
     });
 }
 
-bool ArchiveIdentity(const std::string& path, CTexFolder& root, SJournalBase& base) {
+bool ArchiveFileIdentity(const std::string& path, SJournalBase& base) {
     base = SJournalBase{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Whatever lies at the path: a FIFO must not block the open, nor anything but a file be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -73,6 +74,11 @@ bool ArchiveIdentity(const std::string& path, CTexFolder& root, SJournalBase& ba
     ::close(fd);
     if (!ok) return false;
     base.edgeCrc = Crc32(edges.data(), edges.size());
+    return true;
+}
+
+bool ArchiveIdentity(const std::string& path, CTexFolder& root, SJournalBase& base) {
+    if (!ArchiveFileIdentity(path, base)) return false;
     // Faces a load dropped are not counted: a load of the same file drops them again.
     ForEachFace(root, [&](SFace&) { ++base.faceCount; });
     base.prints.assign(size_t(base.faceCount) * PrintSize, '\0');

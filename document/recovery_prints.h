@@ -12,6 +12,9 @@
 std::string FacePrint(const SFace& face);
 // Every face of the tree below `root`, in the order that numbers a base file's records.
 void ForEachFace(CTexFolder& root, const std::function<void(SFace&)>& visit);
+// The identity of the regular file at `path`: size, modification time and the CRC of its edges
+// (the fields of `base` that need no load); false when there is no regular file to read.
+bool ArchiveFileIdentity(const std::string& path, SJournalBase& base);
 // The identity of the file at `path` with the prints of its faces (as loaded into `root`);
 // false when the file cannot be read.
 bool ArchiveIdentity(const std::string& path, CTexFolder& root, SJournalBase& base);

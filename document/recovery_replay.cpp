@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,21 +16,49 @@
 #include "document/document.h"
 #include "document/edit.h"
 #include "document/recovery.h"
+#include "document/archive_lock.h"
 #include "document/recovery_prints.h"
+#include "document/recovery_store.h"
+#include "document/save_temporaries.h"
 #include "list/face_memory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Nobody holds the journal's lock: its editor has ended.
-bool Abandoned(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);  // releases the lock again
-    return free;
+// The journal at `path`, locked by this editor: nobody else holds it (its editor has ended and
+// no other editor is recovering it) and it is still the file at its path. Null otherwise.
+std::shared_ptr<CHeldJournal> HoldJournal(const std::string& path) {
+    const int fd = OpenStoreFile(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillAtPath(fd, path)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_shared<CHeldJournal>(fd, path);
 }
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// What became of the file the journal's edits started from, by the file's own identity (no load).
+RecoveryFileState FileState(const SJournalHeader& header) {
+    if (!header.hasBase) return Exists(header.archivePath) ? RecoveryFileState::Changed : RecoveryFileState::Same;
+    SJournalBase now;
+    if (!ArchiveFileIdentity(header.archivePath, now)) {
+        return Exists(header.archivePath) ? RecoveryFileState::Changed : RecoveryFileState::Gone;
+    }
+    return now.sameBytes(header.base) ? RecoveryFileState::Same : RecoveryFileState::Changed;
+}
+
+std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // A face for the recovered tree: a copy of `from` (a face of the loaded file) with its pixels.
 bool CopyFace(const SFace& from, SFace& to) {
@@ -114,17 +143,65 @@ void ApplyRecovered(CTexFolder& recovered, const std::string& content) {
 
 }  // namespace
 
+CHeldJournal::~CHeldJournal() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void CHeldJournal::remove() {
+    if (fd_ >= 0 && StillAtPath(fd_, path_)) ::unlink(path_.c_str());
+}
+
 std::vector<SRecoveryOffer> FindRecoveryJournals(const std::string& directory) {
     std::vector<SRecoveryOffer> offers;
+    if (!PrepareRecoveryStore(directory).empty()) return offers;
+    bool removed = false;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(directory, ec)) {
-        if (entry.path().extension() != ".journal" || !entry.is_regular_file(ec)) continue;
         const std::string path = entry.path().string();
-        if (!Abandoned(path)) continue;
-        const SJournalContents c = ReadJournalFile(path);
-        if (!c.readable || c.steps == 0) continue;
-        offers.push_back({path, c.header, c.steps, c.lastTime});
+        const std::string extension = entry.path().extension().string();
+        if (extension != JournalExtension && extension != JournalPartExtension) continue;
+        const std::shared_ptr<CHeldJournal> held = HoldJournal(path);
+        if (!held) continue;  // a running editor writes it, or another one found it first
+        if (extension == JournalPartExtension) {
+            // A journal whose editor ended before it had its header on disk: nothing to recover.
+            held->remove();
+            removed = true;
+            continue;
+        }
+        SJournalSummary summary;
+        if (!ReadJournalSummary(held->fd(), summary)) continue;  // damaged: left as it is
+        // Save temporaries of an ended editor's save lie beside the archive its journal names.
+        if (ArchiveHolder(directory, summary.header.archivePath) == 0)
+            RemoveAbandonedSaveTemporaries(fs::path(summary.header.archivePath).parent_path().string());
+        if (summary.saved || summary.steps == 0) {
+            held->remove();  // what it held is saved, or it held no step
+            removed = true;
+            continue;
+        }
+        SRecoveryOffer offer;
+        offer.journalPath = path;
+        offer.header = summary.header;
+        offer.steps = summary.steps;
+        offer.lastTime = summary.lastTime;
+        offer.file = FileState(summary.header);
+        offer.held = held;
+        offers.push_back(std::move(offer));
     }
+    // A journal that replaces another (its editor recovered that one and ended before removing
+    // it) takes it along, once it holds a whole step of its own.
+    for (SRecoveryOffer& o : offers) {
+        if (o.header.replaces.empty() || !o.held) continue;
+        const auto replaced = std::find_if(offers.begin(), offers.end(), [&](const SRecoveryOffer& r) {
+            return r.held && FileName(r.journalPath) == o.header.replaces;
+        });
+        if (replaced == offers.end() || ReadJournalFd(o.held->fd()).steps == 0) continue;
+        o.replaced.push_back(replaced->held);
+        for (auto& more : replaced->replaced) o.replaced.push_back(more);
+        replaced->held.reset();
+    }
+    offers.erase(std::remove_if(offers.begin(), offers.end(), [](const SRecoveryOffer& o) { return !o.held; }),
+                 offers.end());
+    if (removed) SyncDirectory(directory);
     std::sort(offers.begin(), offers.end(),
               [](const SRecoveryOffer& a, const SRecoveryOffer& b) { return a.lastTime < b.lastTime; });
     return offers;
@@ -135,8 +212,20 @@ std::string RecoveryQuestion(const SRecoveryOffer& offer) {
     const time_t t = time_t(offer.lastTime);
     struct tm local {};
     if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    std::string found;
+    if (offer.file == RecoveryFileState::Changed)
+        found = " It changed on disk since it was last saved here; the recovered changes will open as a new archive.";
+    else if (offer.file == RecoveryFileState::Gone)
+        found = " It is no longer on disk where it was last saved here; the recovered changes will open as a new "
+                "archive.";
     return offer.header.archivePath + " has unsaved changes from " + when + " (" + std::to_string(offer.steps) +
-           (offer.steps == 1 ? " edit" : " edits") + "). Recover them?";
+           (offer.steps == 1 ? " edit" : " edits") + ")." + found + " Recover them?";
+}
+
+void DiscardRecoveryJournal(const SRecoveryOffer& offer) {
+    if (offer.held) offer.held->remove();
+    for (const auto& r : offer.replaced) r->remove();
+    SyncDirectory(fs::path(offer.journalPath).parent_path().string());
 }
 
 std::string SRecovered::summary() const {
@@ -146,35 +235,61 @@ std::string SRecovered::summary() const {
                 std::to_string(steps) + " could not be recovered.\n";
     if (missingFaces)
         text += std::to_string(missingFaces) + " face(s) could not be recovered: the archive file no longer holds them.\n";
-    if (asNewArchive) text += "The archive file changed since: the recovered changes are a new archive. Use Save As.\n";
+    if (asNewArchive) {
+        text += archivePath +
+                (file == RecoveryFileState::Gone ? " is no longer on disk where it was last saved here"
+                                                 : " changed on disk since it was last saved here") +
+                ": the recovered changes are a new archive, untitled until saved. Use Save As.\n";
+    }
+    if (journalKept)
+        text += "The recovered changes could not be written to a new recovery journal: the old one stays for the "
+                "next start.\n";
     if (!text.empty()) text.pop_back();
     return text;
 }
 
 SRecovered RecoverJournal(const std::string& journalPath) {
+    SRecoveryOffer offer;
+    offer.journalPath = journalPath;
+    offer.held = HoldJournal(journalPath);
+    if (!offer.held) {
+        SRecovered result;
+        result.problem = "the recovery journal " + journalPath + " cannot be read, or another editor holds it";
+        return result;
+    }
+    return RecoverJournal(offer);
+}
+
+SRecovered RecoverJournal(const SRecoveryOffer& offer) {
     SRecovered result;
-    const SJournalContents journal = ReadJournalFile(journalPath);
+    if (!offer.held) {
+        result.problem = "the recovery journal " + offer.journalPath + " is not held by this editor";
+        return result;
+    }
+    const SJournalContents journal = ReadJournalFd(offer.held->fd());
     if (!journal.readable) {
         result.problem = journal.problem;
         return result;
     }
-    if (journal.steps == 0) {
-        result.problem = "the recovery journal holds no whole edit";
+    if (journal.steps == 0 || journal.saved) {
+        result.problem = journal.saved ? "the recovery journal's edits were saved" : "the recovery journal holds no whole edit";
         return result;
     }
+    RecoveryReached("journal read");
     result.steps = journal.steps;
     result.lostSteps = journal.lostSteps;
     const SJournalHeader& header = journal.header;
     const std::string& path = header.archivePath;
+    result.archivePath = path;
 
     // The archive file as it is now: the same file the journal started from, or the faces it
-    // still holds.
+    // still holds. Only a regular file is opened (a FIFO at the path would never answer).
     ResetProgramState();
     SSources sources;
     sources.journal = &journal;
     bool sameFile = false;
-    std::error_code ec;
-    if (header.hasBase && fs::exists(path, ec)) {
+    const bool regular = IsRegularFile(path);
+    if (header.hasBase && regular) {
         document.archiveFileName = path;
         if (Reopen() == ReopenResult::Loading) result.loadMessages = FinishLoad();
         SJournalBase now;
@@ -203,15 +318,33 @@ SRecovered RecoverJournal(const std::string& journalPath) {
     result.missingFaces = sources.missing;
 
     if (!sameFile) {
-        result.asNewArchive = true;
-        const bool free = !header.hasBase && !fs::exists(path, ec);
+        const bool free = !header.hasBase && !Exists(path);
+        result.file = header.hasBase && !Exists(path) ? RecoveryFileState::Gone : RecoveryFileState::Changed;
         const std::string name = free ? path : RecoveredName(path);
         ResetProgramState();
         NewArchive(name);
         // A new archive that was never saved is just that again, under its own name.
         result.asNewArchive = !free;
+        if (free) result.file = RecoveryFileState::Same;
     }
+    RecoveryReplaces(FileName(offer.journalPath));
     ApplyRecovered(recovered, journal.last.content);
+    RecoveryReplaces({});
+    if (result.asNewArchive) RecoverySetUntitled(true);
+    RecoveryReached("state recovered");
     result.ok = true;
+
+    // The old journal goes only once this editor's own journal holds what it held.
+    if (RecoveryEnabled()) {
+        FlushRecovery();
+        if (RecoveryStateOnDisk()) {
+            RecoveryReached("journal flushed");
+            DiscardRecoveryJournal(offer);
+            RecoveryReached("old journal removed");
+            result.journalRemoved = true;
+        } else {
+            result.journalKept = true;
+        }
+    }
     return result;
 }

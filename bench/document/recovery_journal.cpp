@@ -40,7 +40,7 @@ void Build(uint32_t textures, uint32_t side) {
 }
 
 void Journal(bool on) {
-    if (on) EnableRecovery({Store(), std::chrono::milliseconds(500), {}});
+    if (on) EnableRecovery({Store(), std::chrono::milliseconds(500), {}, {}, {}});
     else DisableRecovery();
 }
 

@@ -10,7 +10,9 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -35,7 +37,7 @@ protected:
         EditorTest::SetUp();
         path = dir.file("small.plq");
         WriteSmallArchive(path);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}});
+        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
     void TearDown() override {
         form.reset();
@@ -58,7 +60,7 @@ protected:
         DisableRecovery();  // as a kill leaves it: the file stays, nobody holds it
         ResetProgramState();
         ASSERT_EQ(Journals().size(), 1u);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}});
+        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
     void StartAndSettle() {
         Start();
@@ -101,6 +103,60 @@ TEST_F(RecoveryEditorTest, RecoverOpensTheArchiveWithTheEditsAsOneUndoableStep) 
     ASSERT_TRUE(history.undo());
     EXPECT_NE(rootFolder.textures.find("top"), nullptr);
     EXPECT_EQ(rootFolder.find("folder00"), nullptr);
+}
+
+TEST_F(RecoveryEditorTest, AFileThatChangedIsSaidAndItsRecoveredArchiveStaysUntitledUntilSaveAs) {
+    LeaveJournal();
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));  // changed on disk
+    const std::vector<uint8_t> changed = testsupport::ReadBytes(path);
+    ui.answers = {UiAnswer::Yes};
+    StartAndSettle();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(ui.questions[0].text.endsWith(
+        "(2 edits). It changed on disk since it was last saved here; the recovered changes will open as a new "
+        "archive. Recover them?"))
+        << ui.questions[0].text.toStdString();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages.back().text.contains("Use Save As")) << ui.messages.back().text.toStdString();
+    const std::string recoveredName = document.archiveFileName;
+    EXPECT_NE(recoveredName.find("small-recovered.plq"), std::string::npos);
+    EXPECT_TRUE(form->windowTitle().contains("(untitled)")) << form->windowTitle().toStdString();
+
+    // Save does not write the name recovery gave it: it asks for one, like Save As.
+    const std::string chosen = dir.file("chosen.plq");
+    ui.files.push_back(QString::fromStdString(chosen));
+    form->SaveArchiveClick();
+    EXPECT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_FALSE(fs::exists(recoveredName));
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_EQ(document.archiveFileName, chosen);
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(form->windowTitle().contains("(untitled)"));
+    EXPECT_EQ(testsupport::ReadBytes(path), changed);
+}
+
+TEST_F(RecoveryEditorTest, UnsavedChangesThatNoJournalKeepsShowUnprotectedInTheTitleUntilSaved) {
+    DisableRecovery();
+    int syncs = 0;
+    // The first journal's header is synced; every later sync fails.
+    EnableRecovery({store(), std::chrono::milliseconds(0), {},
+                    [&syncs](int) {
+                        if (syncs++ == 0) return 0;
+                        errno = EIO;
+                        return -1;
+                    },
+                    {}});
+    StartAndSettle();
+    Open(path);
+    EXPECT_FALSE(form->windowTitle().contains("(unprotected)"));
+    ASSERT_NE(CreateFolder(rootFolder), nullptr);
+    FlushRecovery();
+    form->ShowRecoveryProblem();
+    EXPECT_TRUE(form->StatusBar1->currentMessage().contains("sync")) << form->StatusBar1->currentMessage().toStdString();
+    EXPECT_TRUE(form->windowTitle().endsWith("(unprotected)")) << form->windowTitle().toStdString();
+    form->SaveArchiveClick();
+    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(form->windowTitle().contains("(unprotected)")) << form->windowTitle().toStdString();
 }
 
 TEST_F(RecoveryEditorTest, LaterKeepsTheJournalAndDiscardAsksOnceMore) {
@@ -207,10 +263,38 @@ TEST_F(RecoveryEditorTest, AnArchiveAnotherEditorHasOpenIsOfferedReadOnlyOrAnywa
     EXPECT_NE(ui.questions.back().text.toStdString().find("Save Changes"), std::string::npos);
 }
 
+TEST_F(RecoveryEditorTest, RecoveringAnArchiveAnotherEditorHasOpenAsksFirst) {
+    LeaveJournal();
+    const pid_t other = HoldLockElsewhere(store(), path);
+    ASSERT_GT(other, 0);
+    // Cancel at the lock's question: nothing is recovered, the journal stays.
+    ui.answers = {UiAnswer::Yes, UiAnswer::Cancel};
+    StartAndSettle();
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_TRUE(ui.questions[1].text.contains("is open in another Pelmora window")) << ui.questions[1].text.toStdString();
+    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_EQ(Journals().size(), 1u);
+    form.reset();
+
+    // Read-only: the edits are recovered, and Save refuses.
+    ui.questions.clear();
+    ui.answers = {UiAnswer::Yes, UiAnswer::Yes};
+    StartAndSettle();
+    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_NE(rootFolder.textures.find("renamed"), nullptr);
+    const std::vector<uint8_t> before = testsupport::ReadBytes(path);
+    form->SaveArchiveClick();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_TRUE(ui.messages.back().text.contains("read-only"));
+    EXPECT_EQ(testsupport::ReadBytes(path), before);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
 TEST_F(RecoveryEditorTest, AJournalThatCannotBeWrittenIsSaidOnceInTheStatusBar) {
     DisableRecovery();
     testsupport::WriteBytes(dir.file("blocker"), {1});
-    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}});
+    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}});
     StartAndSettle();
     Open(path);
     ASSERT_NE(CreateFolder(rootFolder), nullptr);

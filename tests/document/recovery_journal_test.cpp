@@ -31,7 +31,7 @@ class RecoveryJournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramState();
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}});
+        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
     void TearDown() override {
         DisableRecovery();
@@ -97,7 +97,7 @@ TEST_F(RecoveryJournalTest, ANewArchiveComesBackByteForByteAsItWasNamed) {
         ASSERT_TRUE(history.undo());
         EXPECT_EQ(rootFolder.count() + rootFolder.textures.count(), 0u);
         fs::remove(journal);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}});
+        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(RecoveryJournalTest, DiscardingAndUndoingToTheSavedStateRemoveTheJournal)
 TEST_F(RecoveryJournalTest, AJournalThatCannotBeWrittenIsSaidOnceAndEditingGoesOn) {
     DisableRecovery();
     WriteBytes(dir.file("blocker"), {1});
-    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}});
+    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}});
     NewArchive(dir.file("a.plq"));
     ASSERT_NE(CreateFolder(rootFolder), nullptr);
     FlushRecovery();

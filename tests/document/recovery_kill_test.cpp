@@ -24,6 +24,7 @@
 #include "document/random_edits.h"
 #include "document/recovery.h"
 #include "document/recovery_replay.h"
+#include "support/journal_files.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -74,7 +75,7 @@ SReference Reference(const TempDir& dir, const std::string& archive, bool fromFi
     SReference ref;
     Start(archive, fromFile);
     const std::string store = Store(dir, "reference");
-    EnableRecovery({store, std::chrono::milliseconds(0), {}});
+    EnableRecovery({store, std::chrono::milliseconds(0), {}, {}, {}});
     const std::string out = Store(dir, "reference.plq");
     auto save = [&] {
         EXPECT_TRUE(WriteArchiveFile(out, rootFolder, document.contentText).saved);
@@ -97,7 +98,8 @@ SReference Reference(const TempDir& dir, const std::string& archive, bool fromFi
     Start(archive, fromFile);
     EnableRecovery({store, std::chrono::milliseconds(3), [out](uint32_t step) {
                         if (::write(out, &step, sizeof step) != sizeof step) _exit(3);
-                    }});
+                    },
+                    {}, {}});
     CRandomEdits edits(seed);
     std::mt19937 pause(seed);
     for (uint32_t i = 0; i < Edits; ++i) {
@@ -170,8 +172,8 @@ TEST(RecoveryKillTest, AKilledEditorsStepsOnDiskComeBackByteForByte) {
             earliest = i;
         }
 
-        std::vector<std::string> journals;
-        for (const auto& e : fs::directory_iterator(store)) journals.push_back(e.path().string());
+        // A journal killed before it had its name (a ".part" file) holds nothing to recover.
+        const std::vector<std::string> journals = JournalFilesIn(store);
         ASSERT_LE(journals.size(), 1u);
         uint32_t recoveredSteps = 0;
         std::vector<uint8_t> recovered;

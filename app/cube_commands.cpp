@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/export_files.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
@@ -112,6 +113,7 @@ void TForm1::ExportCubePicture(CubeLayout layout) {
     bool written = false;
     RunBusy("Exporting", WorkCancel::NotOffered, [&] { written = ::ExportCubePicture(*cube, layout, PathBytes(*chosen), reason); });
     if (!written) Message("Unable to save the cube map: " + QString::fromStdString(reason));
+    else RememberDialogFolder(d.title, *chosen);
 }
 
 void TForm1::ExportCubeCross1Click() { ExportCubePicture(CubeLayout::HorizontalCross); }
@@ -140,8 +142,12 @@ void TForm1::ExportCubeFaces1Click() {
     std::string reason;
     bool written = false;
     RunBusy("Exporting", WorkCancel::NotOffered, [&] { written = ExportCubeFaces(*cube, paths, reason); });
-    if (!written) Message("Unable to save the cube map: " + QString::fromStdString(reason));
-    else if (!plan->renamed.empty()) Ui().inform("message", RenamedNote(*plan));
+    if (!written) {
+        Message("Unable to save the cube map: " + QString::fromStdString(reason));
+        return;
+    }
+    RememberDialogFolder(d.title, *chosen);
+    if (!plan->renamed.empty()) Ui().inform("message", RenamedNote(*plan));
 }
 
 void TForm1::FlipNormalY1Click() {

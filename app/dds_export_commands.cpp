@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/export_files.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
@@ -79,6 +80,7 @@ void TForm1::ExportFacesToDds(const std::vector<const CImage*>& faces, const std
     bool saved = false;
     RunBusy("Exporting", WorkCancel::Offered, [&] { saved = SaveDds(faces, PathBytes(*chosen), options, error); });
     if (!saved) Ui().message("message", "Unable to save DDS (" + QString::fromStdString(error) + "): " + *chosen);
+    else RememberDialogFolder(d.title, *chosen);
 }
 
 void TForm1::ExportSelectedtoDds1Click() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/export_files.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
@@ -169,6 +170,7 @@ void TForm1::ExportTextureFaces(const CTexture& texture, bool bitmaps) {
     const std::optional<SExportPlan> plan = AskExportPlan(directory, items);
     if (!plan) return;
     RunBusy("Exporting", WorkCancel::Offered, [&] { WriteFaces(faces, suffixes, *plan, bitmaps, busyProgress); });
+    RememberDialogFolder(d.title, *chosen);
     if (!plan->renamed.empty()) Ui().inform("message", RenamedNote(*plan));
 }
 
@@ -218,7 +220,9 @@ void TForm1::ExportFaceToPicture(const CTexture& texture, uint32_t index) {
     // The file type chosen in the dialog decides, and so does a name typed with ".png".
     const bool png = d.chosenFilter == 1 || EndsWithPng(*chosen);
     if (!png) {
-        RunBusy("Exporting", WorkCancel::NotOffered, [&] { ExportFaceToBitmaps(*face.image, path); });
+        bool saved = false;
+        RunBusy("Exporting", WorkCancel::NotOffered, [&] { saved = ExportFaceToBitmaps(*face.image, path); });
+        if (saved) RememberDialogFolder(d.title, *chosen);
         return;
     }
     // PNG keeps colour and alpha in one file.
@@ -227,6 +231,8 @@ void TForm1::ExportFaceToPicture(const CTexture& texture, uint32_t index) {
     RunBusy("Exporting", WorkCancel::NotOffered, [&] { saved = SavePng(*face.image, path, error); });
     if (!saved)
         Ui().message("message", "Unable to save PNG (" + QString::fromStdString(error) + "): " + *chosen);
+    else
+        RememberDialogFolder(d.title, *chosen);
 }
 
 void TForm1::ExportFaceToTex(const CTexture& texture, uint32_t index) {
@@ -240,7 +246,9 @@ void TForm1::ExportFaceToTex(const CTexture& texture, uint32_t index) {
     d.confirmOverwrite = true;
     const std::optional<QString> chosen = Ui().saveFile(d);
     if (!chosen) return;
-    RunBusy("Exporting", WorkCancel::NotOffered, [&] { ExportFaceToTexFile(face, PathBytes(*chosen)); });
+    bool saved = false;
+    RunBusy("Exporting", WorkCancel::NotOffered, [&] { saved = ExportFaceToTexFile(face, PathBytes(*chosen)); });
+    if (saved) RememberDialogFolder(d.title, *chosen);
 }
 
 void TForm1::ExportAlltoexported1Click() {

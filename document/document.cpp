@@ -306,12 +306,9 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
         result.error = "cannot save " + path + ": " + reason;
         return result;
     }
-    // The new name must be on disk before the save is reported (and the journal cut after it).
-    if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        if (::fsync(dirFd) != 0) result.error = "cannot save " + path + ": " + ErrnoText();
-        ::close(dirFd);
-    }
-    result.saved = result.error.empty();
+    // ReplaceFile has synced the file and its directory: the new name is on disk before the save
+    // is reported (and the journal cut after it).
+    result.saved = true;
     return result;
 }
 

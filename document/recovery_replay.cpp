@@ -19,7 +19,7 @@
 #include "document/archive_lock.h"
 #include "document/recovery_prints.h"
 #include "document/recovery_store.h"
-#include "document/save_temporaries.h"
+#include "io/replace_file.h"
 #include "list/face_memory.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +172,7 @@ std::vector<SRecoveryOffer> FindRecoveryJournals(const std::string& directory) {
         if (!ReadJournalSummary(held->fd(), summary)) continue;  // damaged: left as it is
         // Save temporaries of an ended editor's save lie beside the archive its journal names.
         if (ArchiveHolder(directory, summary.header.archivePath) == 0)
-            RemoveAbandonedSaveTemporaries(fs::path(summary.header.archivePath).parent_path().string());
+            RemoveAbandonedReplaceTemporaries(fs::path(summary.header.archivePath).parent_path().string());
         if (summary.saved || summary.steps == 0) {
             held->remove();  // what it held is saved, or it held no step
             removed = true;

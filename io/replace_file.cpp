@@ -72,24 +72,6 @@ bool IsStagedHere(const std::string& path) {
     return stagedPaths.count(path) != 0;
 }
 
-// Removes the temporaries in `dir` whose writer ended without finishing. A file that a running
-// writer holds stays; so does every file when its lock cannot be asked for.
-void RemoveAbandonedTemporaries(const fs::path& dir) {
-    const size_t nameLength = std::strlen(ReplaceTemporaryPrefix) + 6;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(ReplaceTemporaryPrefix, 0) != 0 || name.size() != nameLength) continue;
-        if (IsStagedHere(it->path().string())) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(it->path().c_str());
-        ::close(fd);
-    }
-}
-
 int ConsultFault(uint64_t position, size_t& count) {
     if (CFile::WriteFault fault = CFile::writeFault()) return fault(position, count);
     return 0;
@@ -114,7 +96,7 @@ public:
     // False with `result` filled when no temporary can be made.
     bool create(SReplaceResult& result) {
         const fs::path dir = DirectoryOf(target_);
-        RemoveAbandonedTemporaries(dir);
+        RemoveAbandonedReplaceTemporaries(dir.string());
         static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::random_device seed;
         std::mt19937 draw(seed());
@@ -294,4 +276,23 @@ SReplaceResult CStagedFile::commit() {
     }
     result.ok = replacement_->place(result);
     return result;
+}
+
+int RemoveAbandonedReplaceTemporaries(const std::string& directory) {
+    const size_t nameLength = std::strlen(ReplaceTemporaryPrefix) + 6;
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(ReplaceTemporaryPrefix, 0) != 0 || name.size() != nameLength) continue;
+        if (IsStagedHere(it->path().string())) continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }

@@ -90,5 +90,11 @@ private:
     std::unique_ptr<CReplacement> replacement_;
 };
 
+// Removes the temporaries in `directory` that a writer left when it ended without finishing (a
+// killed program, a machine that went down): those whose lock can be taken, that are the user's
+// own and regular files. Those a running writer holds stay, and so does every file when its lock
+// cannot be asked for. Returns how many went.
+int RemoveAbandonedReplaceTemporaries(const std::string& directory);
+
 // The prefix of the temporaries' names; nothing else the program writes starts with it.
 constexpr const char* ReplaceTemporaryPrefix = ".plq-save-";

@@ -33,7 +33,7 @@ std::vector<std::string> SaveDdsFiles(const std::vector<SDdsFileJob>& files, con
             if (!runErrors[i - first].empty()) errors[i] = runErrors[i - first];
             else {
                 const SReplaceResult r = staged[i].stage(bytes[i - first].data(), bytes[i - first].size());
-                if (!r.ok) errors[i] = "cannot write the file: " + r.reason;
+                if (!r.ok) errors[i] = r.reason.empty() ? "cannot write the file" : r.reason;
             }
         }
         first = end;
@@ -42,7 +42,7 @@ std::vector<std::string> SaveDdsFiles(const std::vector<SDdsFileJob>& files, con
     for (size_t i = 0; i < files.size(); ++i) {
         if (!staged[i].staged()) continue;
         const SReplaceResult r = staged[i].commit();
-        if (!r.ok) errors[i] = "cannot write the file: " + r.reason;
+        if (!r.ok) errors[i] = r.reason.empty() ? "cannot write the file" : r.reason;
     }
     return errors;
 }

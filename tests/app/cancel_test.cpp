@@ -162,6 +162,7 @@ TEST_P(CancelTest, ACancelledFolderExportToDdsLeavesNoFile) {
     testsupport::WriteBytes((out / "top.dds").string(), {'o', 'l', 'd'});
     SelectNode(Node({}));
     ui.files.push_back(QString::fromStdString(out.string()));
+    ui.answers.push_back(UiAnswer::Yes);  // top.dds may be replaced: the cancel keeps it all the same
     form->busyStarted = [&] { AskToStop(); };
     ui.errors.clear();
     ReportingExceptions([&] { form->ExporttoDds2Click(); });

@@ -137,6 +137,7 @@ TEST_F(PlqDdsTest, AddTakesBc7) {
     PutU32le(file.data() + 4, 124);
     PutU32le(file.data() + 12, 64);
     PutU32le(file.data() + 16, 64);
+    PutU32le(file.data() + 76, 32);  // the pixel format's size
     PutU32le(file.data() + 80, 0x4);
     std::memcpy(file.data() + 84, "DX10", 4);
     PutU32le(file.data() + 128, 98);  // BC7_UNORM

@@ -49,7 +49,8 @@ TEST(DdsFiles, WritesEveryFileAsEncodeDdsMakesIt) {
     // Runs of about 4000 pixels: a, then the cube, then the rest.
     const std::vector<std::string> errors =
         SaveDdsFiles(files, SDdsWriteOptions{}, [&](size_t first, size_t end) { runs.emplace_back(first, end); }, 4000);
-    EXPECT_EQ(errors, (std::vector<std::string>{"", "", "", "a face could not be loaded", "cannot create the file"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"", "", "", "a face could not be loaded",
+                                                 "no directory " + dir.file("no such directory")}));
     EXPECT_EQ(runs, (std::vector<std::pair<size_t, size_t>>{{0, 1}, {1, 2}, {2, 5}}));
     for (size_t i = 0; i < 3; ++i) {
         Bytes expected;

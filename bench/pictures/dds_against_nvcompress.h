@@ -23,6 +23,7 @@
 #include "pictures/dds_reader.h"
 #include "pictures/dds_writer.h"
 #include "pictures/image_loader.h"
+#include "tests/support/plasma.h"
 
 extern char** environ;
 
@@ -64,39 +65,8 @@ bool HaveNvcompress() {
     return false;
 }
 
-// A plasma cloud by midpoint displacement (diamond-square) on a (Side + 1)^2 grid, values 0..255.
-std::vector<float> PlasmaField(uint32_t seed) {
-    const uint32_t n = Side + 1;
-    std::vector<float> f(size_t(n) * n, 0.0f);
-    uint32_t state = seed;
-    auto noise = [&](float scale) {
-        state = state * 1664525u + 1013904223u;
-        return (float(state >> 8) / float(1u << 24) - 0.5f) * scale;
-    };
-    auto at = [&](uint32_t x, uint32_t y) -> float& { return f[size_t(y) * n + x]; };
-    at(0, 0) = 128 + noise(200), at(Side, 0) = 128 + noise(200), at(0, Side) = 128 + noise(200),
-    at(Side, Side) = 128 + noise(200);
-    float scale = 256;
-    for (uint32_t step = Side; step > 1; step /= 2, scale *= 0.75f) {
-        const uint32_t half = step / 2;
-        for (uint32_t y = half; y < n; y += step)
-            for (uint32_t x = half; x < n; x += step)
-                at(x, y) = (at(x - half, y - half) + at(x + half, y - half) + at(x - half, y + half) +
-                            at(x + half, y + half)) / 4 + noise(scale);
-        for (uint32_t y = 0; y < n; y += half)
-            for (uint32_t x = (y / half) % 2 ? 0 : half; x < n; x += step) {
-                float sum = 0;
-                int count = 0;
-                if (x >= half) sum += at(x - half, y), ++count;
-                if (x + half < n) sum += at(x + half, y), ++count;
-                if (y >= half) sum += at(x, y - half), ++count;
-                if (y + half < n) sum += at(x, y + half), ++count;
-                at(x, y) = sum / float(count) + noise(scale);
-            }
-    }
-    for (float& v : f) v = std::clamp(v, 0.0f, 255.0f);
-    return f;
-}
+// The shared plasma cloud on a (Side + 1)^2 grid, values 0..255.
+std::vector<float> PlasmaField(uint32_t seed) { return testsupport::PlasmaField(Side, seed, true); }
 
 std::unique_ptr<CImage> Plasma(uint8_t channels) {
     auto image = std::make_unique<CImage>(Side, Side, channels);

@@ -128,7 +128,8 @@ TEST(IncludeOrder, NoFolderIncludesALaterLayer) {
 // tests/, bench/ and fuzz/ mirror the layers: tests/codec tests codec/ and what lies below it.
 TEST(IncludeOrder, TestsBenchmarksAndFuzzersMirrorTheLayers) {
     EXPECT_GT(CheckLayerFolders(SourceRoot / "tests", {"support"}), 20u);
-    EXPECT_GT(CheckLayerFolders(SourceRoot / "bench"), 3u);
+    // Benchmarks draw their pictures with the tests' helpers (tests/support).
+    EXPECT_GT(CheckLayerFolders(SourceRoot / "bench", {"tests"}), 3u);
     EXPECT_GT(CheckLayerFolders(SourceRoot / "fuzz"), 3u);
     for (const char* mirror : {"tests", "bench", "fuzz"}) {
         for (const auto& entry : fs::directory_iterator(SourceRoot / mirror)) {

@@ -13,6 +13,7 @@
 #include "pictures/dds_reader.h"
 #include "pictures/dds_writer.h"
 #include "pictures/image_loader.h"
+#include "support/plasma.h"
 
 using pictures::Bytes;
 
@@ -25,31 +26,8 @@ std::unique_ptr<CImage> Plasma(uint8_t channels) {
     auto image = std::make_unique<CImage>(Side, Side, channels);
     const uint32_t n = Side + 1;
     for (uint8_t c = 0; c < channels; ++c) {
-        std::vector<float> f(size_t(n) * n, 128.0f);
-        uint32_t state = 99u + c;
-        auto noise = [&](float scale) {
-            state = state * 1664525u + 1013904223u;
-            return (float(state >> 8) / float(1u << 24) - 0.5f) * scale;
-        };
-        auto at = [&](uint32_t x, uint32_t y) -> float& { return f[size_t(y) * n + x]; };
-        float scale = 256;
-        for (uint32_t step = Side; step > 1; step /= 2, scale *= 0.75f) {
-            const uint32_t half = step / 2;
-            for (uint32_t y = half; y < n; y += step)
-                for (uint32_t x = half; x < n; x += step)
-                    at(x, y) = (at(x - half, y - half) + at(x + half, y - half) + at(x - half, y + half) +
-                                at(x + half, y + half)) / 4 + noise(scale);
-            for (uint32_t y = 0; y < n; y += half)
-                for (uint32_t x = (y / half) % 2 ? 0 : half; x < n; x += step) {
-                    float sum = 0;
-                    int count = 0;
-                    if (x >= half) sum += at(x - half, y), ++count;
-                    if (x + half < n) sum += at(x + half, y), ++count;
-                    if (y >= half) sum += at(x, y - half), ++count;
-                    if (y + half < n) sum += at(x, y + half), ++count;
-                    at(x, y) = sum / float(count) + noise(scale);
-                }
-        }
+        const std::vector<float> f = testsupport::PlasmaField(Side, 99u + c, false);
+        auto at = [&](uint32_t x, uint32_t y) { return f[size_t(y) * n + x]; };
         for (uint32_t y = 0; y < Side; ++y)
             for (uint32_t x = 0; x < Side; ++x) image->pixel(x, y)[c] = uint8_t(std::clamp(at(x, y), 0.0f, 255.0f));
     }

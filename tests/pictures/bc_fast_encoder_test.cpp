@@ -40,15 +40,7 @@ std::unique_ptr<CImage> Photograph() {
     return image;
 }
 
-std::unique_ptr<CImage> Grey(const CImage& colour) {
-    auto grey = std::make_unique<CImage>(Side, Side, 1);
-    for (uint32_t y = 0; y < Side; ++y)
-        for (uint32_t x = 0; x < Side; ++x) {
-            const uint8_t* p = colour.pixel(x, y);
-            grey->pixel(x, y)[0] = uint8_t((p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8);
-        }
-    return grey;
-}
+std::unique_ptr<CImage> Grey(const CImage& colour) { return testsupport::GreyOf(colour); }
 
 // PSNR of the top level of `face` written in `format` at `quality`, over its first `channels`.
 double Psnr(const CImage& face, DdsFormat format, DdsQuality quality, uint8_t channels) {

@@ -1,10 +1,13 @@
 #pragma once
 // A plasma cloud by midpoint displacement (diamond-square): smooth gradients with detail at every
-// scale, the kind of picture block compressors are measured on. Tests and benchmarks draw their
-// pictures from it so both see the same kind of content.
+// scale, the kind of picture block compressors are measured on, and a grey copy of a colour
+// picture. Tests and benchmarks draw their pictures from here so both see the same content.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "model/image.h"
 
 namespace testsupport {
 
@@ -42,6 +45,17 @@ inline std::vector<float> PlasmaField(uint32_t side, uint32_t seed, bool noisyCo
     }
     for (float& v : f) v = std::clamp(v, 0.0f, 255.0f);
     return f;
+}
+
+// The luma of each pixel of a colour picture (weights 77, 150, 29 of 256).
+inline std::unique_ptr<CImage> GreyOf(const CImage& colour) {
+    auto grey = std::make_unique<CImage>(colour.width, colour.height, 1);
+    for (uint32_t y = 0; y < colour.height; ++y)
+        for (uint32_t x = 0; x < colour.width; ++x) {
+            const uint8_t* p = colour.pixel(x, y);
+            grey->pixel(x, y)[0] = uint8_t((p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8);
+        }
+    return grey;
 }
 
 }  // namespace testsupport

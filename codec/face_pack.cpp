@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -12,17 +13,22 @@
 #include "list/byte_reader.h"
 #include "list/face_memory.h"
 
-CompressionMode compressionMode = CompressionMode::BZ2;
-
-// Program-wide buffers, allocated once (zero-initialised static storage: untouched pages cost
-// nothing), so that packing allocates only the final record.
-uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
-
 namespace {
 
-// Auto's Sector trial. Its bzip2 trial writes straight into the payload area of the record
-// buffer, which serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
-uint8_t sectorScratch[PayloadCapacity];
+// One thread's buffers, allocated at its first use and kept until it ends, so that packing
+// allocates only the final record. Pages never written cost nothing.
+struct SThreadBuffers {
+    std::unique_ptr<uint8_t[]> record;
+    // Auto's Sector trial. Its bzip2 trial writes straight into the payload area of the record
+    // buffer, which serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
+    std::unique_ptr<uint8_t[]> sectorTrial;
+};
+thread_local SThreadBuffers threadBuffers;
+
+uint8_t* ThreadSectorTrial() {
+    if (!threadBuffers.sectorTrial) threadBuffers.sectorTrial.reset(new uint8_t[PayloadCapacity]);
+    return threadBuffers.sectorTrial.get();
+}
 
 constexpr uint32_t Failed = 0xFFFFFFFFu;
 
@@ -166,10 +172,13 @@ bool Packable(const CImage* image) {
     return image->byteSize() <= PayloadCapacity;
 }
 
-bool PackFace(SFace& face) { return PackFace(face, compressionMode); }
+uint8_t* RecordScratch() {
+    if (!threadBuffers.record) threadBuffers.record.reset(new uint8_t[FaceHeaderSize + PayloadCapacity]);
+    return threadBuffers.record.get();
+}
 
 bool PackFace(SFace& face, CompressionMode mode) {
-    return PackFace(face, mode, SPackBuffers{packBuffer, sectorScratch}, true);
+    return PackFace(face, mode, SPackBuffers{RecordScratch(), ThreadSectorTrial()}, true);
 }
 
 bool PackFace(SFace& face, CompressionMode mode, const SPackBuffers& buffers, bool parallelTrials) {

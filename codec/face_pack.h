@@ -14,10 +14,9 @@
 
 #include "model/texture.h"
 
-// The program-wide compression setting. Its numbering (0 = Auto) differs from the method
-// numbers stored in a record's flags (0 = raw).
+// The compression setting (each document has its own, BZ2 at first, never stored). Its
+// numbering (0 = Auto) differs from the method numbers stored in a record's flags (0 = raw).
 enum class CompressionMode : uint8_t { Auto = 0, None = 1, Sector = 2, BZ2 = 3 };
-extern CompressionMode compressionMode;  // BZ2 at start; never stored
 
 constexpr uint32_t FaceHeaderSize = 8;
 constexpr uint32_t PayloadCapacity = 0x1000000;  // 16 MiB
@@ -51,13 +50,13 @@ struct SFaceHeader {
     uint64_t rawSize() const;
 };
 
-// Header at offset 0, payload from offset FaceHeaderSize. PackFace assembles every record here;
-// the archive unpacking and the texture-file reader reuse it to read and convert records. Only
-// one of them uses it at a time (all run on the user-interface thread).
-extern uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
+// The calling thread's record buffer of FaceHeaderSize + PayloadCapacity bytes, made at its first
+// use: header at offset 0, payload from offset FaceHeaderSize. PackFace assembles every record
+// here; the archive unpacking and the texture-file reader reuse it to read and convert records.
+uint8_t* RecordScratch();
 
 // Replaces face.packed / face.packedSize by a freshly packed record of face.image, using
-// compressionMode or the given mode. Sector falls back to raw when it is not applicable or not
+// the given mode. Sector falls back to raw when it is not applicable or not
 // smaller than the raw bytes; BZ2 falls back to raw when the library fails; Auto keeps the
 // smallest of raw, Sector and bzip2 (ties keep raw before Sector before bzip2), running the
 // Sector and bzip2 trials at the same time.
@@ -68,12 +67,11 @@ extern uint8_t packBuffer[FaceHeaderSize + PayloadCapacity];
 // stores exponents, so the unpacked face would have another shape), or raw pixel bytes above
 // the 16 MiB payload capacity (for example 4096 x 4096 x 3). Such faces are refused in every
 // mode, so a record's payload never exceeds the capacity and raw storage is always possible.
-bool PackFace(SFace& face);
 bool PackFace(SFace& face, CompressionMode mode);
 
 // The memory one packer works in, for packing on several threads at once (each needs its own):
 // `record` holds FaceHeaderSize + PayloadCapacity bytes, `sectorTrial` PayloadCapacity bytes.
-// The program-wide PackFace uses packBuffer and a static trial buffer.
+// The two-argument PackFace uses the calling thread's own buffers.
 struct SPackBuffers {
     uint8_t* record;
     uint8_t* sectorTrial;

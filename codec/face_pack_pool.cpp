@@ -26,8 +26,6 @@ struct SWorkerBuffers {
 
 }  // namespace
 
-std::vector<bool> PackFaces(const std::vector<SFace*>& faces) { return PackFaces(faces, compressionMode); }
-
 std::vector<bool> PackFaces(const std::vector<SFace*>& faces, CompressionMode mode) {
     const uint32_t count = uint32_t(faces.size());
     std::vector<bool> result(count, false);

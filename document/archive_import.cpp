@@ -12,8 +12,6 @@
 #include "model/latin1.h"
 #include "model/names.h"
 
-SImportState importState;
-
 namespace {
 
 constexpr uint32_t MinTargetNameLength = 3;
@@ -63,46 +61,46 @@ void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced, Add
 
 }  // namespace
 
-void ResetImportState() {
-    importState.importRoot.clear();
-    importState.importRoot.name = "root";
-    importState.importRoot.markAll = true;
-    importState.importCurrent = nullptr;
-    importState.importFileName.clear();
-    importState.importFileOpen = false;
-    importState.archiveVersion = 0;
+void ResetImportState(CDocument& document) {
+    document.importState.importRoot.clear();
+    document.importState.importRoot.name = "root";
+    document.importState.importRoot.markAll = true;
+    document.importState.importCurrent = nullptr;
+    document.importState.importFileName.clear();
+    document.importState.importFileOpen = false;
+    document.importState.archiveVersion = 0;
 }
 
-void AbandonImport() {
-    EmptyLoadQueue();
-    importState.importCurrent = nullptr;
-    importState.importRoot.clear();
+void AbandonImport(CDocument& document) {
+    EmptyLoadQueue(document);
+    document.importState.importCurrent = nullptr;
+    document.importState.importRoot.clear();
 }
 
-void ReadImportArchive() {
-    SImportState& s = importState;
+void ReadImportArchive(CDocument& document) {
+    SImportState& s = document.importState;
     s.importCurrent = nullptr;
     s.importRoot.clear();
     s.importRoot.markAll = true;
     s.importRoot.name = "root";
-    s.importFileOpen = chunkFile.open(s.importFileName);
-    EmptyLoadQueue();
+    s.importFileOpen = document.chunkFile.open(s.importFileName);
+    EmptyLoadQueue(document);
     if (s.importFileOpen) {
         // Any version is read: the faces of a newer file are checked by their CRC when loaded.
-        s.archiveVersion = ReadVersionChunk();
-        chunkFile.first();
-        ReadFolder(chunkFile, s.importRoot, s.archiveVersion);
-        chunkFile.close();
+        s.archiveVersion = ReadVersionChunk(document.chunkFile);
+        document.chunkFile.first();
+        ReadFolder(document.chunkFile, s.importRoot, s.archiveVersion, document.loadState.loadQueue);
+        document.chunkFile.close();
     }
     s.importCurrent = &s.importRoot;
 }
 
 bool IsPicked(const CTexture& texture, const CTexFolder& holder) { return texture.marked || holder.markAll; }
 
-void DropUnpickedTextures() {
-    CTexFolder& root = importState.importRoot;
+void DropUnpickedTextures(CDocument& document) {
+    CTexFolder& root = document.importState.importRoot;
     auto holders = TextureHolders(root);
-    CVector<SResource>& queue = loadState.loadQueue;
+    CVector<SResource>& queue = document.loadState.loadQueue;
     const uint32_t total = queue.count();
     for (uint32_t i = 0; i < total; ++i) {
         if (holders.count(queue.at(i)->texture)) continue;
@@ -125,7 +123,7 @@ void DropUnpickedTextures() {
     }
     root.pruneEmpty();
     // A folder the check list showed may be gone now.
-    importState.importCurrent = &root;
+    document.importState.importCurrent = &root;
 }
 
 std::string ImportTargetName(const std::string& mainFolder) {
@@ -140,11 +138,11 @@ CTexFolder* ImportTarget(CTexFolder& root, const std::string& mainFolder) {
     return name.empty() ? &root : root.findOrCreate(name);
 }
 
-SMergeResult MergeImport(CTexFolder& root, const std::string& mainFolder) {
+SMergeResult MergeImport(CDocument& document, CTexFolder& root, const std::string& mainFolder) {
     SMergeResult result;
-    CTexFolder& from = importState.importRoot;
-    const std::string& file = importState.importFileName;
-    CEdit edit("Import " + Utf8ToLatin1(file.substr(file.rfind('/') + 1)));
+    CTexFolder& from = document.importState.importRoot;
+    const std::string& file = document.importState.importFileName;
+    CEdit edit(document, "Import " + Utf8ToLatin1(file.substr(file.rfind('/') + 1)));
     const std::string targetName = ImportTargetName(mainFolder);
     result.target = targetName.empty() ? &root : root.find(targetName);
     if (!result.target) {
@@ -162,6 +160,6 @@ SMergeResult MergeImport(CTexFolder& root, const std::string& mainFolder) {
         return WalkStep::Continue;
     });
     edit.commit();
-    importState.importCurrent = &from;
+    document.importState.importCurrent = &from;
     return result;
 }

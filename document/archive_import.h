@@ -9,6 +9,9 @@
 
 #include "model/folder.h"
 
+class CDocument;
+
+// The import of one document (a member of it).
 struct SImportState {
     std::string importFileName;
     CTexFolder importRoot;                 // the second tree; named "root"
@@ -17,19 +20,17 @@ struct SImportState {
     uint32_t archiveVersion = 0;           // version of the imported file, for its load
 };
 
-extern SImportState importState;
-
 // Destroys the second tree and forgets the file; the load queue is left alone.
-void ResetImportState();
+void ResetImportState(CDocument& document);
 
 // Forgets an import whose faces were not merged: empties the load queue (its entries point into
 // the second tree) and destroys the second tree.
-void AbandonImport();
+void AbandonImport(CDocument& document);
 
 // Reads `importState.importFileName` into a fresh second tree and refills the load queue with
 // its textures. Every folder read, and the root, take all their textures; no texture is marked.
 // The open archive, its version and its tree stay as they are.
-void ReadImportArchive();
+void ReadImportArchive(CDocument& document);
 
 // Taken by the import: marked itself, or its folder takes all its textures.
 bool IsPicked(const CTexture& texture, const CTexFolder& holder);
@@ -38,7 +39,7 @@ bool IsPicked(const CTexture& texture, const CTexFolder& holder);
 // every folder left without a texture below it. Checks first that every queued texture lies in
 // the second tree: if one does not, throws a CException ("invalid target (i/n)") and changes
 // nothing.
-void DropUnpickedTextures();
+void DropUnpickedTextures(CDocument& document);
 
 struct SMergeResult {
     CTexFolder* target = nullptr;
@@ -54,4 +55,4 @@ CTexFolder* ImportTarget(CTexFolder& root, const std::string& mainFolder);
 // Moves the second tree's top-level folders and textures into ImportTarget(root, mainFolder).
 // A name taken there is replaced by the next free one (walls -> walls1); what lies below a
 // top-level folder keeps its names.
-SMergeResult MergeImport(CTexFolder& root, const std::string& mainFolder);
+SMergeResult MergeImport(CDocument& document, CTexFolder& root, const std::string& mainFolder);

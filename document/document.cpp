@@ -27,58 +27,45 @@
 #include "codec/face_unpack.h"
 #include <map>
 
-SDocument document;
-CRiffFile chunkFile;
-CFile faceFile;
-
 namespace fs = std::filesystem;
 
-void EmptyLoadQueue() {
-    while (loadState.loadQueue.count()) loadState.loadQueue.removeAt(loadState.loadQueue.count() - 1);
-    loadState.loadQueue.clear();
+CDocument::CDocument() : history(archiveModified) {}
+
+CDocument::~CDocument() {
+    history.setRecorder({});
+    // The queue owns its entries, which point into the trees; they go first.
+    EmptyLoadQueue(*this);
+}
+
+void EmptyLoadQueue(CDocument& document) {
+    CVector<SResource>& queue = document.loadState.loadQueue;
+    while (queue.count()) queue.removeAt(queue.count() - 1);
+    queue.clear();
 }
 
 // The faces of the archive that was open, and the history's copies of them, are dropped, and
 // their memory given back to the system.
-void DropArchiveFaces() {
-    history.reset();
-    rootFolder.clear();
+void DropArchiveFaces(CDocument& document) {
+    document.history.reset();
+    document.rootFolder.clear();
     ReleaseUnusedFaceMemory();
 }
 
-void ResetProgramState() {
-    chunkFile.close();
-    faceFile.close();
-    DropArchiveFaces();
-    document = SDocument{};
-    EmptyLoadQueue();
-    loadState.loadIndex = 0;
-    loadState.loadingFaces = false;
-    loadState.crcFailures = 0;
-    loadState.malformedFaces = 0;
-    loadState.lastDecompressionError.clear();
-    loadState.importPending = false;
-    loadState.lostFaces.clear();
-    compressionMode = CompressionMode::BZ2;
-    ResetNormalMapState();
-    ResetImportState();
-}
+std::string ArchiveCaption(const CDocument& document) { return "Pelmora (" + document.archiveFileName + ")"; }
 
-std::string ArchiveCaption() { return "Pelmora (" + document.archiveFileName + ")"; }
-
-void NewArchive(const std::string& fileName) {
+void NewArchive(CDocument& document, const std::string& fileName) {
     document.archiveFileName = fileName;
     document.archiveOpen = true;
-    DropArchiveFaces();
+    DropArchiveFaces(document);
     document.contentText.clear();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
     document.lostFaceList.clear();
-    history.markSaved();
-    RecoveryNewArchive();
+    document.history.markSaved();
+    RecoveryNewArchive(document);
 }
 
-uint32_t ReadVersionChunk() {
+uint32_t ReadVersionChunk(CRiffFile& chunkFile) {
     uint32_t version = 0;
     if (chunkFile.findChunk("VERS") && chunkFile.currentChunk().dataSize == 4) {
         uint8_t b[4] = {};
@@ -90,7 +77,7 @@ uint32_t ReadVersionChunk() {
 
 namespace {
 
-std::string ReadContent() {
+std::string ReadContent(CRiffFile& chunkFile) {
     if (!chunkFile.findChunk("CONT")) return {};
     // The declared size is untrusted: read no more than the file holds.
     std::string text(chunkFile.readableSize(), '\0');
@@ -102,142 +89,142 @@ std::string ReadContent() {
 
 }  // namespace
 
-ReopenResult Reopen(const FaceFound& found) {
-    DropArchiveFaces();
+ReopenResult Reopen(CDocument& document, const FaceFound& found) {
+    DropArchiveFaces(document);
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
     document.lostFaceList.clear();
-    document.archiveOpen = chunkFile.open(document.archiveFileName);
+    document.archiveOpen = document.chunkFile.open(document.archiveFileName);
     document.contentText.clear();
     if (!document.archiveOpen) return ReopenResult::NoArchive;
 
-    document.archiveVersion = ReadVersionChunk();
+    document.archiveVersion = ReadVersionChunk(document.chunkFile);
     if (document.archiveVersion >= FirstUnsupportedArchiveVersion) {
         document.archiveOpen = false;
-        chunkFile.close();
+        document.chunkFile.close();
         return ReopenResult::VersionNotSupported;
     }
-    document.contentText = ReadContent();
+    document.contentText = ReadContent(document.chunkFile);
 
-    EmptyLoadQueue();
-    chunkFile.first();
-    ReadFolder(chunkFile, rootFolder, document.archiveVersion, found);
-    chunkFile.close();
+    EmptyLoadQueue(document);
+    document.chunkFile.first();
+    ReadFolder(document.chunkFile, document.rootFolder, document.archiveVersion, document.loadState.loadQueue, found);
+    document.chunkFile.close();
 
-    if (loadState.loadQueue.count() == 0 || !faceFile.open(document.archiveFileName)) {
+    if (document.loadState.loadQueue.count() == 0 || !document.faceFile.open(document.archiveFileName)) {
         document.archiveOpen = false;
         return ReopenResult::NoArchive;
     }
-    StartLoad(false);
+    StartLoad(document, false);
     return ReopenResult::Loading;
 }
 
-SReopening ReopenUnpacking() {
+SReopening ReopenUnpacking(CDocument& document) {
     SReopening reopening;
-    reopening.result = Reopen();
+    reopening.result = Reopen(document);
     if (reopening.result == ReopenResult::Loading)
         reopening.unpack =
-            std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
+            std::make_unique<CParallelUnpack>(document.loadState, document.faceFile, document.archiveVersion, UsableCores());
     return reopening;
 }
 
-void StartLoad(bool importPending) {
-    if (loadState.loadQueue.count() == 0) return;
-    loadState.loadIndex = 0;
-    loadState.loadingFaces = true;
-    loadState.lastDecompressionError.clear();
-    loadState.crcFailures = 0;
-    loadState.malformedFaces = 0;
-    loadState.lostFaces.clear();
-    loadState.importPending = importPending;
+void StartLoad(CDocument& document, bool importPending) {
+    if (document.loadState.loadQueue.count() == 0) return;
+    document.loadState.loadIndex = 0;
+    document.loadState.loadingFaces = true;
+    document.loadState.lastDecompressionError.clear();
+    document.loadState.crcFailures = 0;
+    document.loadState.malformedFaces = 0;
+    document.loadState.lostFaces.clear();
+    document.loadState.importPending = importPending;
 }
 
-SLoadStep LoadStep() {
+SLoadStep LoadStep(CDocument& document) {
     SLoadStep step;
-    if (!loadState.loadingFaces) return step;
-    const uint32_t total = loadState.loadQueue.count();
-    if (SResource* entry = loadState.loadQueue.at(loadState.loadIndex++)) {
-        UnpackTexture(*entry, faceFile, document.archiveVersion);
+    if (!document.loadState.loadingFaces) return step;
+    const uint32_t total = document.loadState.loadQueue.count();
+    if (SResource* entry = document.loadState.loadQueue.at(document.loadState.loadIndex++)) {
+        UnpackTexture(*entry, document.faceFile, document.archiveVersion, document.loadState);
         step.label = entry->texture->name;
-        step.percent = int(double(loadState.loadIndex) / double(total) * 100.0);
+        step.percent = int(double(document.loadState.loadIndex) / double(total) * 100.0);
         return step;
     }
-    faceFile.close();
-    loadState.loadingFaces = false;
+    document.faceFile.close();
+    document.loadState.loadingFaces = false;
     // Every texture holds its faces now; where they lay in the file is not needed any more.
-    EmptyLoadQueue();
-    loadState.loadIndex = 0;
+    EmptyLoadQueue(document);
+    document.loadState.loadIndex = 0;
     step.finished = true;
     step.percent = 100;
-    if (document.showContentAfterLoad && !loadState.importPending) {
+    if (document.showContentAfterLoad && !document.loadState.importPending) {
         document.showContentAfterLoad = false;
         step.showContent = true;
     }
-    if (!loadState.lastDecompressionError.empty())
-        step.messages.push_back("One or more faces could not me decompressed: " + loadState.lastDecompressionError);
-    if (loadState.crcFailures)
-        step.messages.push_back(std::to_string(loadState.crcFailures) + " " + CrcFailureText);
-    if (loadState.malformedFaces)
-        step.messages.push_back(std::to_string(loadState.malformedFaces) +
+    if (!document.loadState.lastDecompressionError.empty())
+        step.messages.push_back("One or more faces could not me decompressed: " + document.loadState.lastDecompressionError);
+    if (document.loadState.crcFailures)
+        step.messages.push_back(std::to_string(document.loadState.crcFailures) + " " + CrcFailureText);
+    if (document.loadState.malformedFaces)
+        step.messages.push_back(std::to_string(document.loadState.malformedFaces) +
                                 " face(s) failed to load: malformed face record");
-    if (!loadState.lostFaces.empty() && !step.messages.empty()) {
-        const CTexFolder& root = loadState.importPending ? importState.importRoot : rootFolder;
-        step.messages.back() += "\n" + LostFaceLines(loadState.lostFaces, root);
+    if (!document.loadState.lostFaces.empty() && !step.messages.empty()) {
+        const CTexFolder& root = document.loadState.importPending ? document.importState.importRoot : document.rootFolder;
+        step.messages.back() += "\n" + LostFaceLines(document.loadState.lostFaces, root);
     }
-    if (!loadState.importPending) {
-        document.lostFaces = uint32_t(loadState.lostFaces.size());
-        document.lostFaceList = loadState.lostFaces;
-        RecoveryBaseLoaded();
+    if (!document.loadState.importPending) {
+        document.lostFaces = uint32_t(document.loadState.lostFaces.size());
+        document.lostFaceList = document.loadState.lostFaces;
+        RecoveryBaseLoaded(document);
     }
-    step.mergeImport = loadState.importPending;
+    step.mergeImport = document.loadState.importPending;
     return step;
 }
 
-void CancelLoad() {
-    if (!loadState.loadingFaces) return;
-    faceFile.close();
-    EmptyLoadQueue();
-    loadState.loadIndex = 0;
-    loadState.loadingFaces = false;
-    loadState.importPending = false;
-    loadState.lostFaces.clear();
+void CancelLoad(CDocument& document) {
+    if (!document.loadState.loadingFaces) return;
+    document.faceFile.close();
+    EmptyLoadQueue(document);
+    document.loadState.loadIndex = 0;
+    document.loadState.loadingFaces = false;
+    document.loadState.importPending = false;
+    document.loadState.lostFaces.clear();
     document.archiveOpen = false;
     document.contentText.clear();
-    history.reset();
+    document.history.reset();
 }
 
-std::vector<std::string> FinishLoad() {
+std::vector<std::string> FinishLoad(CDocument& document) {
     // A load that has not begun unpacks on every usable core; the textures are still installed
     // in queue order, so the tree and the counted failures are those of the one-step load.
-    if (loadState.loadingFaces && loadState.loadIndex == 0 && loadState.loadQueue.count() > 1) {
-        const uint32_t total = loadState.loadQueue.count();
-        CParallelUnpack unpack(loadState.loadQueue, faceFile, document.archiveVersion, UsableCores());
+    if (document.loadState.loadingFaces && document.loadState.loadIndex == 0 && document.loadState.loadQueue.count() > 1) {
+        const uint32_t total = document.loadState.loadQueue.count();
+        CParallelUnpack unpack(document.loadState, document.faceFile, document.archiveVersion, UsableCores());
         for (uint32_t i = 0; i < total; ++i) {
             unpack.wait(i);
             unpack.install(i);
         }
         unpack.stop();  // joins the workers before LoadStep reads what they counted
-        loadState.loadIndex = total;
+        document.loadState.loadIndex = total;
     }
     for (;;) {
-        SLoadStep step = LoadStep();
+        SLoadStep step = LoadStep(document);
         if (step.finished) return step.messages;
-        if (!loadState.loadingFaces) return {};
+        if (!document.loadState.loadingFaces) return {};
     }
 }
 
 namespace {
 
 // Packs every face that has no record yet; false when one cannot be packed.
-bool PackMissingFaces(CTexFolder& start) {
-    return WalkFolders(start, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+bool PackMissingFaces(CTexFolder& start, CompressionMode mode) {
+    return WalkFolders(start, [mode](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t i = 0; i < folder.textures.count(); ++i) {
             CTexture& t = *folder.textures.at(i);
             for (uint32_t f = 0; f < t.faceCount; ++f) {
                 SFace& face = t.faces[f];
                 if (!face.packed && face.image) {
                     ThrowIfWorkCancelled();
-                    PackFace(face);
+                    PackFace(face, mode);
                 }
                 if (!face.packed) return WalkStep::Stop;
             }
@@ -250,7 +237,8 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 }  // namespace
 
-SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const std::string& contentText) {
+SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const std::string& contentText,
+                             CompressionMode packMissingWith) {
     SSaveResult result;
     if (path.empty() || path.size() > CFile::MaxNameLength) {
         result.error = "cannot save: the file name must have 1 to 153 characters";
@@ -263,7 +251,7 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
     }
     bool packed = false;
     try {
-        packed = PackMissingFaces(root);
+        packed = PackMissingFaces(root, packMissingWith);
     } catch (const CWorkCancelled&) {
         result.cancelled = true;
         result.error = "Saving cancelled";
@@ -280,6 +268,7 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
     // The chunk file writes the temporary by its name; the replacement syncs and renames it.
     int chunkError = 0;
     SReplaceResult replaced;
+    CRiffFile chunkFile;
     try {
         replaced = ReplaceFile(path, [&](CFileSink& temporary) {
             bool ok = chunkFile.create(temporary.path());
@@ -314,37 +303,39 @@ SSaveResult WriteArchiveFile(const std::string& path, CTexFolder& root, const st
 
 // The saved file holds what the tree holds: faces lost at the load are no longer missing from
 // it, and the next save has nothing to ask about them.
-static void SavedWithoutLostFaces() {
-    history.markSaved();
+static void SavedWithoutLostFaces(CDocument& document) {
+    document.history.markSaved();
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
     document.lostFaceList.clear();
 }
 
-SSaveResult SaveArchive() {
+SSaveResult SaveArchive(CDocument& document) {
     SSaveResult result;
-    RunWork("Saving", WorkCancel::Offered, [&result] { result = WriteArchiveFile(document.archiveFileName, rootFolder, document.contentText); });
-    if (result.saved) SavedWithoutLostFaces();
+    RunWork("Saving", WorkCancel::Offered, [&] {
+        result = WriteArchiveFile(document.archiveFileName, document.rootFolder, document.contentText, document.compressionMode);
+    });
+    if (result.saved) SavedWithoutLostFaces(document);
     return result;
 }
 
-SSaveResult SaveArchiveAs(const std::string& path) {
+SSaveResult SaveArchiveAs(CDocument& document, const std::string& path) {
     SSaveResult result;
-    RunWork("Saving", WorkCancel::Offered, [&] { result = WriteArchiveFile(path, rootFolder, document.contentText); });
+    RunWork("Saving", WorkCancel::Offered, [&] { result = WriteArchiveFile(path, document.rootFolder, document.contentText, document.compressionMode); });
     if (result.saved) {
         document.archiveFileName = path;
-        SavedWithoutLostFaces();
+        SavedWithoutLostFaces(document);
     }
     return result;
 }
 
-std::string LostFacesQuestion() {
+std::string LostFacesQuestion(const CDocument& document) {
     if (document.lostFaces == 0 || document.lostFacesAccepted) return {};
     return std::to_string(document.lostFaces) + " face(s) of " + document.archiveFileName +
            " could not be loaded and will be missing from the saved archive. Save anyway?";
 }
 
-std::string LostFacesOfTexture(const CTexture& t) {
+std::string LostFacesOfTexture(const CDocument& document, const CTexture& t) {
     std::string text;
     for (const SLostFace& lost : document.lostFaceList)
         if (lost.texture == &t)

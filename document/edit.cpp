@@ -232,28 +232,32 @@ private:
 
 class CContentChanged : public CChange {
 public:
-    explicit CContentChanged(std::string text) : other_(std::move(text)) {}
-    void redo() override { std::swap(document.contentText, other_); }
-    void undo() override { std::swap(document.contentText, other_); }
+    CContentChanged(std::string& content, std::string text) : content_(content), other_(std::move(text)) {}
+    void redo() override { std::swap(content_, other_); }
+    void undo() override { std::swap(content_, other_); }
     uint64_t heldBytes() const override { return other_.size(); }
 
 private:
+    std::string& content_;
     std::string other_;
 };
 
 class CCompressionChanged : public CChange {
 public:
-    explicit CCompressionChanged(CompressionMode mode) : other_(mode) {}
-    void redo() override { std::swap(compressionMode, other_); }
-    void undo() override { std::swap(compressionMode, other_); }
+    CCompressionChanged(CompressionMode& setting, CompressionMode mode) : setting_(setting), other_(mode) {}
+    void redo() override { std::swap(setting_, other_); }
+    void undo() override { std::swap(setting_, other_); }
 
 private:
+    CompressionMode& setting_;
     CompressionMode other_;
 };
 
 }  // namespace
 
-CEdit::CEdit(std::string description) { step_.description = std::move(description); }
+CEdit::CEdit(CDocument& document, std::string description) : document_(document) {
+    step_.description = std::move(description);
+}
 
 CEdit::~CEdit() {
     if (committed_ || step_.changes.empty()) return;
@@ -271,7 +275,7 @@ CEdit::~CEdit() {
         ShowMessage("message", step_.description + " could not be taken back. It stays done and can be undone from the Edit menu.");
     }
     try {
-        history.push(std::move(step_));
+        document_.history.push(std::move(step_));
     } catch (...) {
         // Nothing more can be done here; the changes stay made without a step.
     }
@@ -280,7 +284,7 @@ CEdit::~CEdit() {
 bool CEdit::commit() {
     committed_ = true;
     if (step_.changes.empty()) return false;
-    history.push(std::move(step_));
+    document_.history.push(std::move(step_));
     step_ = SHistoryStep{};
     return true;
 }
@@ -433,11 +437,11 @@ void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std
 }
 
 void CEdit::setContent(const std::string& text) {
-    if (text == document.contentText) return;
-    make<CContentChanged>(text);
+    if (text == document_.contentText) return;
+    make<CContentChanged>(document_.contentText, text);
 }
 
 void CEdit::setCompression(CompressionMode mode) {
-    if (mode == compressionMode) return;
-    make<CCompressionChanged>(mode);
+    if (mode == document_.compressionMode) return;
+    make<CCompressionChanged>(document_.compressionMode, mode);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// CEdit: one operation on the open archive while it is being made. Each member makes one small
-// change at once and records how to take it back; commit() hands the whole to the history as one
+// CEdit: one operation on a document while it is being made. Each member makes one small
+// change at once and records how to take it back; commit() hands the whole to its history as one
 // undoable step. An edit that is not committed (a rule refused half-way, an exception) is taken
 // back when it is destroyed, so the archive never keeps half an operation.
 //
@@ -16,9 +16,11 @@
 #include "document/history.h"
 #include "model/folder.h"
 
+class CDocument;
+
 class CEdit {
 public:
-    explicit CEdit(std::string description);
+    CEdit(CDocument& document, std::string description);
     ~CEdit();
     CEdit(const CEdit&) = delete;
     CEdit& operator=(const CEdit&) = delete;
@@ -70,6 +72,7 @@ private:
     template <class Change, class... Args>
     void make(Args&&... args);  // makes a change and records it
 
+    CDocument& document_;
     SHistoryStep step_;
     bool committed_ = false;
 };

@@ -4,11 +4,8 @@
 
 #include <algorithm>
 
-#include "document/document.h"
 #include "document/face_restore.h"
 #include "list/messages.h"
-
-CHistory history;
 
 void SHistoryStep::undo() {
     size_t undone = 0;
@@ -164,6 +161,6 @@ bool CHistory::atSavedPoint() const {
 }
 
 void CHistory::updateModified() {
-    document.archiveModified = !atSavedPoint();
+    modified_ = !atSavedPoint();
     if (listener_) listener_();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The edit history of the open archive. Every change to the archive is one step made of small
+// The edit history of a document. Every change to the archive is one step made of small
 // reversible changes (document/edit.h builds them); the history undoes and redoes whole steps,
 // knows which step was last saved, and keeps the archive's modified flag equal to "not at the
 // saved step".
@@ -68,6 +68,12 @@ public:
     static constexpr size_t MaxSteps = 1000;
     static constexpr uint64_t DefaultByteLimit = uint64_t(256) << 20;
 
+    // `modified` is the document's modified flag, which the history keeps equal to "not at the
+    // saved step".
+    explicit CHistory(bool& modified) : modified_(modified) {}
+    CHistory(const CHistory&) = delete;
+    CHistory& operator=(const CHistory&) = delete;
+
     // A new history whose present state is the saved one (New, Open, Reopen).
     void reset();
     // Adds a step that has just been made; the steps that could be redone are dropped.
@@ -118,6 +124,7 @@ private:
         if (recorder_) recorder_(e);
     }
 
+    bool& modified_;
     std::deque<SHistoryStep> steps_;
     size_t position_ = 0;  // steps before it are done, the others undone
     long saved_ = 0;       // position of the saved state; -1 once it can no longer be reached
@@ -127,5 +134,3 @@ private:
     size_t maxSteps_ = MaxSteps;
     uint64_t maxBytes_ = DefaultByteLimit;
 };
-
-extern CHistory history;

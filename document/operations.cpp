@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/compression_texts.h"
+#include "document/document.h"
 #include "document/edit.h"
 #include "imaging/normal_map_store.h"
 #include "list/work_cancel.h"
@@ -28,7 +29,7 @@ bool TextureNameInUse(const CTexFolder& folder, const std::string& name) {
 namespace {
 
 template <class Vector, class Element, class Move>
-SRenameResult Rename(Vector& siblings, Element& x, const std::string& typed, size_t minimumLength, Move&& move) {
+SRenameResult Rename(CDocument& document, Vector& siblings, Element& x, const std::string& typed, size_t minimumLength, Move&& move) {
     const std::string clean = WithoutSeparators(typed);
     SRenameResult r;
     r.name = x.name;
@@ -44,7 +45,7 @@ SRenameResult Rename(Vector& siblings, Element& x, const std::string& typed, siz
         r.name = name;
         return r;
     }
-    CEdit edit("Rename " + x.name + " to " + name);
+    CEdit edit(document, "Rename " + x.name + " to " + name);
     move(edit, name);
     edit.commit();
     r.outcome = RenameOutcome::Renamed;
@@ -54,54 +55,54 @@ SRenameResult Rename(Vector& siblings, Element& x, const std::string& typed, siz
 
 }  // namespace
 
-SRenameResult RenameTexture(CTexFolder& folder, CTexture& t, const std::string& typed, size_t minimumLength) {
-    return Rename(folder.textures, t, typed, minimumLength,
+SRenameResult RenameTexture(CDocument& document, CTexFolder& folder, CTexture& t, const std::string& typed, size_t minimumLength) {
+    return Rename(document, folder.textures, t, typed, minimumLength,
                   [&](CEdit& edit, const std::string& name) { edit.moveTexture(folder, &t, folder, name); });
 }
 
-SRenameResult RenameFolder(CTexFolder& parent, CTexFolder& f, const std::string& typed, size_t minimumLength) {
-    return Rename(static_cast<CTexFolder::SubfolderVector&>(parent), f, typed, minimumLength,
+SRenameResult RenameFolder(CDocument& document, CTexFolder& parent, CTexFolder& f, const std::string& typed, size_t minimumLength) {
+    return Rename(document, static_cast<CTexFolder::SubfolderVector&>(parent), f, typed, minimumLength,
                   [&](CEdit& edit, const std::string& name) { edit.moveFolder(parent, &f, parent, name); });
 }
 
-bool DeleteTexture(CTexFolder& folder, CTexture& t) {
+bool DeleteTexture(CDocument& document, CTexFolder& folder, CTexture& t) {
     if (folder.textures.find(t.name) != &t) return false;
-    CEdit edit("Delete " + t.name);
+    CEdit edit(document, "Delete " + t.name);
     edit.deleteTexture(folder, &t);
     return edit.commit();
 }
 
-bool DeleteFace(CTexture& t, uint32_t index) {
+bool DeleteFace(CDocument& document, CTexture& t, uint32_t index) {
     if (index >= t.faceCount) return false;
-    CEdit edit("Delete face " + std::to_string(index) + " of " + t.name);
+    CEdit edit(document, "Delete face " + std::to_string(index) + " of " + t.name);
     edit.deleteFace(t, uint8_t(index));
     return edit.commit();
 }
 
-bool DeleteFolder(CTexFolder& parent, CTexFolder& f) {
+bool DeleteFolder(CDocument& document, CTexFolder& parent, CTexFolder& f) {
     if (parent.find(f.name) != &f) return false;
-    CEdit edit("Delete folder " + f.name);
+    CEdit edit(document, "Delete folder " + f.name);
     edit.deleteFolder(parent, &f);
     return edit.commit();
 }
 
-uint32_t DeleteTextures(CTexFolder& folder, const std::vector<uint32_t>& positions) {
+uint32_t DeleteTextures(CDocument& document, CTexFolder& folder, const std::vector<uint32_t>& positions) {
     std::vector<CTexture*> doomed;
     for (uint32_t p : positions)
         if (CTexture* t = folder.textures.at(p)) doomed.push_back(t);
     if (doomed.empty()) return 0;
-    CEdit edit(doomed.size() == 1 ? "Delete " + doomed[0]->name : "Delete " + std::to_string(doomed.size()) + " textures");
+    CEdit edit(document, doomed.size() == 1 ? "Delete " + doomed[0]->name : "Delete " + std::to_string(doomed.size()) + " textures");
     for (CTexture* t : doomed) edit.deleteTexture(folder, t);
     edit.commit();
     return uint32_t(doomed.size());
 }
 
-uint32_t DeleteFaces(CTexture& t, const std::vector<uint32_t>& positions) {
+uint32_t DeleteFaces(CDocument& document, CTexture& t, const std::vector<uint32_t>& positions) {
     std::vector<uint32_t> at;
     for (uint32_t p : positions)
         if (p < t.faceCount) at.push_back(p);
     if (at.empty()) return 0;
-    CEdit edit(at.size() == 1 ? "Delete face " + std::to_string(at[0]) + " of " + t.name
+    CEdit edit(document, at.size() == 1 ? "Delete face " + std::to_string(at[0]) + " of " + t.name
                               : "Delete " + std::to_string(at.size()) + " faces of " + t.name);
     // The highest first, so the positions still to go stay where they were.
     std::sort(at.begin(), at.end());
@@ -110,26 +111,26 @@ uint32_t DeleteFaces(CTexture& t, const std::vector<uint32_t>& positions) {
     return uint32_t(at.size());
 }
 
-CTexFolder* CreateFolderNamed(CTexFolder& parent, const std::string& name) {
+CTexFolder* CreateFolderNamed(CDocument& document, CTexFolder& parent, const std::string& name) {
     if (parent.find(name)) return nullptr;
     auto* f = new CTexFolder;
     f->name = name;
-    CEdit edit("Create Folder " + name);
+    CEdit edit(document, "Create Folder " + name);
     edit.addFolder(parent, f);
     edit.commit();
     return f;
 }
 
-CTexFolder* CreateFolder(CTexFolder& parent) {
+CTexFolder* CreateFolder(CDocument& document, CTexFolder& parent) {
     const auto name = FirstFreeName("folder00", [&parent](const std::string& n) { return parent.find(n) != nullptr; });
-    return name ? CreateFolderNamed(parent, *name) : nullptr;
+    return name ? CreateFolderNamed(document, parent, *name) : nullptr;
 }
 
-CTexture* AddEmptyTexture(CTexFolder& folder, const std::string& name) {
+CTexture* AddEmptyTexture(CDocument& document, CTexFolder& folder, const std::string& name) {
     if (folder.textures.find(name)) return nullptr;
     auto* t = new CTexture;
     t->name = name;
-    CEdit edit("Add empty Texture " + name);
+    CEdit edit(document, "Add empty Texture " + name);
     edit.addTexture(folder, t);
     edit.commit();
     return t;
@@ -155,13 +156,13 @@ bool MoveTextureIn(CEdit& edit, CTexFolder& from, CTexture* t, CTexFolder& to) {
 
 }  // namespace
 
-bool MergeTexture(CTexFolder& holder, CTexture* t, CTexture& u) {
-    CEdit edit(t ? "Merge " + t->name + " into " + u.name : std::string());
+bool MergeTexture(CDocument& document, CTexFolder& holder, CTexture* t, CTexture& u) {
+    CEdit edit(document, t ? "Merge " + t->name + " into " + u.name : std::string());
     return Merge(edit, holder, t, u) && edit.commit();
 }
 
-bool MoveTexture(CTexFolder& from, CTexture* t, CTexFolder& to) {
-    CEdit edit(t ? "Move " + t->name : std::string());
+bool MoveTexture(CDocument& document, CTexFolder& from, CTexture* t, CTexFolder& to) {
+    CEdit edit(document, t ? "Move " + t->name : std::string());
     return MoveTextureIn(edit, from, t, to) && edit.commit();
 }
 
@@ -174,17 +175,17 @@ bool FolderWithin(CTexFolder& outer, const CTexFolder* inner) {
     return found;
 }
 
-bool MoveFolder(CTexFolder& from, CTexFolder* f, CTexFolder& to) {
+bool MoveFolder(CDocument& document, CTexFolder& from, CTexFolder* f, CTexFolder& to) {
     if (!f || &from == &to || from.find(f->name) != f || FolderWithin(*f, &to)) return false;
     const auto name = FirstFreeName(f->name, [&to](const std::string& n) { return to.find(n) != nullptr; });
     if (!name) return false;
-    CEdit edit("Move folder " + f->name);
+    CEdit edit(document, "Move folder " + f->name);
     edit.moveFolder(from, f, to, *name);
     return edit.commit();
 }
 
-uint32_t MoveFaces(CTexture& s, const std::vector<uint32_t>& positions, CTexture& u) {
-    CEdit edit("Move faces to " + u.name);
+uint32_t MoveFaces(CDocument& document, CTexture& s, const std::vector<uint32_t>& positions, CTexture& u) {
+    CEdit edit(document, "Move faces to " + u.name);
     uint32_t moved = 0;
     for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
         if (u.faceCount >= CTexture::MaxFaces) break;
@@ -197,8 +198,8 @@ uint32_t MoveFaces(CTexture& s, const std::vector<uint32_t>& positions, CTexture
     return moved;
 }
 
-uint32_t MergeTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTexture& u) {
-    CEdit edit("Merge into " + u.name);
+uint32_t MergeTextures(CDocument& document, CTexFolder& l, const std::vector<uint32_t>& positions, CTexture& u) {
+    CEdit edit(document, "Merge into " + u.name);
     uint32_t merged = 0;
     std::string only;
     for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
@@ -214,9 +215,9 @@ uint32_t MergeTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CT
     return merged;
 }
 
-uint32_t MoveTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTexFolder& q) {
+uint32_t MoveTextures(CDocument& document, CTexFolder& l, const std::vector<uint32_t>& positions, CTexFolder& q) {
     if (&l == &q) return 0;
-    CEdit edit("Move textures");
+    CEdit edit(document, "Move textures");
     uint32_t moved = 0;
     std::string only;
     for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
@@ -229,34 +230,34 @@ uint32_t MoveTextures(CTexFolder& l, const std::vector<uint32_t>& positions, CTe
     return moved;
 }
 
-bool SwapFaces(CTexture& t, uint32_t a, uint32_t b) {
+bool SwapFaces(CDocument& document, CTexture& t, uint32_t a, uint32_t b) {
     if (a >= t.faceCount || b >= t.faceCount || a == b) return false;
-    CEdit edit("Swap faces of " + t.name);
+    CEdit edit(document, "Swap faces of " + t.name);
     edit.swapFaces(t, uint8_t(a), uint8_t(b));
     return edit.commit();
 }
 
-bool ChangeFaces(const std::string& describe, CTexture& t, const std::function<void()>& work) {
-    CEdit edit(describe);
+bool ChangeFaces(CDocument& document, const std::string& describe, CTexture& t, const std::function<void()>& work) {
+    CEdit edit(document, describe);
     edit.changeFaces(t, work);
     return edit.commit();
 }
 
-bool ChangeFaces(const std::string& describe, const std::vector<CTexture*>& textures, const std::function<void()>& work) {
-    CEdit edit(describe);
+bool ChangeFaces(CDocument& document, const std::string& describe, const std::vector<CTexture*>& textures, const std::function<void()>& work) {
+    CEdit edit(document, describe);
     edit.changeFaces(textures, work);
     return edit.commit();
 }
 
-CTexture* StoreDerivedMaps(CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
+CTexture* StoreDerivedMaps(CDocument& document, CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
                            const SOutput& output) {
-    CEdit edit(asNormalMaps ? "Create NormalMap" : "Create HeightMap");
+    CEdit edit(document, asNormalMaps ? "Create NormalMap" : "Create HeightMap");
     CTexture* stored = nullptr;
     // A texture made for the results is the edit's only once they are all in it: when the work
     // stops before (cancelled, failed) it leaves the folder again.
     const std::optional<std::string> newName = wholeTexture ? derivedTextureName(folder, source.name) : std::nullopt;
     try {
-        edit.changeFaces(source, [&] { stored = storeResults(folder, source, wholeTexture, asNormalMaps, output); });
+        edit.changeFaces(source, [&] { stored = storeResults(folder, source, wholeTexture, asNormalMaps, document.compressionMode, output); });
     } catch (...) {
         if (CTexture* made = newName ? folder.textures.find(*newName) : nullptr; made && made != &source) {
             folder.textures.detach(made);
@@ -269,12 +270,12 @@ CTexture* StoreDerivedMaps(CTexFolder& folder, CTexture& source, bool wholeTextu
     return stored;
 }
 
-bool Recompress(CTexture& t, const std::vector<uint32_t>& positions) {
-    return ChangeFaces("Recompress " + t.name, t, [&] {
+bool Recompress(CDocument& document, CTexture& t, const std::vector<uint32_t>& positions) {
+    return ChangeFaces(document, "Recompress " + t.name, t, [&] {
         for (uint32_t f = 0; f < t.faceCount; ++f)
             if (positions.empty() || std::find(positions.begin(), positions.end(), f) != positions.end()) {
                 ThrowIfWorkCancelled();
-                PackFace(t.faces[f]);
+                PackFace(t.faces[f], document.compressionMode);
             }
     });
 }
@@ -294,23 +295,23 @@ void AdoptImported(CEdit& edit, const SImported& imported) {
 
 }  // namespace
 
-bool RecordImport(const std::string& describe, const SImported& imported) {
-    CEdit edit(describe);
+bool RecordImport(CDocument& document, const std::string& describe, const SImported& imported) {
+    CEdit edit(document, describe);
     AdoptImported(edit, imported);
     return edit.commit();
 }
 
-void DiscardImport(const SImported& imported) {
+void DiscardImport(CDocument& document, const SImported& imported) {
     // Recorded and never committed: the edit takes it all back as it ends.
-    CEdit edit("Import");
+    CEdit edit(document, "Import");
     AdoptImported(edit, imported);
 }
 
-CTexture* AppendFaces(CTexFolder& folder, const std::string& name, CTexture& source) {
+CTexture* AppendFaces(CDocument& document, CTexFolder& folder, const std::string& name, CTexture& source) {
     CTexture* t = folder.textures.find(name);
     const uint32_t added = source.faceCount;
     if (!added || (t ? t->faceCount : 0u) + added > CTexture::MaxFaces) return nullptr;
-    CEdit edit("Add " + (added == 1 ? std::string("a face") : std::to_string(added) + " faces") + " to " + name);
+    CEdit edit(document, "Add " + (added == 1 ? std::string("a face") : std::to_string(added) + " faces") + " to " + name);
     if (!t) {
         t = new CTexture;
         t->name = name;
@@ -321,14 +322,14 @@ CTexture* AppendFaces(CTexFolder& folder, const std::string& name, CTexture& sou
     return t;
 }
 
-bool SetContentText(const std::string& text) {
-    CEdit edit("Edit Content");
+bool SetContentText(CDocument& document, const std::string& text) {
+    CEdit edit(document, "Edit Content");
     edit.setContent(text);
     return edit.commit();
 }
 
-bool SetCompressionMode(CompressionMode mode) {
-    CEdit edit(std::string("Compression ") + CompressionModeName(mode));
+bool SetCompressionMode(CDocument& document, CompressionMode mode) {
+    CEdit edit(document, std::string("Compression ") + CompressionModeName(mode));
     edit.setCompression(mode);
     edit.settingOnly();
     return edit.commit();

@@ -14,9 +14,9 @@ void Release(SFace& face) {
 }
 }  // namespace
 
-CParallelUnpack::CParallelUnpack(CVector<SResource>& q, const CFile& f, uint32_t archiveVersion, uint32_t workers)
-    : queue(q), file(f), version(archiveVersion), total(q.count()), decoded(new SDecoded[q.count()]),
-      done(new std::atomic<bool>[q.count()]) {
+CParallelUnpack::CParallelUnpack(SLoadState& l, const CFile& f, uint32_t archiveVersion, uint32_t workers)
+    : load(l), queue(l.loadQueue), file(f), version(archiveVersion), total(l.loadQueue.count()), decoded(new SDecoded[l.loadQueue.count()]),
+      done(new std::atomic<bool>[l.loadQueue.count()]) {
     for (uint32_t i = 0; i < total; ++i) done[i].store(false, std::memory_order_relaxed);
     if (version <= LastOlderFaceFormatVersion) workers = 1;
     workers = std::max(1u, std::min(workers, std::max(1u, total)));
@@ -64,7 +64,7 @@ void CParallelUnpack::decodeFaces(uint32_t i) {
     if (version <= LastOlderFaceFormatVersion) {
         // Converted in place by the one worker; the counters it touches are read only after
         // the load, once the worker has been joined.
-        UnpackTexture(entry, file, version);
+        UnpackTexture(entry, file, version, load);
         return;
     }
     out.faces.resize(entry.faceCount);
@@ -83,11 +83,11 @@ void CParallelUnpack::install(uint32_t i) {
     while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
     for (uint32_t f = 0; f < decoded[i].faces.size(); ++f) {
         SDecodedFace& d = decoded[i].faces[f];
-        if (d.failure == FaceFailure::CrcMismatch) ++loadState.crcFailures;
-        if (d.failure == FaceFailure::Decompression) loadState.lastDecompressionError = d.detail;
-        if (d.failure == FaceFailure::Malformed) ++loadState.malformedFaces;
+        if (d.failure == FaceFailure::CrcMismatch) ++load.crcFailures;
+        if (d.failure == FaceFailure::Decompression) load.lastDecompressionError = d.detail;
+        if (d.failure == FaceFailure::Malformed) ++load.malformedFaces;
         if (!Kept(d.face)) {
-            loadState.lostFaces.push_back({&t, f, int(d.failure)});
+            load.lostFaces.push_back({&t, f, int(d.failure)});
             continue;
         }
         t.insertFace(t.faceCount, d.face);

@@ -19,11 +19,11 @@
 
 class CParallelUnpack {
 public:
-    // Starts `workers` threads (at least one) over the entries of `queue`, read from `file`.
-    // Queue, file and textures must outlive this object and stay untouched except through
-    // install() until every entry is installed or stop() has returned. The older face format
-    // converts through the shared pack buffer, so it always gets one worker.
-    CParallelUnpack(CVector<SResource>& queue, const CFile& file, uint32_t archiveVersion, uint32_t workers);
+    // Starts `workers` threads (at least one) over the entries of `load`'s queue, read from
+    // `file`. Load, file and textures must outlive this object and stay untouched except through
+    // install() until every entry is installed or stop() has returned. The older face format is
+    // converted in place and counted by the worker itself, so it always gets one worker.
+    CParallelUnpack(SLoadState& load, const CFile& file, uint32_t archiveVersion, uint32_t workers);
     ~CParallelUnpack();
     CParallelUnpack(const CParallelUnpack&) = delete;
     CParallelUnpack& operator=(const CParallelUnpack&) = delete;
@@ -57,6 +57,7 @@ private:
     void decode(uint32_t i);
     void decodeFaces(uint32_t i);
 
+    SLoadState& load;
     CVector<SResource>& queue;
     const CFile& file;
     const uint32_t version;

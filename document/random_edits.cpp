@@ -16,10 +16,10 @@ struct SPlace {
     CTexFolder* folder;
 };
 
-std::vector<SPlace> Folders() {
+std::vector<SPlace> Folders(CDocument& document) {
     std::vector<SPlace> all;
-    WalkFolders(rootFolder, [&](CTexFolder& f, const std::vector<CTexFolder*>& trail) {
-        CTexFolder* parent = trail.size() >= 2 ? trail[trail.size() - 2] : trail.empty() ? nullptr : &rootFolder;
+    WalkFolders(document.rootFolder, [&](CTexFolder& f, const std::vector<CTexFolder*>& trail) {
+        CTexFolder* parent = trail.size() >= 2 ? trail[trail.size() - 2] : trail.empty() ? nullptr : &document.rootFolder;
         all.push_back({parent, &f});
         return WalkStep::Continue;
     });
@@ -46,7 +46,7 @@ CImage* CRandomEdits::newImage() {
 }
 
 CTexFolder* CRandomEdits::anyFolder(CTexFolder** parent) {
-    const std::vector<SPlace> all = Folders();
+    const std::vector<SPlace> all = Folders(document_);
     const SPlace& p = all[below(uint32_t(all.size()))];
     if (parent) *parent = p.parent;
     return p.folder;
@@ -54,7 +54,7 @@ CTexFolder* CRandomEdits::anyFolder(CTexFolder** parent) {
 
 CTexture* CRandomEdits::anyTexture(CTexFolder** holder) {
     std::vector<std::pair<CTexFolder*, CTexture*>> all;
-    for (const SPlace& p : Folders())
+    for (const SPlace& p : Folders(document_))
         for (uint32_t i = 0; i < p.folder->textures.count(); ++i) all.push_back({p.folder, p.folder->textures.at(i)});
     if (all.empty()) return nullptr;
     const auto& pick = all[below(uint32_t(all.size()))];
@@ -63,84 +63,85 @@ CTexture* CRandomEdits::anyTexture(CTexFolder** holder) {
 }
 
 std::string CRandomEdits::next() {
+    CDocument& document = document_;
     CTexFolder* holder = nullptr;
     switch (below(17)) {
         case 0: {
             // A new texture, or faces appended to the one of that name, in one step.
             CTexture source;
             const uint32_t faces = 1 + below(2);
-            for (uint32_t i = 0; i < faces; ++i) PackFace(*source.appendFace(newImage()));
-            AppendFaces(*anyFolder(), newName(), source);
+            for (uint32_t i = 0; i < faces; ++i) PackFace(*source.appendFace(newImage()), document.compressionMode);
+            AppendFaces(document, *anyFolder(), newName(), source);
             return "add texture";
         }
         case 1:
             if (CTexture* t = anyTexture(); t && !t->isFull())
-                ChangeFaces("Add face", *t, [&] { PackFace(*t->appendFace(newImage())); });
+                ChangeFaces(document, "Add face", *t, [&] { PackFace(*t->appendFace(newImage()), document.compressionMode); });
             return "add face";
         case 2:
-            if (CTexture* t = anyTexture(&holder)) RenameTexture(*holder, *t, newName(), 1);
+            if (CTexture* t = anyTexture(&holder)) RenameTexture(document, *holder, *t, newName(), 1);
             return "rename texture";
         case 3: {
             CTexFolder* parent = nullptr;
             CTexFolder* f = anyFolder(&parent);
-            if (parent) RenameFolder(*parent, *f, "f" + newName(), 1);
+            if (parent) RenameFolder(document, *parent, *f, "f" + newName(), 1);
             return "rename folder";
         }
         case 4:
-            CreateFolder(*anyFolder());
+            CreateFolder(document, *anyFolder());
             return "create folder";
         case 5:
-            if (CTexture* t = anyTexture(&holder)) MoveTexture(*holder, t, *anyFolder());
+            if (CTexture* t = anyTexture(&holder)) MoveTexture(document, *holder, t, *anyFolder());
             return "move texture";
         case 6:
-            if (CTexture* t = anyTexture(&holder)) DeleteTexture(*holder, *t);
+            if (CTexture* t = anyTexture(&holder)) DeleteTexture(document, *holder, *t);
             return "delete texture";
         case 7:
-            if (CTexture* t = anyTexture(); t && t->faceCount) DeleteFace(*t, below(t->faceCount));
+            if (CTexture* t = anyTexture(); t && t->faceCount) DeleteFace(document, *t, below(t->faceCount));
             return "delete face";
         case 8: {
             CTexFolder* parent = nullptr;
             CTexFolder* f = anyFolder(&parent);
-            if (parent && below(3) == 0) DeleteFolder(*parent, *f);
+            if (parent && below(3) == 0) DeleteFolder(document, *parent, *f);
             return "delete folder";
         }
         case 9:
             if (CTexture* t = anyTexture(); t && t->faceCount) {
                 const uint32_t face = below(t->faceCount);
                 const bool clockwise = below(2);
-                ChangeFaces("Rotate", *t, [&] { rotateFace(*t, face, clockwise); });
+                ChangeFaces(document, "Rotate", *t, [&] { rotateFace(*t, face, clockwise, document.compressionMode); });
             }
             return "rotate";
         case 10:
             if (CTexture* t = anyTexture(); t && t->faceCount) {
                 const uint32_t face = below(t->faceCount);
-                ChangeFaces("Resize", *t, [&] { resizeFace(*t, face, side_ * 2, side_); });
+                ChangeFaces(document, "Resize", *t, [&] { resizeFace(*t, face, side_ * 2, side_, document.compressionMode); });
             }
             return "resize";
         case 11:
             if (CTexture* t = anyTexture(); t && t->faceCount) {
                 const uint32_t face = below(t->faceCount);
-                ChangeFaces("Swap Red <-> Blue", *t, [&] { swapFaceChannels(*t, face, 0, 2); });
+                ChangeFaces(document, "Swap Red <-> Blue", *t, [&] { swapFaceChannels(*t, face, 0, 2, document.compressionMode); });
             }
             return "swap channels";
         case 12:
-            SetCompressionMode(CompressionMode(below(4)));
-            if (CTexture* t = anyTexture()) Recompress(*t);
+            SetCompressionMode(document, CompressionMode(below(4)));
+            if (CTexture* t = anyTexture()) Recompress(document, *t);
             return "recompress";
         case 13:
-            SetContentText("content " + std::to_string(random_()));
+            SetContentText(document, "content " + std::to_string(random_()));
             return "content";
         case 14:
-            if (CTexture* t = anyTexture(); t && t->faceCount > 1) SwapFaces(*t, below(t->faceCount), below(t->faceCount));
+            if (CTexture* t = anyTexture(); t && t->faceCount > 1) SwapFaces(document, *t, below(t->faceCount), below(t->faceCount));
             return "swap faces";
         case 15:
             if (CTexture* t = anyTexture(&holder)) {
-                if (CTexture* u = anyTexture(); u && u != t) MergeTexture(*holder, t, *u);
+                if (CTexture* u = anyTexture(); u && u != t) MergeTexture(document, *holder, t, *u);
             }
             return "merge";
         default:
-            if (below(3)) history.undo();
-            else history.redo();
+            if (below(3)) document.history.undo();
+            else document.history.redo();
             return "undo or redo";
     }
 }

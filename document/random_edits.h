@@ -1,5 +1,5 @@
 #pragma once
-// CRandomEdits: seeded random edits of the open archive, of every kind an editor makes (renames,
+// CRandomEdits: seeded random edits of a document, of every kind an editor makes (renames,
 // moves, merges, deletions, new folders, textures and faces, pixel commands, channel swaps in
 // place, recompression under another setting, the content text, face swaps, undo and redo), all
 // through the document's operations. The same seed gives the same edits on the same archive, so
@@ -10,9 +10,12 @@
 
 #include "model/folder.h"
 
+class CDocument;
+
 class CRandomEdits {
 public:
-    explicit CRandomEdits(uint32_t seed, uint32_t faceSide = 8) : random_(seed), side_(faceSide) {}
+    CRandomEdits(CDocument& document, uint32_t seed, uint32_t faceSide = 8)
+        : document_(document), random_(seed), side_(faceSide) {}
     // Makes one edit and names it ("rename", "undo", ...). The edit may change nothing (a rename
     // to a taken name, an undo with nothing to undo).
     std::string next();
@@ -24,6 +27,7 @@ private:
     CTexture* anyTexture(CTexFolder** holder = nullptr);
     CTexFolder* anyFolder(CTexFolder** parent = nullptr);
 
+    CDocument& document_;
     std::mt19937 random_;
     uint32_t side_;
 };

@@ -16,9 +16,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct SRecorder {
+// What the journal of one document knows; the document holds it while recovery is enabled.
+struct SRecoveryRecorder {
     std::string directory;
     std::unique_ptr<CRecoveryWriter> writer;
     bool wanted = false;        // enabled, even when there is no store to write to
@@ -39,27 +38,32 @@ struct SRecorder {
     // The journal file being written for it.
     bool journalOpen = false;
     uint32_t steps = 0;
+
+    // A document that ends with an unsaved journal leaves it for the next start.
+    ~SRecoveryRecorder() {
+        if (writer && journalOpen) writer->close();
+    }
 };
 
-SRecorder recorder;
+namespace {
 
 uint64_t Now() { return uint64_t(std::time(nullptr)); }
 
 // The records of the base file alone are known again: a new journal carries the rest anew.
-void ForgetJournalRecords() {
+void ForgetJournalRecords(SRecoveryRecorder& recorder) {
     for (auto i = recorder.known.begin(); i != recorder.known.end();)
         i = i->second >= recorder.base.faceCount ? recorder.known.erase(i) : std::next(i);
     recorder.nextId = recorder.base.faceCount;
 }
 
-void EndJournal(bool removeIt) {
+void EndJournal(SRecoveryRecorder& recorder, bool removeIt) {
     if (recorder.journalOpen || removeIt) {
         if (removeIt) recorder.writer->remove();
         else recorder.writer->close();
     }
     recorder.journalOpen = false;
     recorder.steps = 0;
-    ForgetJournalRecords();
+    ForgetJournalRecords(recorder);
 }
 
 // The file a save has just written, as the journal records it.
@@ -76,17 +80,18 @@ bool SavedIdentity(const std::string& path, SJournalSaved& saved) {
 
 // The archive was saved: the journal records the save before it goes (the writer has it on disk
 // when this returns), so that no kill from here on offers the saved edits again.
-void EndJournalSaved() {
+void EndJournalSaved(CDocument& document) {
+    SRecoveryRecorder& recorder = *document.recorder;
     SJournalSaved saved;
     if (recorder.journalOpen && SavedIdentity(document.archiveFileName, saved)) recorder.writer->saved(saved);
     else recorder.writer->remove();
     recorder.journalOpen = false;
     recorder.steps = 0;
-    ForgetJournalRecords();
+    ForgetJournalRecords(recorder);
 }
 
 // The tree and content as they are now, with what the journal has not carried yet.
-void TakeFolder(CTexFolder& folder, SJournalFolder& out, SJournalStep& step) {
+void TakeFolder(SRecoveryRecorder& recorder, CTexFolder& folder, SJournalFolder& out, SJournalStep& step) {
     out.name = folder.name;
     for (uint32_t i = 0; i < folder.textures.count(); ++i) {
         CTexture& t = *folder.textures.at(i);
@@ -114,18 +119,19 @@ void TakeFolder(CTexFolder& folder, SJournalFolder& out, SJournalStep& step) {
             jt.faces.push_back(it->second);
         }
     }
-    for (uint32_t i = 0; i < folder.count(); ++i) TakeFolder(*folder.at(i), out.folders.emplace_back(), step);
+    for (uint32_t i = 0; i < folder.count(); ++i) TakeFolder(recorder, *folder.at(i), out.folders.emplace_back(), step);
 }
 
-void Establish(bool fromFile) {
-    EndJournal(false);
+void Establish(CDocument& document, bool fromFile) {
+    SRecoveryRecorder& recorder = *document.recorder;
+    EndJournal(recorder, false);
     recorder.known.clear();
     recorder.archivePath = AbsoluteArchivePath(document.archiveFileName);
-    recorder.hasBase = fromFile && ArchiveIdentity(recorder.archivePath, rootFolder, recorder.base);
+    recorder.hasBase = fromFile && ArchiveIdentity(recorder.archivePath, document.rootFolder, recorder.base);
     if (!recorder.hasBase) recorder.base = SJournalBase{};
     uint32_t id = 0;
     if (recorder.hasBase)
-        ForEachFace(rootFolder, [&](SFace& face) {
+        ForEachFace(document.rootFolder, [&](SFace& face) {
             recorder.known.try_emplace(FacePrint(face), id);
             ++id;
         });
@@ -133,11 +139,12 @@ void Establish(bool fromFile) {
     recorder.baseKnown = true;
 }
 
-void OnStep() {
+void OnStep(CDocument& document) {
+    SRecoveryRecorder& recorder = *document.recorder;
     if (!recorder.baseKnown || !document.archiveOpen) return;
-    if (history.atSavedPoint()) {
+    if (document.history.atSavedPoint()) {
         // Back at the saved state: nothing is left to recover.
-        if (recorder.journalOpen) EndJournal(true);
+        if (recorder.journalOpen) EndJournal(recorder, true);
         return;
     }
     if (!recorder.journalOpen) {
@@ -156,25 +163,26 @@ void OnStep() {
     step.number = ++recorder.steps;
     step.time = Now();
     step.content = document.contentText;
-    TakeFolder(rootFolder, step.root, step);
+    TakeFolder(recorder, document.rootFolder, step.root, step);
     recorder.writer->step(std::move(step));
 }
 
-void OnHistory(CHistory::Event e) {
+void OnHistory(CDocument& document, CHistory::Event e) {
+    SRecoveryRecorder& recorder = *document.recorder;
     switch (e) {
         case CHistory::Event::Reset:
-            EndJournal(false);
+            EndJournal(recorder, false);
             recorder.baseKnown = false;
             recorder.untitled = false;
             break;
         case CHistory::Event::Saved:
             recorder.untitled = false;
             if (!document.archiveOpen) break;
-            EndJournalSaved();
-            Establish(true);
+            EndJournalSaved(document);
+            Establish(document, true);
             break;
         case CHistory::Event::Step:
-            OnStep();
+            OnStep(document);
             break;
         case CHistory::Event::SettingStep:
             break;  // the archive is as it was
@@ -189,8 +197,10 @@ std::string AbsoluteArchivePath(const std::string& path) {
     return ec ? path : absolute.lexically_normal().string();
 }
 
-void EnableRecovery(SRecoveryOptions options) {
-    DisableRecovery();
+void EnableRecovery(CDocument& document, SRecoveryOptions options) {
+    DisableRecovery(document);
+    document.recorder = std::make_shared<SRecoveryRecorder>();
+    SRecoveryRecorder& recorder = *document.recorder;
     recorder.wanted = true;
     recorder.reached = options.reached;
     recorder.directory = options.directory.empty() ? RecoveryDirectory() : options.directory;
@@ -201,69 +211,89 @@ void EnableRecovery(SRecoveryOptions options) {
     }
     recorder.writer = std::make_unique<CRecoveryWriter>(
         options.interval, SRecoveryWriterHooks{std::move(options.flushed), std::move(options.sync), options.reached});
-    history.setRecorder(OnHistory);
+    document.history.setRecorder([&document](CHistory::Event e) { OnHistory(document, e); });
     // An archive already open counts from its present state.
-    if (document.archiveOpen) Establish(fs::exists(document.archiveFileName));
+    if (document.archiveOpen) Establish(document, fs::exists(document.archiveFileName));
 }
 
-void DisableRecovery() {
-    history.setRecorder({});
+void DisableRecovery(CDocument& document) {
+    document.history.setRecorder({});
+    if (!document.recorder) return;
+    SRecoveryRecorder& recorder = *document.recorder;
     if (recorder.writer) {
-        EndJournal(false);
+        EndJournal(recorder, false);
         recorder.writer.reset();
     }
-    recorder = SRecorder{};
+    document.recorder.reset();
 }
 
-bool RecoveryEnabled() { return recorder.writer != nullptr; }
+bool RecoveryEnabled(const CDocument& document) { return document.recorder && document.recorder->writer != nullptr; }
 
-const std::string& RecoveryStoreDirectory() { return recorder.directory; }
-
-void RecoveryBaseLoaded() {
-    if (recorder.writer && document.archiveOpen) Establish(true);
+std::string RecoveryStoreDirectory(const CDocument& document) {
+    return document.recorder ? document.recorder->directory : std::string();
 }
 
-void RecoveryNewArchive() {
-    if (recorder.writer && document.archiveOpen) Establish(false);
+void RecoveryBaseLoaded(CDocument& document) {
+    if (RecoveryEnabled(document) && document.archiveOpen) Establish(document, true);
 }
 
-void DiscardRecovery() {
-    if (recorder.writer) EndJournal(true);
+void RecoveryNewArchive(CDocument& document) {
+    if (RecoveryEnabled(document) && document.archiveOpen) Establish(document, false);
 }
 
-std::string RecoveryTakeProblem() {
+void DiscardRecovery(CDocument& document) {
+    if (RecoveryEnabled(document)) EndJournal(*document.recorder, true);
+}
+
+std::string RecoveryTakeProblem(CDocument& document) {
+    if (!document.recorder) return {};
+    SRecoveryRecorder& recorder = *document.recorder;
     if (recorder.writer) return recorder.writer->takeProblem();
     if (recorder.problem.empty() || recorder.problemTaken) return {};
     recorder.problemTaken = true;
     return recorder.problem;
 }
 
-bool RecoveryUnprotected() {
-    if (!recorder.wanted || !document.archiveOpen || history.atSavedPoint()) return false;
+bool RecoveryUnprotected(const CDocument& document) {
+    if (!document.recorder) return false;
+    const SRecoveryRecorder& recorder = *document.recorder;
+    if (!recorder.wanted || !document.archiveOpen || document.history.atSavedPoint()) return false;
     return !recorder.writer || recorder.writer->unprotected();
 }
 
-bool RecoveryStateOnDisk() {
+bool RecoveryStateOnDisk(const CDocument& document) {
+    if (!document.recorder) return false;
+    const SRecoveryRecorder& recorder = *document.recorder;
     return recorder.writer && recorder.journalOpen && !recorder.writer->unprotected() &&
            recorder.writer->flushedStep() >= recorder.steps && !recorder.writer->path().empty();
 }
 
-void RecoveryReplaces(const std::string& journalName) { recorder.replaces = journalName; }
-
-std::string RecoveryJournalFile() { return recorder.writer ? recorder.writer->path() : std::string(); }
-
-void RecoveryReached(const char* moment) {
-    if (recorder.reached) recorder.reached(moment);
+void RecoveryReplaces(CDocument& document, const std::string& journalName) {
+    if (document.recorder) document.recorder->replaces = journalName;
 }
 
-void RecoverySetUntitled(bool untitled) { recorder.untitled = untitled; }
+std::string RecoveryJournalFile(const CDocument& document) {
+    return RecoveryEnabled(document) ? document.recorder->writer->path() : std::string();
+}
 
-bool RecoveredUntitled() { return recorder.untitled && document.archiveOpen; }
+void RecoveryReached(const CDocument& document, const char* moment) {
+    if (document.recorder && document.recorder->reached) document.recorder->reached(moment);
+}
 
-uint32_t RecoveryStepsRecorded() { return recorder.steps; }
+void RecoverySetUntitled(CDocument& document, bool untitled) {
+    if (document.recorder) document.recorder->untitled = untitled;
+}
 
-uint32_t RecoveryFlushedStep() { return recorder.writer ? recorder.writer->flushedStep() : 0; }
+bool RecoveredUntitled(const CDocument& document) {
+    return document.recorder && document.recorder->untitled && document.archiveOpen;
+}
 
-void FlushRecovery() {
-    if (recorder.writer) recorder.writer->drain();
+uint32_t RecoveryStepsRecorded(const CDocument& document) { return document.recorder ? document.recorder->steps : 0; }
+
+uint32_t RecoveryFlushedStep(const CDocument& document) {
+    return RecoveryEnabled(document) ? document.recorder->writer->flushedStep() : 0;
+}
+
+void FlushRecovery(CDocument& document) {
+    if (RecoveryEnabled(document)) document.recorder->writer->drain();
 }

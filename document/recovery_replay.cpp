@@ -131,12 +131,12 @@ std::string RecoveredName(const std::string& path) {
 }
 
 // The open archive becomes `recovered`'s content in one step.
-void ApplyRecovered(CTexFolder& recovered, const std::string& content) {
-    CEdit edit("Recover unsaved changes");
-    while (rootFolder.textures.count()) edit.deleteTexture(rootFolder, rootFolder.textures.at(0));
-    while (rootFolder.count()) edit.deleteFolder(rootFolder, rootFolder.at(0));
-    while (recovered.textures.count()) edit.addTexture(rootFolder, recovered.textures.detach(recovered.textures.at(0)));
-    while (recovered.count()) edit.addFolder(rootFolder, recovered.SubfolderVector::detach(recovered.at(0)));
+void ApplyRecovered(CDocument& document, CTexFolder& recovered, const std::string& content) {
+    CEdit edit(document, "Recover unsaved changes");
+    while (document.rootFolder.textures.count()) edit.deleteTexture(document.rootFolder, document.rootFolder.textures.at(0));
+    while (document.rootFolder.count()) edit.deleteFolder(document.rootFolder, document.rootFolder.at(0));
+    while (recovered.textures.count()) edit.addTexture(document.rootFolder, recovered.textures.detach(recovered.textures.at(0)));
+    while (recovered.count()) edit.addFolder(document.rootFolder, recovered.SubfolderVector::detach(recovered.at(0)));
     edit.setContent(content);
     edit.commit();
 }
@@ -248,7 +248,7 @@ std::string SRecovered::summary() const {
     return text;
 }
 
-SRecovered RecoverJournal(const std::string& journalPath) {
+SRecovered RecoverJournal(CDocument& document, const std::string& journalPath) {
     SRecoveryOffer offer;
     offer.journalPath = journalPath;
     offer.held = HoldJournal(journalPath);
@@ -257,10 +257,10 @@ SRecovered RecoverJournal(const std::string& journalPath) {
         result.problem = "the recovery journal " + journalPath + " cannot be read, or another editor holds it";
         return result;
     }
-    return RecoverJournal(offer);
+    return RecoverJournal(document, offer);
 }
 
-SRecovered RecoverJournal(const SRecoveryOffer& offer) {
+SRecovered RecoverJournal(CDocument& document, const SRecoveryOffer& offer) {
     SRecovered result;
     if (!offer.held) {
         result.problem = "the recovery journal " + offer.journalPath + " is not held by this editor";
@@ -275,7 +275,7 @@ SRecovered RecoverJournal(const SRecoveryOffer& offer) {
         result.problem = journal.saved ? "the recovery journal's edits were saved" : "the recovery journal holds no whole edit";
         return result;
     }
-    RecoveryReached("journal read");
+    RecoveryReached(document, "journal read");
     result.steps = journal.steps;
     result.lostSteps = journal.lostSteps;
     const SJournalHeader& header = journal.header;
@@ -284,19 +284,18 @@ SRecovered RecoverJournal(const SRecoveryOffer& offer) {
 
     // The archive file as it is now: the same file the journal started from, or the faces it
     // still holds. Only a regular file is opened (a FIFO at the path would never answer).
-    ResetProgramState();
     SSources sources;
     sources.journal = &journal;
     bool sameFile = false;
     const bool regular = IsRegularFile(path);
     if (header.hasBase && regular) {
         document.archiveFileName = path;
-        if (Reopen() == ReopenResult::Loading) result.loadMessages = FinishLoad();
+        if (Reopen(document) == ReopenResult::Loading) result.loadMessages = FinishLoad(document);
         SJournalBase now;
-        sameFile = document.archiveOpen && ArchiveIdentity(path, rootFolder, now) && now.sameFile(header.base);
+        sameFile = document.archiveOpen && ArchiveIdentity(path, document.rootFolder, now) && now.sameFile(header.base);
         std::unordered_map<std::string, const SFace*> byPrint;
         std::vector<const SFace*> inOrder;
-        ForEachFace(rootFolder, [&](SFace& face) {
+        ForEachFace(document.rootFolder, [&](SFace& face) {
             inOrder.push_back(&face);
             if (face.packed) byPrint.emplace(FacePrint(face), &face);
         });
@@ -321,26 +320,25 @@ SRecovered RecoverJournal(const SRecoveryOffer& offer) {
         const bool free = !header.hasBase && !Exists(path);
         result.file = header.hasBase && !Exists(path) ? RecoveryFileState::Gone : RecoveryFileState::Changed;
         const std::string name = free ? path : RecoveredName(path);
-        ResetProgramState();
-        NewArchive(name);
+        NewArchive(document, name);
         // A new archive that was never saved is just that again, under its own name.
         result.asNewArchive = !free;
         if (free) result.file = RecoveryFileState::Same;
     }
-    RecoveryReplaces(FileName(offer.journalPath));
-    ApplyRecovered(recovered, journal.last.content);
-    RecoveryReplaces({});
-    if (result.asNewArchive) RecoverySetUntitled(true);
-    RecoveryReached("state recovered");
+    RecoveryReplaces(document, FileName(offer.journalPath));
+    ApplyRecovered(document, recovered, journal.last.content);
+    RecoveryReplaces(document, {});
+    if (result.asNewArchive) RecoverySetUntitled(document, true);
+    RecoveryReached(document, "state recovered");
     result.ok = true;
 
     // The old journal goes only once this editor's own journal holds what it held.
-    if (RecoveryEnabled()) {
-        FlushRecovery();
-        if (RecoveryStateOnDisk()) {
-            RecoveryReached("journal flushed");
+    if (RecoveryEnabled(document)) {
+        FlushRecovery(document);
+        if (RecoveryStateOnDisk(document)) {
+            RecoveryReached(document, "journal flushed");
             DiscardRecoveryJournal(offer);
-            RecoveryReached("old journal removed");
+            RecoveryReached(document, "old journal removed");
             result.journalRemoved = true;
         } else {
             result.journalKept = true;

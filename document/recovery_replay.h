@@ -33,6 +33,8 @@ enum class RecoveryFileState {
     Gone,     // no file is at its path any more
 };
 
+class CDocument;
+
 struct SRecoveryOffer {
     std::string journalPath;
     SJournalHeader header;
@@ -72,12 +74,13 @@ struct SRecovered {
     std::string summary() const;
 };
 
-// Opens the archive the offered journal names with the journal's last whole step applied, as one
-// undoable step of a modified archive. When the archive file is not the one the journal started
+// Opens, in `document` (a fresh one, not the open one: the caller puts it in place once the user
+// has seen what was found), the archive the offered journal names with the journal's last whole
+// step applied, as one undoable step of a modified archive. When the archive file is not the one the journal started
 // from, the recovered state becomes a new archive beside it (never saved over the changed file),
 // untitled until Save As. While recovery is enabled, the journal (with those it replaces) is
 // removed once this editor's own journal holds the recovered state on disk, and kept otherwise.
 // With recovery off, it is kept.
-SRecovered RecoverJournal(const SRecoveryOffer& offer);
+SRecovered RecoverJournal(CDocument& document, const SRecoveryOffer& offer);
 // The same for the journal at `journalPath`, which this call locks for its duration.
-SRecovered RecoverJournal(const std::string& journalPath);
+SRecovered RecoverJournal(CDocument& document, const std::string& journalPath);

@@ -46,6 +46,7 @@ FaceFailure UnpackOlder(const CFile& file, uint32_t offset, uint32_t size, bool 
     }
     uint8_t old[3];
     if (!file.readExact(offset, old, 3)) return FaceFailure::Unreadable;
+    uint8_t* const packBuffer = RecordScratch();
     if (payloadLength && !file.readExact(offset + 3, packBuffer + FaceHeaderSize, payloadLength))
         return FaceFailure::Unreadable;
     SFaceHeader h;
@@ -82,7 +83,8 @@ FaceFailure UnpackRecordedFace(const SResource& entry, uint32_t index, const CFi
                              detail);
 }
 
-void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion, std::vector<SFaceReport>* reports) {
+void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion, SLoadState& loadState,
+                   std::vector<SFaceReport>* reports) {
     CTexture& t = *entry.texture;
     while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
     for (uint32_t i = 0; i < entry.faceCount; ++i) {

@@ -23,13 +23,13 @@ struct SFaceReport {
 FaceFailure UnpackCurrentFace(const CFile& file, uint32_t offset, uint32_t size, SFace& slot, std::string& detail);
 
 // Reads, checks and decodes recorded face `index` of `entry` (either face format) into `slot`;
-// nothing is counted in `loadState`. The older format converts through the shared packBuffer, so
-// only one thread may unpack older faces at a time.
+// nothing is counted. Several threads may call it at once (each converts older faces in its own
+// record buffer).
 FaceFailure UnpackRecordedFace(const SResource& entry, uint32_t index, const CFile& file, uint32_t archiveVersion,
                                SFace& slot, std::string& detail);
 
 // Unpacks every recorded face of one entry from `file` into its texture (whose faces are
 // replaced). Faces that fail are dropped and counted in `loadState`; the rest move down.
 // `reports`, when given, receives one entry per recorded face.
-void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion,
+void UnpackTexture(SResource& entry, const CFile& file, uint32_t archiveVersion, SLoadState& loadState,
                    std::vector<SFaceReport>* reports = nullptr);

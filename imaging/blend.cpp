@@ -68,18 +68,18 @@ SFace* appendBlendFace(CTexture& texture, uint32_t index) {
 
 } // namespace
 
-bool blendFace(CTexture& texture, uint32_t index) {
+bool blendFace(CTexture& texture, uint32_t index, CompressionMode mode) {
     SFace* face = appendBlendFace(texture, index);
     if (!face) return false;
-    PackFace(*face);
+    PackFace(*face, mode);
     return true;
 }
 
-uint32_t blendAllFaces(CTexture& texture) {
+uint32_t blendAllFaces(CTexture& texture, CompressionMode mode) {
     const uint32_t sources = texture.faceCount;
     std::vector<SFace*> appended;
     for (uint32_t i = 0; i < sources; ++i)
         if (SFace* face = appendBlendFace(texture, i)) appended.push_back(face);
-    PackFaces(appended);
+    PackFaces(appended, mode);
     return uint32_t(appended.size());
 }

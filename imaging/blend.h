@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/texture.h"
+#include "codec/face_pack.h"
 #include "model/image.h"
 
 // The derived pixels of `source` in `out` (width x height x 4, no normal-map flag). Pixels whose
@@ -15,9 +16,9 @@ bool deriveBlendImage(const CImage& source, CImage& out);
 // Appends the derived face of face `index` as the texture's last face and packs it with the
 // current compression setting. False, with nothing changed, when there is no such face, the
 // texture already holds 255 faces, or the face has no pixels.
-bool blendFace(CTexture& texture, uint32_t index);
+bool blendFace(CTexture& texture, uint32_t index, CompressionMode mode);
 
 // blendFace for every face present before the first call, in order; once the texture is full
 // the remaining faces are skipped. The new faces are packed together, on every core. Returns the
 // number of faces appended.
-uint32_t blendAllFaces(CTexture& texture);
+uint32_t blendAllFaces(CTexture& texture, CompressionMode mode);

@@ -61,14 +61,14 @@ SwapResult swapWithoutPacking(SFace& f, uint32_t a, uint32_t b) {
 
 } // namespace
 
-bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b) {
+bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b, CompressionMode mode) {
     if (face >= texture.faceCount) return false;
     const SwapResult result = swapWithoutPacking(texture.faces[face], a, b);
-    if (result == SwapResult::NeedsPacking) PackFace(texture.faces[face]);
+    if (result == SwapResult::NeedsPacking) PackFace(texture.faces[face], mode);
     return result != SwapResult::NotSwapped;
 }
 
-uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b) {
+uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b, CompressionMode mode) {
     uint32_t swapped = 0;
     std::vector<SFace*> repack;
     for (uint32_t i = 0; i < texture.faceCount; ++i) {
@@ -77,6 +77,6 @@ uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b) {
         if (result == SwapResult::NeedsPacking) repack.push_back(&texture.faces[i]);
         if (result != SwapResult::NotSwapped) ++swapped;
     }
-    PackFaces(repack);
+    PackFaces(repack, mode);
     return swapped;
 }

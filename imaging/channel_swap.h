@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/texture.h"
+#include "codec/face_pack.h"
 
 // Exchanges channels a and b inside a packed record without unpacking it: every pixel of a raw
 // record, every palette colour of a Sector record (the pixel ids then name the swapped colours).
@@ -17,8 +18,8 @@ bool swapPackedChannels(uint8_t* record, uint32_t size, uint32_t a, uint32_t b);
 // works, otherwise by packing the face anew with the current compression setting. False, with
 // nothing changed, when there is no such face or the face has fewer than three channels (a
 // height-map face has no colour channels to exchange) or lacks channel a or b.
-bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b);
+bool swapFaceChannels(CTexture& texture, uint32_t face, uint32_t a, uint32_t b, CompressionMode mode);
 
 // swapFaceChannels on every face, the faces that need packing anew packed together on every
 // core; returns how many faces were swapped.
-uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b);
+uint32_t swapTextureChannels(CTexture& texture, uint32_t a, uint32_t b, CompressionMode mode);

@@ -5,7 +5,7 @@
 #include "codec/face_pack_pool.h"
 #include "model/names.h"
 
-uint32_t appendResults(CTexture& target, bool asNormalMaps, const SOutput& output) {
+uint32_t appendResults(CTexture& target, bool asNormalMaps, CompressionMode mode, const SOutput& output) {
     std::vector<SFace*> appended;
     for (uint32_t i = 0; i < output.count && i < SOutput::Capacity; ++i) {
         if (target.isFull()) break;
@@ -13,7 +13,7 @@ uint32_t appendResults(CTexture& target, bool asNormalMaps, const SOutput& outpu
         copy->normalMap = asNormalMaps;
         appended.push_back(target.appendFace(copy));
     }
-    PackFaces(appended);
+    PackFaces(appended, mode);
     return uint32_t(appended.size());
 }
 
@@ -25,7 +25,7 @@ std::optional<std::string> derivedTextureName(const CTexFolder& folder, const st
 }
 
 CTexture* storeResults(CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
-                       const SOutput& output) {
+                       CompressionMode mode, const SOutput& output) {
     CTexture* target = &source;
     if (wholeTexture) {
         const std::optional<std::string> name = derivedTextureName(folder, source.name);
@@ -33,6 +33,6 @@ CTexture* storeResults(CTexFolder& folder, CTexture& source, bool wholeTexture, 
         target = folder.textures.findOrCreate(*name);
         target->parent = &folder;
     }
-    appendResults(*target, asNormalMaps, output);
+    appendResults(*target, asNormalMaps, mode, output);
     return target;
 }

@@ -8,12 +8,14 @@
 
 #include "model/folder.h"
 #include "model/texture.h"
+#include "codec/face_pack.h"
 #include "imaging/normal_map.h"
 
 // Appends a copy of every result to `target`, flagged as a normal map or not, and packs it with
-// the current compression setting (all of them together, on every core). Results beyond the 255-face limit are dropped. Returns the
+// `mode` (all of them together, on every core). Results beyond the 255-face limit are dropped. Returns the
 // number of faces appended.
-uint32_t appendResults(CTexture& target, bool asNormalMaps, const SOutput& output = normalMapOutput);
+uint32_t appendResults(CTexture& target, bool asNormalMaps, CompressionMode mode,
+                       const SOutput& output = normalMapOutput);
 
 // Name of the texture a whole-texture run creates in `folder`: the source's name, with "0"
 // appended when it is shorter than 8 characters and does not end in a digit, then advanced with
@@ -25,4 +27,4 @@ std::optional<std::string> derivedTextureName(const CTexFolder& folder, const st
 // appends them there. Returns the texture that received the results, or null when no free name
 // was left (nothing is stored then).
 CTexture* storeResults(CTexFolder& folder, CTexture& source, bool wholeTexture, bool asNormalMaps,
-                       const SOutput& output = normalMapOutput);
+                       CompressionMode mode, const SOutput& output = normalMapOutput);

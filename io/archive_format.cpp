@@ -18,7 +18,6 @@ bool WriteTexture(CRiffFile& file, CTexture& t) {
     for (uint32_t i = 0; i < t.faceCount; ++i) {
         SFace& face = t.faces[i];
         ThrowIfWorkCancelled();  // a cancelled save stops at the next face; its temporary file goes
-        if (!face.packed) PackFace(face);
         if (!face.packed || !file.addChunk("FACE", face.packed, face.packedSize)) return false;
     }
     return true;
@@ -29,6 +28,7 @@ struct SFolderReader {
     CRiffFile& file;
     CTexFolder& folder;
     uint32_t version;
+    CVector<SResource>& queue;
     const FaceFound& found;
     SResource* entry = nullptr;
     uint32_t entryIndex = 0;  // of `entry` in the load queue
@@ -51,8 +51,8 @@ struct SFolderReader {
             return;
         }
         auto* e = new SResource;
-        entryIndex = loadState.loadQueue.count();
-        loadState.loadQueue.push(e);
+        entryIndex = queue.count();
+        queue.push(e);
         CTexture* t = folder.textures.findOrCreate(name);
         e->texture = t;
         t->marked = false;
@@ -104,7 +104,7 @@ struct SFolderReader {
     void readList() {
         if (!pending) return;
         if (file.enter()) {
-            ReadFolder(file, *pending, version, found);
+            ReadFolder(file, *pending, version, queue, found);
             file.dropBack();
         }
         pending = nullptr;
@@ -145,8 +145,9 @@ bool WriteFolder(CRiffFile& file, CTexFolder& folder) {
     return true;
 }
 
-void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion, const FaceFound& found) {
-    SFolderReader{file, folder, archiveVersion, found}.run();
+void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion, CVector<SResource>& queue,
+                const FaceFound& found) {
+    SFolderReader{file, folder, archiveVersion, queue, found}.run();
 }
 
 namespace {

@@ -20,15 +20,16 @@
 
 #include "model/folder.h"
 #include "io/riff_handler.h"
+#include "io/load_queue.h"
 
 constexpr uint32_t CurrentArchiveVersion = 259;
 constexpr uint32_t FirstUnsupportedArchiveVersion = 260;
 // Up to this version faces are in the older 3-byte-header format.
 constexpr uint32_t LastOlderFaceFormatVersion = 258;
 
-// Appends the folder content of `folder` to the entered list of `file`. Faces without a packed
-// record are packed first with the current compression setting. False when a chunk could not be
-// written or a face could not be packed.
+// Appends the folder content of `folder` to the entered list of `file`. Every face must have its
+// packed record (the saver packs the others first). False when a chunk could not be written or a
+// face has no record.
 bool WriteFolder(CRiffFile& file, CTexFolder& folder);
 
 // Told of each face the walk queues, as it is queued: the load-queue index of its texture, the
@@ -36,10 +37,11 @@ bool WriteFolder(CRiffFile& file, CTexFolder& folder);
 // the rest of the tree is still being read.
 using FaceFound = std::function<void(uint32_t entry, uint32_t face, uint32_t offset, uint32_t size)>;
 
-// Reads the entered list of `file` into `folder` (recursing into sublists) and appends one load
-// queue entry per texture, calling `found` (when given) for each face queued. Never fails as a
+// Reads the entered list of `file` into `folder` (recursing into sublists) and appends one entry
+// per texture to the load queue `queue`, calling `found` (when given) for each face queued. Never fails as a
 // whole: unknown chunks are skipped.
-void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion, const FaceFound& found = {});
+void ReadFolder(CRiffFile& file, CTexFolder& folder, uint32_t archiveVersion, CVector<SResource>& queue,
+                const FaceFound& found = {});
 
 // The exact length of the file that writing `root` with `contentText` gives, counting faces
 // without a packed record as unknown (they are packed before the count is taken by the saver).

@@ -30,6 +30,7 @@ struct SLostFace {
     int failure = 0;
 };
 
+// The load of one document (a member of it).
 struct SLoadState {
     CVector<SResource> loadQueue;
     uint32_t loadIndex = 0;
@@ -42,5 +43,3 @@ struct SLoadState {
     std::vector<SLostFace> lostFaces;  // every face dropped by this load, in queue order
     bool importPending = false;
 };
-
-extern SLoadState loadState;

@@ -24,7 +24,7 @@ namespace {
 void Message(const std::string& text) { ShowMessage("message", text); }
 
 // Version 0/1: raw pixels. False (with the message) when refused.
-bool ReadRawTex(const CFile& file, uint8_t version, const std::string& path, SFace& face) {
+bool ReadRawTex(const CFile& file, uint8_t version, const std::string& path, SFace& face, CompressionMode mode) {
     uint8_t dims[8];
     if (!file.read(1, dims, 8)) return false;
     const uint32_t w = GetU32le(dims), h = GetU32le(dims + 4);
@@ -46,7 +46,7 @@ bool ReadRawTex(const CFile& file, uint8_t version, const std::string& path, SFa
     }
     face.image->allocate(w, h, channels);
     if (!file.read(9, face.image->data, uint32_t(raw))) return false;
-    return PackFace(face);
+    return PackFace(face, mode);
 }
 
 // Version 2: one packed record. False (with the message) when refused.
@@ -57,6 +57,7 @@ bool ReadPackedTex(const CFile& file, const std::string& path, SFace& face) {
         return false;
     }
     const uint32_t recordSize = length - 1;
+    uint8_t* const packBuffer = RecordScratch();
     if (!file.read(1, packBuffer, recordSize)) return false;
     if (!RecordCrcMatches(packBuffer, recordSize)) {
         Message("crc failed: " + path);
@@ -131,7 +132,7 @@ bool LooksLikeTexFile(const std::string& path) {
            RecordCrcMatches(record.data(), uint32_t(record.size()));
 }
 
-CTexture* ReadTexFile(const std::string& path, CTexFolder& folder) {
+CTexture* ReadTexFile(const std::string& path, CTexFolder& folder, CompressionMode mode) {
     CFile file;
     if (!file.open(path) || file.size() <= 8) return nullptr;
     const auto name = FirstFreeName(TextureNameFromPath(path),
@@ -148,7 +149,7 @@ CTexture* ReadTexFile(const std::string& path, CTexFolder& folder) {
     file.read(0, &version, 1);
     bool ok = false;
     if (version == 0 || version == 1)
-        ok = ReadRawTex(file, version, path, face);
+        ok = ReadRawTex(file, version, path, face, mode);
     else if (version == 2)
         ok = ReadPackedTex(file, path, face);
     else

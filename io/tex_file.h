@@ -10,12 +10,13 @@
 
 #include "io/export_plan.h"
 #include "model/folder.h"
+#include "codec/face_pack.h"
 
 // Reads one texture file into a new one-face texture of `folder`, named after the file (first 8
 // characters without the last extension, advanced with NextName while taken). Refusals go to the
 // message sink (caption "message"); a missing or short (8 bytes or less) file is skipped
-// silently. Returns the new texture, or null.
-CTexture* ReadTexFile(const std::string& path, CTexFolder& folder);
+// silently. Versions 0 and 1 are packed with `mode`. Returns the new texture, or null.
+CTexture* ReadTexFile(const std::string& path, CTexFolder& folder, CompressionMode mode);
 
 // Whether the file at `path` holds a texture file that ReadTexFile would take: version 0 or 1
 // with power-of-two sides and all its pixels, or version 2 with a record whose CRC matches.

@@ -1,7 +1,5 @@
 #include "model/folder.h"
 
-CTexFolder rootFolder;
-
 void CTexFolder::clear() {
     while (textures.count()) textures.removeAt(textures.count() - 1);
     textures.clear();

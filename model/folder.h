@@ -31,9 +31,6 @@ public:
     void pruneEmpty();
 };
 
-// The open archive's top level; its name stays empty.
-extern CTexFolder rootFolder;
-
 // What a visit of WalkFolders asks of the walk next.
 enum class WalkStep { Continue, SkipSubfolders, Stop };
 

@@ -1,6 +1,7 @@
 #include "pictures/picture_import.h"
 
 #include <memory>
+#include <optional>
 
 #include "codec/face_pack.h"
 #include "pictures/bmp_status.h"
@@ -53,7 +54,7 @@ std::string PictureExceptionText(const CException& e) {
 namespace {
 
 CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                            const std::string& name, CTexFolder& folder, bool pack,
+                            const std::string& name, CTexFolder& folder, std::optional<CompressionMode> pack,
                             std::vector<std::unique_ptr<CImage>> further) {
     std::unique_ptr<CImage> primary(picture);
     resample(*primary, width, height);
@@ -76,7 +77,7 @@ CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t w
         faces.push_back(texture->appendFace(next.release()));
     }
     for (SFace* face : faces)
-        if (!(pack ? PackFace(*face) : Packable(face->image))) {
+        if (!(pack ? PackFace(*face, *pack) : Packable(face->image))) {
             Message("The picture is too large for a texture (more than 16 MiB of pixels):\n" + path);
             return nullptr;
         }
@@ -91,14 +92,14 @@ CTexture* ImportPictureFace(CImage* picture, const std::string& path, uint32_t w
 }  // namespace
 
 CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                        const std::string& name, CTexFolder& folder) {
-    return ImportPictureFace(picture, path, width, height, name, folder, true, {});
+                        const std::string& name, CTexFolder& folder, CompressionMode mode) {
+    return ImportPictureFace(picture, path, width, height, name, folder, mode, {});
 }
 
 CTexture* ImportPictureUnpacked(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
                                 const std::string& name, CTexFolder& folder,
                                 std::vector<std::unique_ptr<CImage>> further) {
-    return ImportPictureFace(picture, path, width, height, name, folder, false, std::move(further));
+    return ImportPictureFace(picture, path, width, height, name, folder, std::nullopt, std::move(further));
 }
 
 std::string ExportCompanionPath(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "list/exception.h"
+#include "codec/face_pack.h"
 #include "model/folder.h"
 #include "model/image.h"
 
@@ -34,11 +35,10 @@ std::string PictureExceptionText(const CException& e);
 // Brings `picture` (owned from now on) to width x height, takes the alpha companion beside
 // `path` when there is one (resampled to the same size; an unreadable companion gives the
 // message "Secondary File could not be loaded (...)" and the picture stays without alpha), and
-// stores it as the only face of the new texture `name` in `folder`, packed with the current
-// compression setting. `name` must be free. Null (the picture destroyed) when the face is too
+// stores it as the only face of the new texture `name` in `folder`, packed with `mode`. `name` must be free. Null (the picture destroyed) when the face is too
 // large to pack (more than 16 MiB of pixels), after a message.
 CTexture* ImportPicture(CImage* picture, const std::string& path, uint32_t width, uint32_t height,
-                        const std::string& name, CTexFolder& folder);
+                        const std::string& name, CTexFolder& folder, CompressionMode mode);
 // The same without packing: the face is left without a record for the caller to pack together
 // with others (PackFaces packs them on every core). Faces PackFace would refuse are refused
 // here all the same, with the same message, so packing them later cannot fail for their shape.

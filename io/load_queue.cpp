@@ -1,3 +1,0 @@
-#include "io/load_queue.h"
-
-SLoadState loadState;

@@ -34,7 +34,8 @@ std::string FreeName(const std::string& name, CTexFolder& folder, bool rename) {
 }  // namespace
 
 void AddCubeMap(const std::string& archive, const std::vector<std::string>& files, const SCubeAddOptions& options,
-                SPlqOutput& io) {
+                SPlqRun& io) {
+    CDocument& document = io.document;
     if (files.size() != 1 && files.size() != 6)
         throw PlqError("--cube takes one picture (a cross or a strip) or six named by their directions, not " +
                        std::to_string(files.size()));
@@ -50,18 +51,18 @@ void AddCubeMap(const std::string& archive, const std::vector<std::string>& file
     if (side == 0) side = ProposedCubeSide(faces[0]->width);
 
     OpenArchive(archive, io);
-    CTexFolder& folder = FolderAt(options.folder, true);
+    CTexFolder& folder = FolderAt(document, options.folder, true);
     const std::string name = FreeName(CubeName(files, options), folder, options.rename);
     CTexture* t = ImportCubeUnpacked(faces, side, name, folder, reason);
     if (!t) throw PlqError("not added: " + reason + " (nothing was saved)");
     std::vector<SFace*> unpacked;
     for (uint32_t i = 0; i < t->faceCount; ++i) unpacked.push_back(&t->faces[i]);
-    for (bool packed : PackFaces(unpacked))
+    for (bool packed : PackFaces(unpacked, document.compressionMode))
         if (!packed) throw PlqError("a face could not be packed (nothing was saved)");
     SImported imported;
     imported.textures.push_back({&folder, t});
-    RecordImport(ImportDescription(imported.textures), imported);
-    SaveArchiveOrThrow();
-    io.out << (files.size() == 1 ? files[0] : files[0] + " ...") << " -> " << Latin1ToUtf8(TexturePath(rootFolder, *t))
+    RecordImport(document, ImportDescription(imported.textures), imported);
+    SaveArchiveOrThrow(document);
+    io.out << (files.size() == 1 ? files[0] : files[0] + " ...") << " -> " << Latin1ToUtf8(TexturePath(document.rootFolder, *t))
            << " (cube map, 6 faces of " << side << " x " << side << ")\n";
 }

@@ -14,4 +14,4 @@ struct SCubeAddOptions {
 };
 
 void AddCubeMap(const std::string& archive, const std::vector<std::string>& files, const SCubeAddOptions& options,
-                SPlqOutput& io);
+                SPlqRun& io);

@@ -7,6 +7,7 @@
 
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "document/document.h"
 #include "codec/face_pack_pool.h"
 #include "document/operations.h"
 #include "io/tex_file.h"
@@ -61,9 +62,9 @@ STexturePath SplitTexturePath(const std::string& typed) {
 
 // The one face of `file` (a picture, or else a texture file), outside the archive. Pictures
 // leave their face unpacked.
-SFace ReadFace(const std::string& file, const std::string& size) {
+SFace ReadFace(const std::string& file, const std::string& size, CompressionMode mode) {
     CTexFolder scratch;  // holds the file's texture until its face is taken out
-    CTexture* t = IsPictureFileName(file) ? ImportPictureAs(file, "face", scratch, size) : ReadTexFile(file, scratch);
+    CTexture* t = IsPictureFileName(file) ? ImportPictureAs(file, "face", scratch, size) : ReadTexFile(file, scratch, mode);
     if (!t || t->faceCount != 1) throw PlqError("not added: " + file + " (nothing was saved)");
     return t->takeFace(0);
 }
@@ -71,14 +72,15 @@ SFace ReadFace(const std::string& file, const std::string& size) {
 }  // namespace
 
 void AddFacesInto(const std::string& archive, const std::vector<std::string>& files, const std::string& into,
-                  const std::string& size, SPlqOutput& io) {
+                  const std::string& size, SPlqRun& io) {
+    CDocument& document = io.document;
     std::error_code ec;
     for (const std::string& file : files)
         if (fs::is_directory(file, ec)) throw PlqError("--into takes pictures and texture files, not the directory " + file);
     const STexturePath target = SplitTexturePath(into);
     OpenArchive(archive, io);
     // The bound is checked before anything is read or made.
-    const CTexFolder* existingFolder = FindFolder(Utf8ToLatin1(target.folder));
+    const CTexFolder* existingFolder = FindFolder(document, Utf8ToLatin1(target.folder));
     const CTexture* existing = existingFolder ? existingFolder->textures.find(target.name) : nullptr;
     const uint64_t had = existing ? existing->faceCount : 0;
     if (had + files.size() > CTexture::MaxFaces)
@@ -91,19 +93,19 @@ void AddFacesInto(const std::string& archive, const std::vector<std::string>& fi
     CProgress progress(io.err, io.showProgress(), files.size());
     for (const std::string& file : files) {
         progress.step(file);
-        gathered.insertFace(gathered.faceCount, ReadFace(file, size));
+        gathered.insertFace(gathered.faceCount, ReadFace(file, size, document.compressionMode));
         SFace& face = gathered.faces[gathered.faceCount - 1u];
         if (!face.packed) unpacked.push_back(&face);
     }
     progress.finish();
     // The pictures' faces are packed together, on every core.
-    for (bool packed : PackFaces(unpacked))
+    for (bool packed : PackFaces(unpacked, document.compressionMode))
         if (!packed) throw PlqError("a picture could not be packed (nothing was saved)");
 
-    CTexFolder& folder = FolderAt(target.folder, true);
-    const CTexture* t = AppendFaces(folder, target.name, gathered);
+    CTexFolder& folder = FolderAt(document, target.folder, true);
+    const CTexture* t = AppendFaces(document, folder, target.name, gathered);
     if (!t) throw PlqError("cannot add the faces to " + into + " (nothing was saved)");
-    SaveArchiveOrThrow();
-    const std::string path = Latin1ToUtf8(TexturePath(rootFolder, *t));
+    SaveArchiveOrThrow(document);
+    const std::string path = Latin1ToUtf8(TexturePath(document.rootFolder, *t));
     for (size_t i = 0; i < files.size(); ++i) io.out << files[i] << " -> " << path << ":" << had + i << "\n";
 }

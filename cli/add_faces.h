@@ -21,4 +21,4 @@ CTexture* ImportPictureAs(const std::string& file, const std::string& name, CTex
 // the texture at the typed path `into` (folders and name, "/"-joined), which is made when
 // missing, in one step of the operations; the archive is saved only when every file was taken.
 void AddFacesInto(const std::string& archive, const std::vector<std::string>& files, const std::string& into,
-                  const std::string& size, SPlqOutput& io);
+                  const std::string& size, SPlqRun& io);

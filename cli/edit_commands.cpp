@@ -30,10 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void New(const std::string& archive, bool force) {
+void New(CDocument& document, const std::string& archive, bool force) {
     if (!force && fs::exists(archive)) throw PlqError(archive + " exists already (use --force to replace it)");
-    NewArchive(archive);
-    SaveArchiveOrThrow();
+    NewArchive(document, archive);
+    SaveArchiveOrThrow(document);
 }
 
 struct SAddOptions {
@@ -55,7 +55,8 @@ std::string FolderNameOf(const std::string& directoryName) { return CutName(File
 // The files of one FILE argument. A directory gives every picture and texture file below it, in
 // folders mirroring its subdirectories; what it holds besides is skipped with a line on stderr.
 // A file named by itself is a picture by its extension and a texture file otherwise.
-void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SAddJob>& jobs, SPlqOutput& io) {
+void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SAddJob>& jobs, SPlqRun& io) {
+    CDocument& document = io.document;
     std::error_code ec;
     if (!fs::is_directory(argument, ec)) {
         jobs.push_back({argument, &target, IsPictureFileName(argument)});
@@ -71,7 +72,7 @@ void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SA
         for (const std::string& directory : file.folders) {
             const std::string name = FolderNameOf(directory);
             CTexFolder* sub = folder->find(name);
-            folder = sub ? sub : CreateFolderNamed(*folder, name);
+            folder = sub ? sub : CreateFolderNamed(document, *folder, name);
         }
         jobs.push_back({file.path, folder, file.picture});
     }
@@ -100,12 +101,13 @@ CTexture* AddPicture(const std::string& file, CTexFolder& folder, const SAddOpti
 // Imports texture files, pictures and directories of them; the archive is saved only when every
 // file was taken.
 void Add(const std::string& archive, const std::vector<std::string>& arguments, const SAddOptions& options,
-         SPlqOutput& io) {
+         SPlqRun& io) {
+    CDocument& document = io.document;
     std::error_code ec;
     if (!options.name.empty() && (arguments.size() != 1 || fs::is_directory(arguments[0], ec)))
         throw PlqError("--name needs exactly one file");
     OpenArchive(archive, io);
-    CTexFolder& target = FolderAt(options.folder, true);
+    CTexFolder& target = FolderAt(document, options.folder, true);
     std::vector<SAddJob> jobs;
     for (const std::string& argument : arguments) CollectJobs(argument, target, jobs, io);
 
@@ -122,18 +124,18 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
             t = AddPicture(job.file, *job.folder, options);
             pictureFaces.push_back(&t->faces[0]);
         } else {
-            t = ReadTexFile(job.file, *job.folder);
+            t = ReadTexFile(job.file, *job.folder, document.compressionMode);
             if (!t) throw PlqError("not added: " + job.file + " (nothing was saved)");
         }
         imported.textures.push_back({job.folder, t});
-        added.push_back(job.file + " -> " + Latin1ToUtf8(TexturePath(rootFolder, *t)));
+        added.push_back(job.file + " -> " + Latin1ToUtf8(TexturePath(document.rootFolder, *t)));
     }
     progress.finish();
-    const std::vector<bool> packed = PackFaces(pictureFaces);
+    const std::vector<bool> packed = PackFaces(pictureFaces, document.compressionMode);
     if (std::find(packed.begin(), packed.end(), false) != packed.end())
         throw PlqError("a picture could not be packed (nothing was saved)");
-    RecordImport(ImportDescription(imported.textures), imported);
-    SaveArchiveOrThrow();
+    RecordImport(document, ImportDescription(imported.textures), imported);
+    SaveArchiveOrThrow(document);
     for (const std::string& line : added) io.out << line << "\n";
 }
 
@@ -156,14 +158,15 @@ void CollectFaces(CTexFolder& start, std::vector<SRepackItem>& items) {
 
 // The faces are gathered first and packed together on every core; a face named twice is packed
 // once.
-void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqOutput& io) {
+void Repack(const std::string& archive, const std::vector<std::string>& paths, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
     std::vector<SRepackItem> items;
-    if (paths.empty()) CollectFaces(rootFolder, items);
+    if (paths.empty()) CollectFaces(document.rootFolder, items);
     std::set<const SFace*> named;
     for (const std::string& argument : paths) {
         const SFacePath fp = ParseFacePath(argument);
-        CTexture& t = *RequireTexture(fp.path).texture;
+        CTexture& t = *RequireTexture(document, fp.path).texture;
         if (fp.face) RequireFace(t, *fp.face, fp.path);
         for (uint32_t f = 0; f < t.faceCount; ++f)
             if ((!fp.face || *fp.face == f) && named.insert(&t.faces[f]).second) items.push_back({&t.faces[f], argument, &t});
@@ -174,16 +177,17 @@ void Repack(const std::string& archive, const std::vector<std::string>& paths, S
         faces.push_back(item.face);
         if (std::find(textures.begin(), textures.end(), item.texture) == textures.end()) textures.push_back(item.texture);
     }
-    ChangeFaces("Recompress", textures, [&] {
-        const std::vector<bool> packed = PackFaces(faces);
+    ChangeFaces(document, "Recompress", textures, [&] {
+        const std::vector<bool> packed = PackFaces(faces, document.compressionMode);
         for (size_t i = 0; i < packed.size(); ++i)
             if (!packed[i]) throw PlqError("cannot pack " + items[i].label);
     });
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 void Content(const std::string& archive, const std::optional<std::string>& text, const std::optional<std::string>& file,
-             SPlqOutput& io) {
+             SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
     if (!text && !file) {
         // Shown as UTF-8 when it is, otherwise as Latin-1.
@@ -193,91 +197,95 @@ void Content(const std::string& archive, const std::optional<std::string>& text,
         return;
     }
     if (text) {
-        SetContentText(*text);
+        SetContentText(document, *text);
     } else {
         std::ifstream in(*file, std::ios::binary);
         if (!in) throw PlqError("cannot read " + *file);
-        SetContentText(std::string(std::istreambuf_iterator<char>(in), {}));
+        SetContentText(document, std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
-void Mkdir(const std::string& archive, const std::string& path, SPlqOutput& io) {
+void Mkdir(const std::string& archive, const std::string& path, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
     const std::string stored = Utf8ToLatin1(path);
-    if (FindFolder(stored) && !stored.empty()) throw PlqError("folder " + path + " exists already");
-    FolderAt(path, true);
-    SaveArchiveOrThrow();
+    if (FindFolder(document, stored) && !stored.empty()) throw PlqError("folder " + path + " exists already");
+    FolderAt(document, path, true);
+    SaveArchiveOrThrow(document);
 }
 
 // A path that names a folder: with a trailing "/", or when no texture has that path.
-bool NamesFolder(const std::string& path) {
-    return !path.empty() && (path.back() == '/' || !FindTexture(path).texture);
+bool NamesFolder(CDocument& document, const std::string& path) {
+    return !path.empty() && (path.back() == '/' || !FindTexture(document, path).texture);
 }
 
-CTexFolder* ParentOf(CTexFolder& folder) { return rootFolder.findParentOf(&folder); }
+CTexFolder* ParentOf(CDocument& document, CTexFolder& folder) { return document.rootFolder.findParentOf(&folder); }
 
-void Rm(const std::string& archive, const std::string& argument, SPlqOutput& io) {
+void Rm(const std::string& archive, const std::string& argument, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
     const SFacePath fp = ParseFacePath(argument);
-    if (!fp.face && NamesFolder(fp.path)) {
-        CTexFolder* folder = FindFolder(fp.path);
-        CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
+    if (!fp.face && NamesFolder(document, fp.path)) {
+        CTexFolder* folder = FindFolder(document, fp.path);
+        CTexFolder* parent = folder ? ParentOf(document, *folder) : nullptr;
         if (!parent) throw PlqError("no folder or texture " + argument);
-        DeleteFolder(*parent, *folder);
+        DeleteFolder(document, *parent, *folder);
     } else {
-        STextureRef ref = RequireTexture(fp.path);
+        STextureRef ref = RequireTexture(document, fp.path);
         if (fp.face) {
             RequireFace(*ref.texture, *fp.face, fp.path);
-            DeleteFace(*ref.texture, *fp.face);
+            DeleteFace(document, *ref.texture, *fp.face);
         } else {
-            DeleteTexture(*ref.folder, *ref.texture);
+            DeleteTexture(document, *ref.folder, *ref.texture);
         }
     }
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 // Gives `name` the editor's next candidates while `taken`; throws when they run out.
-void Mv(const std::string& archive, const std::string& path, const std::string& folderPath, SPlqOutput& io) {
+void Mv(const std::string& archive, const std::string& path, const std::string& folderPath, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
-    CTexFolder& target = FolderAt(folderPath, false);
+    CTexFolder& target = FolderAt(document, folderPath, false);
     const std::string stored = Utf8ToLatin1(path);
-    if (NamesFolder(stored)) {
-        CTexFolder* folder = FindFolder(stored);
-        CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
+    if (NamesFolder(document, stored)) {
+        CTexFolder* folder = FindFolder(document, stored);
+        CTexFolder* parent = folder ? ParentOf(document, *folder) : nullptr;
         if (!parent) throw PlqError("no folder or texture " + path);
-        for (CTexFolder* f = &target; f; f = ParentOf(*f))
+        for (CTexFolder* f = &target; f; f = ParentOf(document, *f))
             if (f == folder) throw PlqError("cannot move a folder into itself");
         if (parent == &target) return;
-        if (!MoveFolder(*parent, folder, target)) throw PlqError("no free name for " + Latin1ToUtf8(folder->name));
+        if (!MoveFolder(document, *parent, folder, target)) throw PlqError("no free name for " + Latin1ToUtf8(folder->name));
     } else {
-        STextureRef ref = RequireTexture(stored);
+        STextureRef ref = RequireTexture(document, stored);
         if (ref.folder == &target) return;
-        if (!MoveTexture(*ref.folder, ref.texture, target))
+        if (!MoveTexture(document, *ref.folder, ref.texture, target))
             throw PlqError("no free name for " + Latin1ToUtf8(ref.texture->name));
     }
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 // The editor's rename: "\" removed, the first 8 characters, at least 3, no clash in the folder.
 // plq takes the tree's rule: at least MinTypedNameLength characters.
 
-void Rename(const std::string& archive, const std::string& path, const std::string& typed, SPlqOutput& io) {
+void Rename(const std::string& archive, const std::string& path, const std::string& typed, SPlqRun& io) {
+    CDocument& document = io.document;
     const std::string name = Utf8ToLatin1(typed);
     RequireAddressable(name, typed);
     OpenArchive(archive, io);
     const std::string stored = Utf8ToLatin1(path);
     SRenameResult result;
     const char* kind = "texture";
-    if (NamesFolder(stored)) {
-        CTexFolder* folder = FindFolder(stored);
-        CTexFolder* parent = folder ? ParentOf(*folder) : nullptr;
+    if (NamesFolder(document, stored)) {
+        CTexFolder* folder = FindFolder(document, stored);
+        CTexFolder* parent = folder ? ParentOf(document, *folder) : nullptr;
         if (!parent) throw PlqError("no folder or texture " + path);
-        result = RenameFolder(*parent, *folder, name, MinTypedNameLength);
+        result = RenameFolder(document, *parent, *folder, name, MinTypedNameLength);
         kind = "folder";
     } else {
-        STextureRef ref = RequireTexture(stored);
-        result = RenameTexture(*ref.folder, *ref.texture, name, MinTypedNameLength);
+        STextureRef ref = RequireTexture(document, stored);
+        result = RenameTexture(document, *ref.folder, *ref.texture, name, MinTypedNameLength);
     }
     switch (result.outcome) {
     case RenameOutcome::TooShort: throw PlqError("new names have at least " + std::to_string(MinTypedNameLength) + " characters");
@@ -286,12 +294,12 @@ void Rename(const std::string& archive, const std::string& path, const std::stri
         throw PlqError(std::string("the folder already holds a ") + kind + " named " + Latin1ToUtf8(TypedName(name)));
     case RenameOutcome::Renamed: break;
     }
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 }  // namespace
 
-void AddEditCommands(CLI::App& app, SPlqOutput& io) {
+void AddEditCommands(CLI::App& app, SPlqRun& io) {
     struct SOptions {
         std::string archive, path, target, name;
         SAddOptions add;
@@ -303,9 +311,9 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     auto o = std::make_shared<SOptions>();
     auto archiveArg = [o](CLI::App* c) { c->add_option("ARCHIVE", o->archive, "the archive")->required(); };
     auto modeOption = [o](CLI::App* c) { AddModeOption(c, o->mode); };
-    auto withMode = [o](auto body) {
-        return [o, body] {
-            ApplyMode(o->mode);
+    auto withMode = [o, &io](auto body) {
+        return [o, body, &io] {
+            ApplyMode(io.document, o->mode);
             body();
         };
     };
@@ -313,7 +321,7 @@ void AddEditCommands(CLI::App& app, SPlqOutput& io) {
     CLI::App* c = app.add_subcommand("new", "Create an empty archive");
     archiveArg(c);
     c->add_flag("--force", o->force, "replace an existing file");
-    c->callback([o] { New(o->archive, o->force); });
+    c->callback([o, &io] { New(io.document, o->archive, o->force); });
 
     c = app.add_subcommand("add", "Add texture files (.tex), pictures (bmp, jpg, jpeg, png, tga, dds, webp) and directories of them as "
                                   "new textures, or with --into files as faces of one texture");

@@ -14,6 +14,7 @@
 #include "model/latin1.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "document/document.h"
 #include "document/operations.h"
 #include "codec/face_pack.h"
 #include "imaging/blend.h"
@@ -55,9 +56,9 @@ struct STarget {
 };
 
 // Like the editor, the commands need a texture with at least one face.
-STarget Resolve(const std::string& argument) {
+STarget Resolve(CDocument& document, const std::string& argument) {
     const SFacePath fp = ParseFacePath(argument);
-    const STextureRef ref = RequireTexture(fp.path);
+    const STextureRef ref = RequireTexture(document, fp.path);
     STarget target{ref.folder, ref.texture, fp.face, Latin1ToUtf8(fp.path)};
     if (fp.face) RequireFace(*ref.texture, *fp.face, fp.path);
     if (!ref.texture->faceCount) throw PlqError("texture " + target.path + " has no faces");
@@ -76,31 +77,34 @@ void RequireRoom(const STarget& target) {
 }
 
 // Prints the faces `first` to the last of `t`, the ones a command appended.
-void PrintNewFaces(const CTexture& t, uint32_t first, SPlqOutput& io) {
-    const std::string path = Latin1ToUtf8(TexturePath(rootFolder, t));
+void PrintNewFaces(const CTexture& t, uint32_t first, SPlqRun& io) {
+    CDocument& document = io.document;
+    const std::string path = Latin1ToUtf8(TexturePath(document.rootFolder, t));
     for (uint32_t f = first; f < t.faceCount; ++f) io.out << path << ":" << f << "\n";
 }
 
-void Rotate(const std::string& archive, const std::string& argument, bool clockwise, SPlqOutput& io) {
+void Rotate(const std::string& archive, const std::string& argument, bool clockwise, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
-    const STarget target = Resolve(argument);
+    const STarget target = Resolve(document, argument);
     CTexture& t = *target.texture;
-    ChangeFaces(clockwise ? "Rotate Clockwise" : "Rotate Anti-Clockwise", t, [&] {
+    ChangeFaces(document, clockwise ? "Rotate Clockwise" : "Rotate Anti-Clockwise", t, [&] {
         // A whole texture turns every face first and packs them together, on every core.
         const bool turned =
-            target.face ? rotateFace(t, *target.face, clockwise) : rotateTextureFaces(t, clockwise) == t.faceCount;
+            target.face ? rotateFace(t, *target.face, clockwise, document.compressionMode) : rotateTextureFaces(t, clockwise, document.compressionMode) == t.faceCount;
         if (!turned) throw PlqError("cannot rotate " + (target.face ? target.faceLabel(*target.face) : target.path));
         for (uint32_t f : target.faces()) RequirePacked(t.faces[f], target.faceLabel(f));
     });
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 // A face with fewer than three channels has no colours to exchange. Naming such a face is a
 // refusal; in a whole texture it is skipped with a warning, as the editor skips it, and only a
 // texture with no colour face at all is refused.
-void Swap(const std::string& archive, const std::string& argument, const std::string& pair, SPlqOutput& io) {
+void Swap(const std::string& archive, const std::string& argument, const std::string& pair, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
-    const STarget target = Resolve(argument);
+    const STarget target = Resolve(document, argument);
     // Plain names rather than a structured binding: the lambda below captures them.
     const uint32_t a = SwapPairs.at(pair).first, b = SwapPairs.at(pair).second;
     std::vector<uint32_t> skipped, colourFaces;
@@ -119,16 +123,16 @@ void Swap(const std::string& archive, const std::string& argument, const std::st
     if (colourFaces.empty()) throw PlqError("no face of " + target.path + " has 3 or 4 channels; nothing to swap");
     // A whole texture swaps every colour face first and packs those that need it together.
     CTexture& t = *target.texture;
-    ChangeFaces("Swap " + pair, t, [&] {
-        const bool swapped = target.face ? swapFaceChannels(t, *target.face, a, b)
-                                         : swapTextureChannels(t, a, b) == colourFaces.size();
+    ChangeFaces(document, "Swap " + pair, t, [&] {
+        const bool swapped = target.face ? swapFaceChannels(t, *target.face, a, b, document.compressionMode)
+                                         : swapTextureChannels(t, a, b, document.compressionMode) == colourFaces.size();
         if (!swapped)
             throw PlqError("cannot swap the channels of " + (target.face ? target.faceLabel(*target.face) : target.path));
         for (uint32_t f : colourFaces) RequirePacked(t.faces[f], target.faceLabel(f));
     });
     for (uint32_t f : skipped)
         io.err << "plq: " << target.faceLabel(f) << ": skipped, it has fewer than 3 channels\n";
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 // The resize window offers the exponents 6 to 10.
@@ -144,18 +148,19 @@ const CLI::Validator FaceSide(
 
 // As the editor's resize: one face; a texture without ":FACE" only when it has exactly one face.
 void Resize(const std::string& archive, const std::string& argument, uint32_t width, uint32_t height,
-            SPlqOutput& io) {
+            SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
-    const STarget target = Resolve(argument);
+    const STarget target = Resolve(document, argument);
     if (!target.face && target.texture->faceCount != 1)
         throw PlqError("texture " + target.path + " has " + std::to_string(target.texture->faceCount) +
                        " faces; name the one to resize as " + target.path + ":FACE");
     const uint32_t f = target.face.value_or(0);
-    ChangeFaces("Resize", *target.texture, [&] {
-        if (!resizeFace(*target.texture, f, width, height)) throw PlqError("cannot resize " + target.faceLabel(f));
+    ChangeFaces(document, "Resize", *target.texture, [&] {
+        if (!resizeFace(*target.texture, f, width, height, document.compressionMode)) throw PlqError("cannot resize " + target.faceLabel(f));
         RequirePacked(target.texture->faces[f], target.faceLabel(f));
     });
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
 }
 
 struct SMapOptions {
@@ -238,9 +243,10 @@ void CheckMapSources(const STarget& target, const SNormalMapParameters& p) {
 // Results are stored as the editor's OK stores them: new faces of the same texture for one face,
 // a new texture beside the source (named by the editor's rule) for a whole texture.
 void DeriveMaps(const std::string& archive, const std::string& argument, const SMapOptions& o, bool normalMode,
-                SPlqOutput& io) {
+                SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
-    const STarget target = Resolve(argument);
+    const STarget target = Resolve(document, argument);
     const SNormalMapParameters p = MapParameters(o, normalMode, target);
     CheckMapSources(target, p);
     const bool whole = !target.face;
@@ -250,40 +256,41 @@ void DeriveMaps(const std::string& archive, const std::string& argument, const S
     auto output = std::make_unique<SOutput>();
     generateFaces(IsBorderSensitive(*target.texture, o.noCubeSeams), p, *output);
     const uint32_t first = whole ? 0 : target.texture->faceCount;
-    CTexture* stored = StoreDerivedMaps(*target.folder, *target.texture, whole, normalMode, *output);
+    CTexture* stored = StoreDerivedMaps(document, *target.folder, *target.texture, whole, normalMode, *output);
     if (!stored) throw PlqError("no free name for the texture derived from " + target.path);
     for (uint32_t f = first; f < stored->faceCount; ++f)
         RequirePacked(stored->faces[f], Latin1ToUtf8(stored->name) + ":" + std::to_string(f));
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
     PrintNewFaces(*stored, first, io);
 }
 
 // A full texture refuses; a whole texture that fills up on the way keeps what fitted, as the
 // editor does, and says how many faces were left out.
-void Blend(const std::string& archive, const std::string& argument, SPlqOutput& io) {
+void Blend(const std::string& archive, const std::string& argument, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
-    const STarget target = Resolve(argument);
+    const STarget target = Resolve(document, argument);
     RequireRoom(target);
     CTexture& t = *target.texture;
     const uint32_t first = t.faceCount;
-    ChangeFaces("Emulate Blend", t, [&] {
+    ChangeFaces(document, "Emulate Blend", t, [&] {
         if (target.face) {
-            if (!blendFace(t, *target.face)) throw PlqError("cannot blend " + target.faceLabel(*target.face));
+            if (!blendFace(t, *target.face, document.compressionMode)) throw PlqError("cannot blend " + target.faceLabel(*target.face));
         } else {
-            const uint32_t appended = blendAllFaces(t);
+            const uint32_t appended = blendAllFaces(t, document.compressionMode);
             if (appended < first)
                 io.err << "plq: " << target.path << ": " << (first - appended)
                        << " face(s) not blended, the texture reached " << CTexture::MaxFaces << " faces\n";
         }
         for (uint32_t f = first; f < t.faceCount; ++f) RequirePacked(t.faces[f], target.faceLabel(f));
     });
-    SaveArchiveOrThrow();
+    SaveArchiveOrThrow(document);
     PrintNewFaces(t, first, io);
 }
 
 }  // namespace
 
-void AddImageCommands(CLI::App& app, SPlqOutput& io) {
+void AddImageCommands(CLI::App& app, SPlqRun& io) {
     struct SOptions {
         std::string archive, path, direction, pair;
         uint32_t width = 0, height = 0;
@@ -297,9 +304,9 @@ void AddImageCommands(CLI::App& app, SPlqOutput& io) {
         c->add_option("PATH", o->path, pathDescription)->required();
         AddModeOption(c, o->mode);
     };
-    auto withMode = [o](auto body) {
-        return [o, body] {
-            ApplyMode(o->mode);
+    auto withMode = [o, &io](auto body) {
+        return [o, body, &io] {
+            ApplyMode(io.document, o->mode);
             body();
         };
     };

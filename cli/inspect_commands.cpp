@@ -61,23 +61,23 @@ struct SStoredFace {
 // Reads the headers of every queued face straight from the file, without unpacking anything.
 // Older archives (version 258 and below) keep a 3-byte header without CRC: those faces are
 // converted as the editor's load converts them, so ls shows the records a save would write.
-std::unordered_map<const CTexture*, std::vector<SStoredFace>> StoredFaces() {
+std::unordered_map<const CTexture*, std::vector<SStoredFace>> StoredFaces(CDocument& document) {
     std::unordered_map<const CTexture*, std::vector<SStoredFace>> faces;
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        SResource& entry = *loadState.loadQueue.at(i);
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) {
+        SResource& entry = *document.loadState.loadQueue.at(i);
         std::vector<SStoredFace>& list = faces[entry.texture];
         if (document.archiveVersion > LastOlderFaceFormatVersion) {
             for (uint32_t f = 0; f < entry.faceCount; ++f) {
                 SStoredFace face;
                 uint8_t header[FaceHeaderSize];
                 face.size = entry.chunkSize[f];
-                face.readable = face.size >= FaceHeaderSize && uint64_t(entry.chunkOffset[f]) + face.size <= faceFile.size() &&
-                                faceFile.read(entry.chunkOffset[f], header, FaceHeaderSize);
+                face.readable = face.size >= FaceHeaderSize && uint64_t(entry.chunkOffset[f]) + face.size <= document.faceFile.size() &&
+                                document.faceFile.read(entry.chunkOffset[f], header, FaceHeaderSize);
                 if (face.readable) face.header = SFaceHeader::read(header);
                 list.push_back(face);
             }
         } else {
-            UnpackTexture(entry, faceFile, document.archiveVersion);
+            UnpackTexture(entry, document.faceFile, document.archiveVersion, document.loadState);
             CTexture& t = *entry.texture;
             for (uint32_t f = 0; f < t.faceCount; ++f) {
                 list.push_back({SFaceHeader::read(t.faces[f].packed), t.faces[f].packedSize, true});
@@ -170,38 +170,39 @@ void PrintFolderPaths(std::ostream& out, const CTexFolder& start) {
     });
 }
 
-void Ls(const std::string& archive, bool json, bool paths, bool folders, SPlqOutput& io) {
-    ReadArchiveTree(archive);
+void Ls(const std::string& archive, bool json, bool paths, bool folders, SPlqRun& io) {
+    CDocument& document = io.document;
+    ReadArchiveTree(document, archive);
     if (paths || folders) {
-        faceFile.close();
+        document.faceFile.close();
         if (paths)
-            PrintTexturePaths(io.out, rootFolder);
+            PrintTexturePaths(io.out, document.rootFolder);
         else
-            PrintFolderPaths(io.out, rootFolder);
+            PrintFolderPaths(io.out, document.rootFolder);
         return;
     }
-    const auto faces = StoredFaces();
-    faceFile.close();
+    const auto faces = StoredFaces(document);
+    document.faceFile.close();
     if (json) {
         nlohmann::ordered_json j = {{"version", document.archiveVersion},
                             {"content", Latin1ToUtf8(document.contentText)},
-                            {"root", FolderJson(rootFolder, faces)}};
+                            {"root", FolderJson(document.rootFolder, faces)}};
         io.out << j.dump(2) << "\n";
         return;
     }
     io.out << "version " << document.archiveVersion << "\n";
     if (!document.contentText.empty()) io.out << "content: " << DisplayText(document.contentText) << "\n";
-    PrintFolder(io.out, rootFolder, faces, "");
+    PrintFolder(io.out, document.rootFolder, faces, "");
 }
 
 // Older archives convert each face through the shared pack buffer, as the editor's load does:
 // one texture after the other, on this thread.
-std::vector<std::vector<SFaceReport>> VerifyOlderFormat() {
-    const uint32_t textures = loadState.loadQueue.count();
+std::vector<std::vector<SFaceReport>> VerifyOlderFormat(CDocument& document) {
+    const uint32_t textures = document.loadState.loadQueue.count();
     std::vector<std::vector<SFaceReport>> reports(textures);
     for (uint32_t i = 0; i < textures; ++i) {
-        SResource& entry = *loadState.loadQueue.at(i);
-        UnpackTexture(entry, faceFile, document.archiveVersion, &reports[i]);
+        SResource& entry = *document.loadState.loadQueue.at(i);
+        UnpackTexture(entry, document.faceFile, document.archiveVersion, document.loadState, &reports[i]);
         CTexture& t = *entry.texture;
         while (t.faceCount) t.removeFace(uint8_t(t.faceCount - 1));
     }
@@ -273,7 +274,7 @@ void CheckFace(CFaceChecker& checker, const CFile& file, CFaceCheckQueue::SJob& 
 
 // Reads the archive's tree and checks every face: current-format faces as described above, older
 // ones after the walk (VerifyOlderFormat). Reports by queue entry, faces in order.
-std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive, std::string& damage) {
+std::vector<std::vector<SFaceReport>> ReadAndCheck(CDocument& document, const std::string& archive, std::string& damage) {
     CFaceCheckQueue queue;
     CFile file;  // the checkers' own handle: the walk keeps the other one busy
     const FaceFound found = [&](uint32_t entry, uint32_t face, uint32_t offset, uint32_t size) {
@@ -286,7 +287,7 @@ std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive, s
     RunWorkers(workers, [&](uint32_t w) {
         if (w == 0) {
             try {
-                ReadArchiveTree(archive, found, &damage);
+                ReadArchiveTree(document, archive, found, &damage);
             } catch (...) {
                 queue.close();
                 throw;
@@ -295,20 +296,21 @@ std::vector<std::vector<SFaceReport>> ReadAndCheck(const std::string& archive, s
         }
         while (CFaceCheckQueue::SJob* job = queue.take()) CheckFace(checkers[w], file, *job);
     });
-    if (document.archiveVersion <= LastOlderFaceFormatVersion) return VerifyOlderFormat();
+    if (document.archiveVersion <= LastOlderFaceFormatVersion) return VerifyOlderFormat(document);
 
-    std::vector<std::vector<SFaceReport>> reports(loadState.loadQueue.count());
-    for (uint32_t i = 0; i < reports.size(); ++i) reports[i].resize(loadState.loadQueue.at(i)->faceCount);
+    std::vector<std::vector<SFaceReport>> reports(document.loadState.loadQueue.count());
+    for (uint32_t i = 0; i < reports.size(); ++i) reports[i].resize(document.loadState.loadQueue.at(i)->faceCount);
     for (const CFaceCheckQueue::SJob& job : queue.jobs()) reports[job.texture][job.face] = job.report;
     return reports;
 }
 
-void Verify(const std::string& archive, SPlqOutput& io) {
+void Verify(const std::string& archive, SPlqRun& io) {
+    CDocument& document = io.document;
     std::string damage;
-    const std::vector<std::vector<SFaceReport>> reports = ReadAndCheck(archive, damage);
+    const std::vector<std::vector<SFaceReport>> reports = ReadAndCheck(document, archive, damage);
     if (!damage.empty()) io.err << "plq: " << archive << ": " << damage << "\n";
-    const uint32_t textures = loadState.loadQueue.count();
-    faceFile.close();
+    const uint32_t textures = document.loadState.loadQueue.count();
+    document.faceFile.close();
 
     uint32_t good = 0, bad = 0;
     for (uint32_t i = 0; i < textures; ++i) {
@@ -318,7 +320,7 @@ void Verify(const std::string& archive, SPlqOutput& io) {
                 continue;
             }
             ++bad;
-            io.out << Latin1ToUtf8(TexturePath(rootFolder, *loadState.loadQueue.at(i)->texture)) << ":" << r.chunkIndex
+            io.out << Latin1ToUtf8(TexturePath(document.rootFolder, *document.loadState.loadQueue.at(i)->texture)) << ":" << r.chunkIndex
                    << ": " << FaceFailureText(r.failure) << (r.detail.empty() ? "" : " (" + r.detail + ")") << "\n";
         }
     }
@@ -382,7 +384,7 @@ std::string RelativeStem(const fs::path& dir, const std::string& outDir, const s
 
 // The names the files of an extract get: taken names within the extract are given the next free
 // ending (said on stderr); files already there are replaced only with --force.
-SExportPlan PlanExtract(const std::string& outDir, const std::vector<SExportItem>& items, bool force, SPlqOutput& io) {
+SExportPlan PlanExtract(const std::string& outDir, const std::vector<SExportItem>& items, bool force, SPlqRun& io) {
     const SExportPlan plan = PlanExport(outDir, items, ExistingFiles::Replace);
     if (!force && !plan.existing.empty())
         throw PlqError(ExistingFilesText(plan) + " Give --force to replace them; nothing was written");
@@ -393,7 +395,8 @@ SExportPlan PlanExtract(const std::string& outDir, const std::vector<SExportItem
 // --format dds: every file as one job (pixels of several files compressed together on every
 // core), written only once all are made; Ctrl-C stops it and leaves no new file.
 void ExtractDds(const std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& jobs, const SExportPlan& plan,
-                SPlqOutput& io) {
+                SPlqRun& io) {
+    CDocument& document = io.document;
     std::vector<SDdsFileJob> files;
     std::vector<std::string> labels;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -437,15 +440,16 @@ void ExtractDds(const std::vector<std::tuple<CTexture*, uint32_t, fs::path>>& jo
 }
 
 void Extract(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
-             const std::string& format, bool force, SPlqOutput& io) {
+             const std::string& format, bool force, SPlqRun& io) {
+    CDocument& document = io.document;
     const SFaceFormat* writer = FindFaceFormat(format);
     if (!writer) throw PlqError("unknown format: " + format);
     OpenArchive(archive, io);
     std::vector<std::tuple<CTexture*, uint32_t, fs::path>> jobs;
-    if (paths.empty()) CollectAll(rootFolder, outDir, jobs);
+    if (paths.empty()) CollectAll(document.rootFolder, outDir, jobs);
     for (const std::string& argument : paths) {
         const SFacePath fp = ParseFacePath(argument);
-        STextureRef ref = RequireTexture(fp.path);
+        STextureRef ref = RequireTexture(document, fp.path);
         const fs::path dir = MirroredDir(outDir, fp.path);
         if (fp.face) {
             RequireFace(*ref.texture, *fp.face, fp.path);
@@ -496,18 +500,19 @@ void Extract(const std::string& archive, const std::vector<std::string>& paths, 
 // in the directory mirroring its folders, or with `sixFiles` as six pictures NAME_posx.png ...
 // NAME_negz.png.
 void ExtractCubes(const std::string& archive, const std::vector<std::string>& paths, const std::string& outDir,
-                  CubeLayout layout, bool sixFiles, bool force, SPlqOutput& io) {
+                  CubeLayout layout, bool sixFiles, bool force, SPlqRun& io) {
+    CDocument& document = io.document;
     OpenArchive(archive, io);
     std::vector<std::pair<CTexture*, fs::path>> jobs;
     if (paths.empty()) {
         std::vector<std::tuple<CTexture*, uint32_t, fs::path>> faces;
-        CollectAll(rootFolder, outDir, faces);
+        CollectAll(document.rootFolder, outDir, faces);
         for (auto& [texture, face, dir] : faces)
             if (face == 0 && texture->isCubeMap()) jobs.emplace_back(texture, dir);
         if (jobs.empty()) throw PlqError("the archive holds no cube map (a texture of six faces)");
     }
     for (const std::string& argument : paths) {
-        STextureRef ref = RequireTexture(argument);
+        STextureRef ref = RequireTexture(document, argument);
         jobs.emplace_back(ref.texture, MirroredDir(outDir, argument));
     }
     std::vector<SExportItem> items;
@@ -528,7 +533,7 @@ void ExtractCubes(const std::string& archive, const std::vector<std::string>& pa
         std::string reason;
         const bool written = sixFiles ? ExportCubeFaces(*texture, files, reason)
                                       : ExportCubePicture(*texture, layout, files[0], reason);
-        if (!written) throw PlqError(Latin1ToUtf8(TexturePath(rootFolder, *texture)) + ": " + reason);
+        if (!written) throw PlqError(Latin1ToUtf8(TexturePath(document.rootFolder, *texture)) + ": " + reason);
         for (const std::string& file : files) io.out << file << "\n";
     }
     if (document.lostFaces) io.status = 1;
@@ -536,7 +541,7 @@ void ExtractCubes(const std::string& archive, const std::vector<std::string>& pa
 
 }  // namespace
 
-void AddInspectCommands(CLI::App& app, SPlqOutput& io) {
+void AddInspectCommands(CLI::App& app, SPlqRun& io) {
     struct SOptions {
         std::string archive, out = ".", format = "tex", bc, cube, quality;
         bool noMips = false, force = false;

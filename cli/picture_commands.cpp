@@ -27,14 +27,15 @@ void WritePng(const CImage& picture, const std::string& path) {
     if (!SavePng(picture, path, error)) throw PlqError("cannot write " + path + ": " + error);
 }
 
-void Thumbnail(const std::string& archive, const std::string& out, uint32_t size, SPlqOutput& io) {
+void Thumbnail(const std::string& archive, const std::string& out, uint32_t size, SPlqRun& io) {
+    CDocument& document = io.document;
     std::vector<SFirstFace> faces;
-    if (ReadArchiveTree(archive)) {
+    if (ReadArchiveTree(document, archive)) {
         std::vector<std::string> skipped;
-        faces = UnpackFirstFaces(ThumbnailFaces, skipped);
+        faces = UnpackFirstFaces(document, ThumbnailFaces, skipped);
         for (const std::string& line : skipped) io.err << "plq: " << Latin1ToUtf8(line) << "\n";
     }
-    faceFile.close();
+    document.faceFile.close();
     if (faces.empty()) throw PlqError(archive + " has no face to draw");
     std::vector<const CImage*> images;
     for (const SFirstFace& f : faces) images.push_back(f.image.get());
@@ -76,20 +77,21 @@ void Enlarge(CImage& picture, uint32_t zoom) {
 }
 
 void Render(const std::string& archive, const std::string& argument, const std::string& out,
-            const std::string& lightText, uint32_t zoom, SPlqOutput& io) {
+            const std::string& lightText, uint32_t zoom, SPlqRun& io) {
+    CDocument& document = io.document;
     const bool placeLight = !lightText.empty();
     const SLight light = placeLight ? ParseLight(lightText) : SLight{};
     const SFacePath fp = ParseFacePath(argument);
-    ReadArchiveTree(archive);
-    const STextureRef ref = RequireTexture(fp.path);
+    ReadArchiveTree(document, archive);
+    const STextureRef ref = RequireTexture(document, fp.path);
     // Only this texture's faces are unpacked.
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        SResource& entry = *loadState.loadQueue.at(i);
-        if (entry.texture == ref.texture) UnpackTexture(entry, faceFile, document.archiveVersion);
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) {
+        SResource& entry = *document.loadState.loadQueue.at(i);
+        if (entry.texture == ref.texture) UnpackTexture(entry, document.faceFile, document.archiveVersion, document.loadState);
     }
-    faceFile.close();
-    if (!loadState.lostFaces.empty()) {
-        std::istringstream lines(LostFaceLines(loadState.lostFaces, rootFolder));
+    document.faceFile.close();
+    if (!document.loadState.lostFaces.empty()) {
+        std::istringstream lines(LostFaceLines(document.loadState.lostFaces, document.rootFolder));
         for (std::string line; std::getline(lines, line);) io.err << "plq: " << Latin1ToUtf8(line) << "\n";
     }
     if (ref.texture->faceCount == 0) throw PlqError("texture " + Latin1ToUtf8(fp.path) + " has no face to show");
@@ -108,12 +110,12 @@ void Render(const std::string& archive, const std::string& argument, const std::
     Enlarge(screen.canvas, zoom);
     WritePng(screen.canvas, out);
     // Like extract: what could be shown is written, and the status tells that faces were lost.
-    if (!loadState.lostFaces.empty()) io.status = 1;
+    if (!document.loadState.lostFaces.empty()) io.status = 1;
 }
 
 }  // namespace
 
-void AddPictureCommands(CLI::App& app, SPlqOutput& io) {
+void AddPictureCommands(CLI::App& app, SPlqRun& io) {
     struct SOptions {
         std::string archive, out, path, light;
         uint32_t size = 256, zoom = 1;

@@ -11,10 +11,14 @@ struct PlqError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Where commands print: std::cout / std::cerr normally; tests give string streams.
-struct SPlqOutput {
+class CDocument;
+
+// One run of plq: where its command prints (std::cout / std::cerr normally; tests give string
+// streams) and the document it works on.
+struct SPlqRun {
     std::ostream& out;
     std::ostream& err;
+    CDocument& document;
     int status = 0;  // a command's own exit status (verify: 1 when a face failed)
     bool terminal = false;  // stderr is a terminal
     bool quiet = false;     // --quiet
@@ -27,7 +31,7 @@ struct SPlqOutput {
 int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal = false);
 
 // Registration of every command group.
-void AddInspectCommands(CLI::App& app, SPlqOutput& io);  // ls, verify, extract
-void AddEditCommands(CLI::App& app, SPlqOutput& io);     // new, add, repack, content, mkdir, rm, mv, rename
-void AddImageCommands(CLI::App& app, SPlqOutput& io);    // rotate, swap, resize, normalmap, heightmap, blend
-void AddPictureCommands(CLI::App& app, SPlqOutput& io);  // thumbnail, render
+void AddInspectCommands(CLI::App& app, SPlqRun& io);  // ls, verify, extract
+void AddEditCommands(CLI::App& app, SPlqRun& io);     // new, add, repack, content, mkdir, rm, mv, rename
+void AddImageCommands(CLI::App& app, SPlqRun& io);    // rotate, swap, resize, normalmap, heightmap, blend
+void AddPictureCommands(CLI::App& app, SPlqRun& io);  // thumbnail, render

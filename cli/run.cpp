@@ -8,10 +8,10 @@
 #include "list/program_version.h"
 
 int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
-    ResetProgramState();
+    CDocument document;
     // Codec and reader messages of the core become warnings on stderr.
     SetMessageSink([&err](const SMessage& m) { err << "plq: " << m.caption << ": " << m.text << "\n"; });
-    SPlqOutput io{out, err};
+    SPlqRun io{out, err, document};
     io.terminal = terminal;
 
     CLI::App app{"plq: work on Pelmora texture archives (.plq)", "plq"};
@@ -50,6 +50,5 @@ int RunPlq(const std::vector<std::string>& args, std::ostream& out, std::ostream
         status = 2;
     }
     SetMessageSink({});
-    ResetProgramState();
     return status;
 }

@@ -12,8 +12,9 @@
 #include "codec/face_pack.h"
 #include "io/load_queue.h"
 #include "io/file.h"
+#include "cli/plq.h"
 
-bool ReadArchiveTree(const std::string& path, const FaceFound& found, std::string* damage) {
+bool ReadArchiveTree(CDocument& document, const std::string& path, const FaceFound& found, std::string* damage) {
     // The same refusal, with the same reason, as the editor's; only verify looks into a damaged
     // archive, to tell which faces are lost.
     bool damaged = false;
@@ -22,18 +23,19 @@ bool ReadArchiveTree(const std::string& path, const FaceFound& found, std::strin
     if (damage) *damage = problem;
 
     document.archiveFileName = path;
-    const ReopenResult result = Reopen(found);
+    const ReopenResult result = Reopen(document, found);
     if (result == ReopenResult::VersionNotSupported) throw PlqError(VersionNotSupportedText);
     // A readable archive without textures is open too: its folders and content are all there is.
     document.archiveOpen = true;
-    loadState.loadingFaces = false;
+    document.loadState.loadingFaces = false;
     return result == ReopenResult::Loading;
 }
 
-void OpenArchive(const std::string& path, SPlqOutput& io) {
-    if (!ReadArchiveTree(path)) return;
-    StartLoad(false);
-    for (const std::string& message : FinishLoad()) io.err << "plq: " << message << "\n";
+void OpenArchive(const std::string& path, SPlqRun& io) {
+    CDocument& document = io.document;
+    if (!ReadArchiveTree(document, path)) return;
+    StartLoad(document, false);
+    for (const std::string& message : FinishLoad(document)) io.err << "plq: " << message << "\n";
 }
 
 namespace {
@@ -49,16 +51,16 @@ void AddModeOption(CLI::App* command, std::string& mode) {
         ->check(CLI::IsMember({"auto", "none", "sector", "bz2"}, CLI::ignore_case));
 }
 
-void ApplyMode(const std::string& mode) {
+void ApplyMode(CDocument& document, const std::string& mode) {
     std::string lower;
     for (char c : mode) lower += char(std::tolower(static_cast<unsigned char>(c)));
     const auto it = ModeNames.find(lower);
     if (it == ModeNames.end()) throw PlqError("unknown mode " + mode);
-    compressionMode = it->second;
+    document.compressionMode = it->second;
 }
 
-void SaveArchiveOrThrow() {
-    const SSaveResult result = SaveArchive();
+void SaveArchiveOrThrow(CDocument& document) {
+    const SSaveResult result = SaveArchive(document);
     if (!result.saved) throw PlqError(result.error);
 }
 
@@ -92,20 +94,20 @@ std::string CheckedName(const std::string& typed) {
     return name;
 }
 
-CTexFolder& FolderAt(const std::string& typedPath, bool create) {
+CTexFolder& FolderAt(CDocument& document, const std::string& typedPath, bool create) {
     const std::string path = Utf8ToLatin1(typedPath);
-    CTexFolder* folder = &rootFolder;
+    CTexFolder* folder = &document.rootFolder;
     for (const std::string& name : SplitFolderPath(path, '/')) {
         if (name.empty()) continue;
         CTexFolder* sub = folder->find(name);
         if (!sub && !create) throw PlqError("no folder " + typedPath);
-        folder = sub ? sub : CreateFolderNamed(*folder, CheckedName(Latin1ToUtf8(name)));
+        folder = sub ? sub : CreateFolderNamed(document, *folder, CheckedName(Latin1ToUtf8(name)));
     }
     return *folder;
 }
 
-CTexFolder* FindFolder(const std::string& path) {
-    CTexFolder* folder = &rootFolder;
+CTexFolder* FindFolder(CDocument& document, const std::string& path) {
+    CTexFolder* folder = &document.rootFolder;
     for (const std::string& name : SplitFolderPath(path, '/')) {
         if (!folder) break;
         if (!name.empty()) folder = folder->find(name);
@@ -113,16 +115,16 @@ CTexFolder* FindFolder(const std::string& path) {
     return folder;
 }
 
-STextureRef FindTexture(const std::string& path) {
+STextureRef FindTexture(CDocument& document, const std::string& path) {
     STextureRef ref;
     const size_t slash = path.rfind('/');
-    ref.folder = FindFolder(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    ref.folder = FindFolder(document, slash == std::string::npos ? std::string() : path.substr(0, slash));
     if (ref.folder) ref.texture = ref.folder->textures.find(slash == std::string::npos ? path : path.substr(slash + 1));
     return ref;
 }
 
-STextureRef RequireTexture(const std::string& path) {
-    STextureRef ref = FindTexture(path);
+STextureRef RequireTexture(CDocument& document, const std::string& path) {
+    STextureRef ref = FindTexture(document, path);
     if (!ref.texture) throw PlqError("no texture " + Latin1ToUtf8(path));
     return ref;
 }

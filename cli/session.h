@@ -9,23 +9,25 @@
 #include "model/folder.h"
 #include "cli/plq.h"
 
-// Reads the tree of the archive at `path` into rootFolder and queues its faces without unpacking
+class CDocument;
+
+// Reads the tree of the archive at `path` into the document and queues its faces without unpacking
 // them (faceFile stays open when there are faces: true). Throws PlqError like OpenArchive.
 // `found` hears of each face as the walk queues it (see Reopen).
 // `damage`, when given, takes a damaged archive (one that ends before its tree) instead of
 // refusing it, and receives the reason.
-bool ReadArchiveTree(const std::string& path, const FaceFound& found = {}, std::string* damage = nullptr);
-// Reads the archive at `path` into rootFolder and unpacks every face, as the editor's Open does.
+bool ReadArchiveTree(CDocument& document, const std::string& path, const FaceFound& found = {}, std::string* damage = nullptr);
+// Reads the archive at `path` into the run's document and unpacks every face, as the editor's Open does.
 // Load summaries (CRC and decompression failures) go to io.err. Throws PlqError when the file
 // cannot be read, is not an archive, or has an unsupported version.
-void OpenArchive(const std::string& path, SPlqOutput& io);
+void OpenArchive(const std::string& path, SPlqRun& io);
 // --mode for commands that pack faces: auto, none, sector or bz2 (any case); bz2 by default, the
-// editor's setting at start. ApplyMode sets the program's compression setting from it.
+// editor's setting at start. ApplyMode sets the document's compression setting from it.
 void AddModeOption(CLI::App* command, std::string& mode);
-void ApplyMode(const std::string& mode);
+void ApplyMode(CDocument& document, const std::string& mode);
 
 // Saves the document the safe way; throws PlqError when that fails.
-void SaveArchiveOrThrow();
+void SaveArchiveOrThrow(CDocument& document);
 
 struct SFacePath {
     std::string path;                // folders and name, "/"-joined, Latin-1
@@ -47,14 +49,14 @@ std::string CheckedName(const std::string& typed);
 void RequireAddressable(const std::string& name, const std::string& typed);
 // The folder at a typed "/"-joined path, its missing folders created (each through the
 // operations) when `create` is set; throws PlqError when one is missing otherwise.
-CTexFolder& FolderAt(const std::string& typedPath, bool create);
+CTexFolder& FolderAt(CDocument& document, const std::string& typedPath, bool create);
 
 // The folder at a "/"-joined path ("" or "/" is the root); null when missing.
-CTexFolder* FindFolder(const std::string& path);
+CTexFolder* FindFolder(CDocument& document, const std::string& path);
 // The texture at a path; null texture when missing.
-STextureRef FindTexture(const std::string& path);
+STextureRef FindTexture(CDocument& document, const std::string& path);
 // Same, but throws PlqError naming what is missing.
-STextureRef RequireTexture(const std::string& path);
+STextureRef RequireTexture(CDocument& document, const std::string& path);
 // Face index check: throws PlqError when `face` is not a face of `t`.
 void RequireFace(const CTexture& t, uint32_t face, const std::string& path);
 // The display form of a texture's path, as scripts give it.

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/archive_dialogs.h"
+#include "document/document.h"
 #include "app/node_icons.h"
 #include "app/text_codec.h"
 #include "app/ui_services.h"
@@ -49,17 +50,17 @@ void AddFolderNodes(QTreeWidgetItem* node, const CTexFolder& folder) {
 
 // The folder a node of the window's tree stands for. The top node is the second tree's root;
 // below it every node names a subfolder, so a folder that is itself called "root" is found too.
-CTexFolder* FolderOfNode(const QTreeWidgetItem* node) {
+CTexFolder* FolderOfNode(CDocument& document, const QTreeWidgetItem* node) {
     std::vector<std::string> names;
     for (; node && node->parent(); node = node->parent()) names.push_back(NameBytes(node->text(0)));
-    CTexFolder* folder = &importState.importRoot;
+    CTexFolder* folder = &document.importState.importRoot;
     for (auto name = names.rbegin(); folder && name != names.rend(); ++name) folder = folder->find(*name);
     return folder;
 }
 
 }  // namespace
 
-TForm7::TForm7(QWidget* parent) : QDialog(parent) {
+TForm7::TForm7(std::function<CDocument&()> document, QWidget* parent) : QDialog(parent), documentOf(std::move(document)) {
     setObjectName("Form7");
     setWindowTitle("Form7");
     setSizeGripEnabled(true);
@@ -143,38 +144,42 @@ void TForm7::FormActivate() {
 }
 
 void TForm7::Label1DblClick() {
+    CDocument& document = documentOf();
     const std::optional<QString> chosen = Ui().openFile(ArchiveDialog(true));
     if (!chosen) return;
-    importState.importFileName = PathBytes(*chosen);
+    document.importState.importFileName = PathBytes(*chosen);
     ReadArchive();
     CheckBox1Click();  // a file that cannot be read leaves nothing to pick from
 }
 
 void TForm7::ReadArchive() {
-    Label1->setText(PathText(importState.importFileName));
+    CDocument& document = documentOf();
+    Label1->setText(PathText(document.importState.importFileName));
     Label1->setToolTip(Label1->text() + "\nDouble-click to choose another archive");
-    ReadImportArchive();
+    ReadImportArchive(document);
     RebuildTree();
     FillCheckList();
-    if (!importState.importFileOpen)
-        Ui().message("message", "cannot read the archive " + PathText(importState.importFileName));
-    else if (loadState.loadQueue.count() == 0)
-        Ui().message("message", "no texture to import in " + PathText(importState.importFileName));
+    if (!document.importState.importFileOpen)
+        Ui().message("message", "cannot read the archive " + PathText(document.importState.importFileName));
+    else if (document.loadState.loadQueue.count() == 0)
+        Ui().message("message", "no texture to import in " + PathText(document.importState.importFileName));
 }
 
 void TForm7::RebuildTree() {
+    CDocument& document = documentOf();
     // Rebuilding moves the current node; the old folders are gone, so no checks are stored.
     const QSignalBlocker quiet(TreeView1);
     TreeView1->clear();
     auto* root = new QTreeWidgetItem(TreeView1, QStringList{"root"});
     SetNodeIcons(root, 0, 1, 1);
-    AddFolderNodes(root, importState.importRoot);
+    AddFolderNodes(root, document.importState.importRoot);
     TreeView1->setCurrentItem(root);
 }
 
 void TForm7::FillCheckList() {
+    CDocument& document = documentOf();
     CheckListBox1->clear();
-    const CTexFolder* folder = importState.importCurrent;
+    const CTexFolder* folder = document.importState.importCurrent;
     if (!folder) return;
     auto add = [this](const QString& text, bool checked) {
         auto* item = new QListWidgetItem(text, CheckListBox1);
@@ -189,7 +194,8 @@ void TForm7::FillCheckList() {
 }
 
 void TForm7::StoreChecks() {
-    CTexFolder* folder = importState.importCurrent;
+    CDocument& document = documentOf();
+    CTexFolder* folder = document.importState.importCurrent;
     // The list shows this folder's entry and one line per texture; anything else is stale.
     if (!folder || uint32_t(CheckListBox1->count()) != folder->textures.count() + 1) return;
     folder->markAll = CheckListBox1->item(0)->checkState() == Qt::Checked;
@@ -198,23 +204,26 @@ void TForm7::StoreChecks() {
 }
 
 void TForm7::TreeView1Click() {
+    CDocument& document = documentOf();
     StoreChecks();
     const QTreeWidgetItem* node = TreeView1->currentItem();
     if (!node) return;
-    if (CTexFolder* folder = FolderOfNode(node)) {
-        importState.importCurrent = folder;
+    if (CTexFolder* folder = FolderOfNode(document, node)) {
+        document.importState.importCurrent = folder;
         FillCheckList();
     }
 }
 
 void TForm7::CheckBox1Click() {
-    const bool pick = !CheckBox1->isChecked() && importState.importFileOpen;
+    CDocument& document = documentOf();
+    const bool pick = !CheckBox1->isChecked() && document.importState.importFileOpen;
     TreeView1->setEnabled(pick);
     CheckListBox1->setEnabled(pick);
 }
 
 void TForm7::Button1Click() {
+    CDocument& document = documentOf();
     StoreChecks();
-    DropUnpickedTextures();  // throws before it changes anything when the queue does not fit
+    DropUnpickedTextures(document);  // throws before it changes anything when the queue does not fit
     done(ImportResult);
 }

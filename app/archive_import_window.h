@@ -4,6 +4,7 @@
 // It works on the second tree of the import state; the load and the merge are the main
 // window's. Ends with 1024 for "Import" and 1 for "Abort".
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -15,13 +16,16 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class CDocument;
+
 class TForm7 : public QDialog {
     Q_OBJECT
 public:
     static constexpr int ImportResult = 1024;
     static constexpr int AbortResult = 1;
 
-    explicit TForm7(QWidget* parent = nullptr);
+    // `document` gives the document the import goes into.
+    explicit TForm7(std::function<CDocument&()> document, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QTreeWidget* TreeView1 = nullptr;
@@ -44,6 +48,7 @@ public:
     std::string mainFolder() const;
 
 private:
+    std::function<CDocument&()> documentOf;
     void ReadArchive();
     void RebuildTree();
     void FillCheckList();

@@ -18,28 +18,30 @@ namespace {
 constexpr qint64 TickBudgetMs = 8;
 }  // namespace
 
-bool TForm1::loadRunning() const { return loadState.loadingFaces; }
+bool TForm1::loadRunning() const { return doc().loadState.loadingFaces; }
 
 void TForm1::Timer2Timer() {
-    if (!loadState.loadingFaces || !unpack) return;
+    CDocument& document = doc();
+    if (!document.loadState.loadingFaces || !unpack) return;
     if (!Form3->isVisible()) Form3->show();
-    const uint32_t total = loadState.loadQueue.count();
+    const uint32_t total = document.loadState.loadQueue.count();
     QElapsedTimer clock;
     clock.start();
-    while (loadState.loadIndex < total && unpack->ready(loadState.loadIndex)) {
-        const uint32_t i = loadState.loadIndex++;
+    while (document.loadState.loadIndex < total && unpack->ready(document.loadState.loadIndex)) {
+        const uint32_t i = document.loadState.loadIndex++;
         unpack->install(i);
-        Form3->setLabel(NameText(loadState.loadQueue.at(i)->texture->name));
-        Form3->setGauge(int(double(loadState.loadIndex) / double(total) * 100.0));
+        Form3->setLabel(NameText(document.loadState.loadQueue.at(i)->texture->name));
+        Form3->setGauge(int(double(document.loadState.loadIndex) / double(total) * 100.0));
         if (clock.elapsed() >= TickBudgetMs) return;
     }
-    if (loadState.loadIndex == total) FinishLoad();
+    if (document.loadState.loadIndex == total) FinishLoad();
 }
 
 void TForm1::CancelLoadClick() {
-    if (!loadState.loadingFaces) return;
+    CDocument& document = doc();
+    if (!document.loadState.loadingFaces) return;
     // An archive import's load drops the other archive's tree and leaves the open one as it was.
-    if (loadState.importPending) {
+    if (document.loadState.importPending) {
         AbandonImportLoad();
         return;
     }
@@ -48,7 +50,7 @@ void TForm1::CancelLoadClick() {
         unpack->stop();  // the workers have ended before the queue they read goes
         unpack.reset();
     }
-    ::CancelLoad();
+    ::CancelLoad(document);
     ReleaseTreeInBackground();
     Form3->hide();
     File1->menuAction()->setEnabled(true);
@@ -60,9 +62,10 @@ void TForm1::CancelLoadClick() {
 }
 
 void TForm1::FinishLoad() {
+    CDocument& document = doc();
     unpack->stop();
     unpack.reset();
-    const SLoadStep step = LoadStep();  // closes faceFile, ends the load, collects the messages
+    const SLoadStep step = LoadStep(document);  // closes faceFile, ends the load, collects the messages
     // The keyboard goes back to the main window with the progress window (shortcuts of the
     // window answer only in the active one).
     const bool progressActive = Form3->isActiveWindow();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "document/document.h"
 #include "app/list_rows.h"
 #include "app/view_state.h"
 #include "app/views.h"
@@ -15,10 +16,10 @@
 namespace {
 
 // The folders from below the top level down to `f`; false when f is not in the tree.
-bool FolderChain(const CTexFolder* f, std::vector<const CTexFolder*>& chain) {
+bool FolderChain(CDocument& document, const CTexFolder* f, std::vector<const CTexFolder*>& chain) {
     chain.clear();
-    while (f != &rootFolder) {
-        const CTexFolder* parent = rootFolder.findParentOf(f);
+    while (f != &document.rootFolder) {
+        const CTexFolder* parent = document.rootFolder.findParentOf(f);
         if (!parent) return false;
         chain.push_back(f);
         f = parent;
@@ -39,11 +40,12 @@ int PositionOf(const Vector& v, const Element* x) {
 }  // namespace
 
 QTreeWidgetItem* TForm1::NodeOf(const CTexFolder* folder, const CTexture* texture) const {
+    CDocument& document = doc();
     std::vector<const CTexFolder*> chain;
-    if (!folder || !FolderChain(folder, chain)) return nullptr;
+    if (!folder || !FolderChain(document, folder, chain)) return nullptr;
     // Nodes are filled in model order: a folder's subfolders first, then its textures.
     QTreeWidgetItem* node = rootNode();
-    const CTexFolder* at = &rootFolder;
+    const CTexFolder* at = &document.rootFolder;
     for (const CTexFolder* f : chain) {
         const int i = PositionOf(*at, f);
         node = node && i >= 0 ? node->child(i) : nullptr;
@@ -89,8 +91,9 @@ void TForm1::SelectImported(const SImported& imported) {
 }
 
 void TForm1::SelectChanged() {
-    const SStepFocus focus = history.lastFocus();
-    CTexFolder* holder = focus.texture ? rootFolder.findFolderOf(focus.texture) : nullptr;
+    CDocument& document = doc();
+    const SStepFocus focus = document.history.lastFocus();
+    CTexFolder* holder = focus.texture ? document.rootFolder.findFolderOf(focus.texture) : nullptr;
     // The list has the keyboard and shows the texture's folder: its row is selected there.
     if (holder && ListView1->hasFocus() && SelectListedTextures({focus.texture})) return;
     QTreeWidgetItem* node = holder ? NodeOf(holder, focus.texture) : nullptr;

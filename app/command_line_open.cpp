@@ -1,4 +1,5 @@
 #include "app/command_line_open.h"
+#include "document/document.h"
 
 #include <algorithm>
 
@@ -9,10 +10,12 @@ std::unique_ptr<SCommandLineOpen> StartCommandLineOpen(const std::vector<std::st
     for (size_t i = 1; i < arguments.size(); ++i) open->name += " " + arguments[i];
     open->problem = ArchiveFileProblem(open->name);
     if (!open->problem.empty()) return open;
+    open->document = std::make_unique<CDocument>();
+    CDocument& document = *open->document;
     document.archiveFileName = open->name;
     document.showContentAfterLoad = true;
     const CMessageCapture capture;  // no window yet to show them
-    open->reopening = ReopenUnpacking();
+    open->reopening = ReopenUnpacking(document);
     open->messages = capture.messages();
     return open;
 }

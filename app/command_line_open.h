@@ -13,11 +13,12 @@
 struct SCommandLineOpen {
     std::string name;     // the arguments joined again: a path with spaces may arrive split
     std::string problem;  // why the file cannot be opened; nothing was read then
+    std::unique_ptr<CDocument> document;  // the archive being read, for the window to take over
     SReopening reopening;
     std::vector<SMessage> messages;  // what the tree's reading said, for the window to show
 };
 
-// Null without arguments. Sets the document's archive name and reads the archive as File > Open
+// Null without arguments. Makes the document, sets its archive name and reads the archive as File > Open
 // does, unless the file is refused.
 std::unique_ptr<SCommandLineOpen> StartCommandLineOpen(const std::vector<std::string>& arguments);
 // The same from the program's own argv, before the toolkit has taken its options (they begin with

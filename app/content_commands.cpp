@@ -10,6 +10,7 @@
 #include "document/operations.h"
 
 void TForm1::ViewArchiveCaption1Click(bool fromMenu) {
+    CDocument& document = doc();
     const QStringList lines = ContentToLines(ContentText(document.contentText));
     Form2->setLines(lines);
     Form2->setEditable(false);
@@ -17,9 +18,10 @@ void TForm1::ViewArchiveCaption1Click(bool fromMenu) {
 }
 
 void TForm1::EditArchiveCaption1Click() {
+    CDocument& document = doc();
     Form2->setLines(ContentToLines(ContentText(document.contentText)));
     Form2->setEditable(true);
     if (Ui().modal(*Form2) != 1) return;
-    SetContentText(ContentBytes(LinesToContent(Form2->displayLines())));
+    SetContentText(document, ContentBytes(LinesToContent(Form2->displayLines())));
     StatusBar1->showMessage("Content updated", StatusMessageMs);
 }

@@ -28,6 +28,7 @@ void Message(const QString& text) { Ui().message("message", text); }
 }  // namespace
 
 void TForm1::ImportCubeMap1Click() {
+    CDocument& document = doc();
     SFileDialog d;
     d.title = "Load Cube Map (one cross or strip picture, or six pictures named by their directions)";
     if (loadBitmapFilter.isEmpty()) FormActivate();
@@ -50,7 +51,7 @@ void TForm1::ImportCubeMap1Click() {
         Message("Not a cube map: " + QString::fromStdString(reason));
         return;
     }
-    if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
+    if (!viewState.listSelection.folder) viewState.listSelection.folder = &document.rootFolder;
     CTexFolder& folder = *viewState.listSelection.folder;
     const auto name = AskFreeTextureName(folder, CubeTextureName(files[0]), true);
     if (!name) return;
@@ -64,18 +65,18 @@ void TForm1::ImportCubeMap1Click() {
             imported.textures.push_back({&folder, texture});
             std::vector<SFace*> unpacked;
             for (uint32_t i = 0; i < texture->faceCount; ++i) unpacked.push_back(&texture->faces[i]);
-            PackFaces(unpacked);
+            PackFaces(unpacked, document.compressionMode);
         });
     } catch (...) {
         // A cancel while packing: the texture is in the folder already, not yet recorded.
-        DiscardImport(imported);
+        DiscardImport(document, imported);
         throw;
     }
     if (!texture) {
         Message("Not imported: " + QString::fromStdString(reason));
         return;
     }
-    if (RecordImport(ImportDescription(imported.textures), imported)) {
+    if (RecordImport(document, ImportDescription(imported.textures), imported)) {
         ViewerTexturesChanged();
         RefreshTree();
         SelectImported(imported);
@@ -151,6 +152,7 @@ void TForm1::ExportCubeFaces1Click() {
 }
 
 void TForm1::FlipNormalY1Click() {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) return;
     const CTexture& t = *s.texture;
@@ -164,6 +166,6 @@ void TForm1::FlipNormalY1Click() {
         Message("Flip Normal-Map Y works on normal maps; the selection holds none.");
         return;
     }
-    AlterSelection("Flip Normal-Map Y", [](CTexture& texture) { flipTextureNormalsY(texture); },
-                   [](CTexture& texture, uint32_t face) { flipFaceNormalY(texture, face); });
+    AlterSelection("Flip Normal-Map Y", [&document](CTexture& texture) { flipTextureNormalsY(texture, document.compressionMode); },
+                   [&document](CTexture& texture, uint32_t face) { flipFaceNormalY(texture, face, document.compressionMode); });
 }

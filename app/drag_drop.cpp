@@ -79,6 +79,7 @@ void TForm1::connectDragDrop() {
 }
 
 bool TForm1::OutsideDragOver(const QMimeData* data) {
+    CDocument& document = doc();
     return document.archiveOpen && !loadRunning() && !DroppedFiles(data).isEmpty();
 }
 
@@ -116,7 +117,8 @@ namespace {
 
 // The folder that holds a node's object (its parent's path looked up); null for the root node.
 CTexFolder* FolderOfNode(const TForm1& form, const QTreeWidgetItem* node) {
-    return node && node->parent() ? FindFolderByPath(&rootFolder, form.NodePath(node->parent())) : nullptr;
+    CDocument& document = form.doc();
+    return node && node->parent() ? FindFolderByPath(&document.rootFolder, form.NodePath(node->parent())) : nullptr;
 }
 
 CTexture* TextureOfNode(const TForm1& form, const QTreeWidgetItem* node) {
@@ -126,14 +128,16 @@ CTexture* TextureOfNode(const TForm1& form, const QTreeWidgetItem* node) {
 
 // The folder a folder node names (its own path looked up).
 CTexFolder* FolderNamedBy(const TForm1& form, const QTreeWidgetItem* node) {
-    return node ? FindFolderByPath(&rootFolder, form.NodePath(node)) : nullptr;
+    CDocument& document = form.doc();
+    return node ? FindFolderByPath(&document.rootFolder, form.NodePath(node)) : nullptr;
 }
 
-bool InTree(CTexture* t) { return t && rootFolder.findFolderOf(t); }
+bool InTree(CDocument& document, CTexture* t) { return t && document.rootFolder.findFolderOf(t); }
 
 }  // namespace
 
 void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
+    CDocument& document = doc();
     if (!target) return;
     DropResult result = DropResult::Nothing;
     if (source == DragSource::Tree) {
@@ -146,10 +150,10 @@ void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
             if (!from || !t) return;
             if (n.isTexture()) {
                 CTexture* u = TextureOfNode(*this, target);
-                if (u) result = Outcome(MergeTexture(*from, t, *u));
+                if (u) result = Outcome(MergeTexture(document, *from, t, *u));
             } else {
                 CTexFolder* to = FolderNamedBy(*this, target);
-                if (to && to != from) result = Outcome(MoveTexture(*from, t, *to));
+                if (to && to != from) result = Outcome(MoveTexture(document, *from, t, *to));
             }
         } else {
             for (const QTreeWidgetItem* a = target; a; a = a->parent())
@@ -157,7 +161,7 @@ void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
             CTexFolder* from = FolderOfNode(*this, dragged);
             CTexFolder* f = from ? from->find(NameBytes(dragged->text(0))) : nullptr;
             CTexFolder* to = n.isFolder() ? FolderNamedBy(*this, target) : nullptr;
-            if (f && to && to != from) result = Outcome(MoveFolder(*from, f, *to));
+            if (f && to && to != from) result = Outcome(MoveFolder(document, *from, f, *to));
         }
     } else if (source == DragSource::List) {
         const SListSelection& ls = viewState.listSelection;
@@ -166,19 +170,19 @@ void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
         const SDragNode n = DragNode(target);
         if (ls.showsFaces) {
             CTexture* u = n.isTexture() ? TextureOfNode(*this, target) : nullptr;
-            if (!u || !InTree(ls.texture)) return;
-            result = MoveFaces(*ls.texture, rows, *u) ? DropResult::Changed : DropResult::Unchanged;
+            if (!u || !InTree(document, ls.texture)) return;
+            result = MoveFaces(document, *ls.texture, rows, *u) ? DropResult::Changed : DropResult::Unchanged;
         } else {
-            CTexFolder* listed = FindFolderByPath(&rootFolder, ls.path);
+            CTexFolder* listed = FindFolderByPath(&document.rootFolder, ls.path);
             if (!listed) return;
             if (n.isTexture()) {
                 CTexture* u = TextureOfNode(*this, target);
                 if (!u) return;
-                result = MergeTextures(*listed, rows, *u) ? DropResult::Changed : DropResult::Unchanged;
+                result = MergeTextures(document, *listed, rows, *u) ? DropResult::Changed : DropResult::Unchanged;
             } else {
                 CTexFolder* to = FolderNamedBy(*this, target);
                 if (!to) return;
-                result = MoveTextures(*listed, rows, *to) ? DropResult::Changed : DropResult::Unchanged;
+                result = MoveTextures(document, *listed, rows, *to) ? DropResult::Changed : DropResult::Unchanged;
             }
         }
     }
@@ -192,6 +196,7 @@ void TForm1::TreeView1DragDrop(DragSource source, QTreeWidgetItem* target) {
 }
 
 void TForm1::ListView1DragDrop(DragSource source) {
+    CDocument& document = doc();
     if (source != DragSource::Tree) return;
     const SListSelection& ls = viewState.listSelection;
     QTreeWidgetItem* dragged = SelectedNode(TreeView1);
@@ -200,10 +205,10 @@ void TForm1::ListView1DragDrop(DragSource source) {
     CTexture* t = TextureOfNode(*this, dragged);
     if (!from || !t || (ls.showsFaces && t == ls.texture)) return;
     if (ls.showsFaces) {
-        if (!InTree(ls.texture) || !MergeTexture(*from, t, *ls.texture)) return;
+        if (!InTree(document, ls.texture) || !MergeTexture(document, *from, t, *ls.texture)) return;
     } else {
-        CTexFolder* listed = FindFolderByPath(&rootFolder, ls.path);
-        if (!listed || listed == from || !MoveTexture(*from, t, *listed)) return;
+        CTexFolder* listed = FindFolderByPath(&document.rootFolder, ls.path);
+        if (!listed || listed == from || !MoveTexture(document, *from, t, *listed)) return;
     }
     ViewerTexturesChanged();
     RefreshTree();

@@ -53,6 +53,7 @@ std::optional<std::string> TForm1::AskFreeTextureName(CTexFolder& folder, std::s
 }
 
 void TForm1::TreeView1Edited(QString& text, QTreeWidgetItem* edited) {
+    CDocument& document = doc();
     viewState.editingLabel = false;
     const QList<QTreeWidgetItem*> chosen = TreeView1->selectedItems();
     QTreeWidgetItem* node = edited ? edited : chosen.isEmpty() ? nullptr : chosen.first();
@@ -60,10 +61,10 @@ void TForm1::TreeView1Edited(QString& text, QTreeWidgetItem* edited) {
     if (!s.valid || !s.folder) return;
     const std::string typed = NameBytes(text);
     if (s.kind == TSelectionKind::Texture && s.texture) {
-        ShowRenameOutcome(RenameTexture(*s.folder, *s.texture, typed, MinTypedNameLength));
+        ShowRenameOutcome(RenameTexture(document, *s.folder, *s.texture, typed, MinTypedNameLength));
         text = NameText(s.texture->name);
     } else if (s.kind == TSelectionKind::Folder && s.subfolder) {
-        ShowRenameOutcome(RenameFolder(*s.folder, *s.subfolder, typed, MinTypedNameLength));
+        ShowRenameOutcome(RenameFolder(document, *s.folder, *s.subfolder, typed, MinTypedNameLength));
         text = NameText(s.subfolder->name);
     } else {
         return;
@@ -80,36 +81,39 @@ bool TForm1::ListView1Editing() {
 }
 
 void TForm1::ListView1Edited(int row, QString& text) {
+    CDocument& document = doc();
     viewState.editingLabel = false;
     const SListSelection& ls = viewState.listSelection;
     if (!ls.valid || ls.showsFaces || !ls.folder || row < 0) return;
     CTexture* t = ls.folder->textures.at(uint32_t(row));
     if (!t) return;
-    ShowRenameOutcome(RenameTexture(*ls.folder, *t, NameBytes(text), 0));
+    ShowRenameOutcome(RenameTexture(document, *ls.folder, *t, NameBytes(text), 0));
     text = NameText(t->name);
     RefreshTree();
     RefreshList();
 }
 
 void TForm1::DeleteTexture1Click() {
+    CDocument& document = doc();
     if (TreeView1->selectedItems().isEmpty()) return;
     const TSelection s = GetSelection();
     if (!s.valid) return;
     switch (s.kind) {
     case TSelectionKind::Face:
-        if (!s.texture || !DeleteFace(*s.texture, s.index)) return;
+        if (!s.texture || !DeleteFace(document, *s.texture, s.index)) return;
         break;
     case TSelectionKind::Texture:
-        if (!s.texture || !s.folder || !DeleteTexture(*s.folder, *s.texture)) return;
+        if (!s.texture || !s.folder || !DeleteTexture(document, *s.folder, *s.texture)) return;
         break;
     case TSelectionKind::Folder:
-        if (!s.subfolder || !s.folder || !DeleteFolder(*s.folder, *s.subfolder)) return;  // the root node deletes nothing
+        if (!s.subfolder || !s.folder || !DeleteFolder(document, *s.folder, *s.subfolder)) return;  // the root node deletes nothing
         break;
     }
     ArchiveChanged();
 }
 
 bool TForm1::ListView1KeyDown(int key) {
+    CDocument& document = doc();
     viewState.listSelection.fromTree = false;
     const SListSelection& ls = viewState.listSelection;
     if (viewState.editingLabel) return false;
@@ -121,9 +125,9 @@ bool TForm1::ListView1KeyDown(int key) {
     const std::vector<uint32_t> rows = SelectedRows();
     uint32_t deleted = 0;
     if (ls.showsFaces)
-        deleted = ls.texture ? DeleteFaces(*ls.texture, rows) : 0;
+        deleted = ls.texture ? DeleteFaces(document, *ls.texture, rows) : 0;
     else
-        deleted = ls.folder ? DeleteTextures(*ls.folder, rows) : 0;
+        deleted = ls.folder ? DeleteTextures(document, *ls.folder, rows) : 0;
     if (deleted) {
         ViewerTexturesChanged();  // the viewer must not keep faces of a texture that is gone
         RefreshTree();
@@ -133,21 +137,23 @@ bool TForm1::ListView1KeyDown(int key) {
 }
 
 void TForm1::CreateFolder1Click() {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!s.valid || s.kind != TSelectionKind::Folder) return;
     CTexFolder* parent = s.subfolder ? s.subfolder : s.folder;
     if (!parent) return;
-    if (!CreateFolder(*parent)) return;  // every candidate taken: nothing is created
+    if (!CreateFolder(document, *parent)) return;  // every candidate taken: nothing is created
     RefreshTree();
     SelectChanged();
     RenameCreatedFolder();
 }
 
 void TForm1::CreateFolder2Click() {
+    CDocument& document = doc();
     if (!document.archiveOpen || loadRunning()) return;  // its key works while the menu is off
     const TSelection s = GetSelection();
-    CTexFolder* parent = !s.valid ? &rootFolder : s.subfolder ? s.subfolder : s.folder;
-    if (!parent || !CreateFolder(*parent)) return;
+    CTexFolder* parent = !s.valid ? &document.rootFolder : s.subfolder ? s.subfolder : s.folder;
+    if (!parent || !CreateFolder(document, *parent)) return;
     RefreshTree();
     SelectChanged();
     RenameCreatedFolder();
@@ -162,23 +168,26 @@ void TForm1::RenameCreatedFolder() {
 }
 
 void TForm1::AddemptyTexture1Click() {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!s.folder) return;
     const auto name = AskFreeTextureName(*s.folder, "empty", false);
     if (!name) return;
-    AddEmptyTexture(*s.folder, *name);
+    AddEmptyTexture(document, *s.folder, *name);
     RefreshTree();
     RefreshList();
 }
 
 void TForm1::SetCompression(QAction* item, int mode) {
+    CDocument& document = doc();
     item->setChecked(true);
-    SetCompressionMode(CompressionMode(mode));
+    SetCompressionMode(document, CompressionMode(mode));
 }
 
 void TForm1::UpdateCompressionMenu() {
+    CDocument& document = doc();
     QAction* items[] = {Auto1, None1, Sector1, BZ21};
-    if (QAction* item = items[int(compressionMode) & 3]) item->setChecked(true);
+    if (QAction* item = items[int(document.compressionMode) & 3]) item->setChecked(true);
 }
 void TForm1::Auto1Click() { SetCompression(Auto1, 0); }
 void TForm1::None1Click() { SetCompression(None1, 1); }
@@ -186,6 +195,7 @@ void TForm1::Sector1Click() { SetCompression(Sector1, 2); }
 void TForm1::BZ21Click() { SetCompression(BZ21, 3); }
 
 void TForm1::RecompressSelected1Click() {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || s.texture->faceCount == 0) {
         StatusBar1->showMessage(s.valid && s.kind != TSelectionKind::Folder && s.texture
@@ -195,10 +205,10 @@ void TForm1::RecompressSelected1Click() {
         return;
     }
     if (s.kind == TSelectionKind::Texture) {
-        Recompress(*s.texture);
+        Recompress(document, *s.texture);
     } else {
         if (s.index >= s.texture->faceCount) return;
-        Recompress(*s.texture, {s.index});
+        Recompress(document, *s.texture, {s.index});
     }
     RefreshTree();
     RefreshList();

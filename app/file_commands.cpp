@@ -27,6 +27,7 @@ const QString ModifiedQuestion = "Archive has been modified.\nSave Changes?";
 }  // namespace
 
 void TForm1::UpdateArchiveControls() {
+    CDocument& document = doc();
     const bool open = document.archiveOpen;
     TreeView1->setEnabled(open);
     FilterBox->setEnabled(open);
@@ -40,9 +41,10 @@ void TForm1::UpdateArchiveControls() {
 
 // The file is named only while it is open (or opening): after a cancelled or failed open nothing is.
 void TForm1::UpdateCaption() {
-    captionUnprotected = RecoveryUnprotected();
-    QString title = document.archiveOpen ? PathText(ArchiveCaption()) : QString("Pelmora");
-    if (document.archiveOpen && RecoveredUntitled()) title += " (untitled)";
+    CDocument& document = doc();
+    captionUnprotected = RecoveryUnprotected(document);
+    QString title = document.archiveOpen ? PathText(ArchiveCaption(document)) : QString("Pelmora");
+    if (document.archiveOpen && RecoveredUntitled(document)) title += " (untitled)";
     if (document.archiveOpen && readOnlyOpen) title += " (read-only)";
     if (captionUnprotected) title += " (unprotected)";
     setWindowTitle(title);
@@ -50,7 +52,8 @@ void TForm1::UpdateCaption() {
 }
 
 bool TForm1::LostFacesAccepted() {
-    const std::string question = LostFacesQuestion();
+    CDocument& document = doc();
+    const std::string question = LostFacesQuestion(document);
     if (question.empty()) return true;
     // Return must not drop the faces for good: No is the default.
     if (Ui().ask("Pelmora", PathText(question), UiButtons::YesNoDefaultNo) != UiAnswer::Yes) return false;
@@ -59,8 +62,9 @@ bool TForm1::LostFacesAccepted() {
 }
 
 bool TForm1::SaveReported() {
+    CDocument& document = doc();
     // A recovered archive whose file changed has no name of its own yet: Save asks for one.
-    if (RecoveredUntitled()) {
+    if (RecoveredUntitled(document)) {
         SaveArchiveAsClick();
         return !document.archiveModified;
     }
@@ -69,13 +73,14 @@ bool TForm1::SaveReported() {
         return false;
     }
     if (!LostFacesAccepted()) return false;
-    const SSaveResult result = ::SaveArchive();
+    const SSaveResult result = ::SaveArchive(document);
     ReportSave(result);
     UpdateCaption();
     return result.saved;
 }
 
 void TForm1::ReportSave(const SSaveResult& result) {
+    CDocument& document = doc();
     // The user stopped it: nothing went wrong, the status bar says what became of it.
     if (result.cancelled)
         StatusBar1->showMessage("Saving cancelled", StatusMessageMs);
@@ -101,10 +106,11 @@ void TForm1::ShowRefusal(const std::string& path, const std::string& problem) {
 }
 
 bool TForm1::ConfirmDiscard(bool yesNoOnly) {
+    CDocument& document = doc();
     if (!document.archiveModified) return true;
     switch (Ui().ask("Pelmora", ModifiedQuestion, yesNoOnly ? UiButtons::YesNo : UiButtons::YesNoCancel)) {
     case UiAnswer::Cancel: return false;
-    case UiAnswer::No: DiscardRecovery(); return true;
+    case UiAnswer::No: DiscardRecovery(document); return true;
     case UiAnswer::Yes: return SaveReported();  // a failed save must not lose the changes
     }
     return false;
@@ -118,6 +124,7 @@ void TForm1::ForgetListContent() {
 }
 
 void TForm1::NewArchiveClick() {
+    CDocument& document = doc();
     const auto chosen = Ui().saveFile(ArchiveDialog(false));
     if (!chosen) return;
     bool readOnly = false;
@@ -128,7 +135,7 @@ void TForm1::NewArchiveClick() {
     ForgetListContent();
     ViewerTexturesChanged(true);
     readOnlyOpen = readOnly;
-    ::NewArchive(PathBytes(*chosen));
+    ::NewArchive(document, PathBytes(*chosen));
     RememberArchive(document.archiveFileName);
     ShowArchiveAppeared();
 }
@@ -143,6 +150,7 @@ void TForm1::ShowArchiveAppeared() {
 }
 
 void TForm1::LoadArchiveClick() {
+    CDocument& document = doc();
     const auto chosen = Ui().openFile(ArchiveDialog(true));
     if (!chosen) return;
     // A file that is no archive is refused before anything of the open one is let go.
@@ -157,12 +165,14 @@ void TForm1::LoadArchiveClick() {
 }
 
 void TForm1::ReloadArchiveClick() {
+    CDocument& document = doc();
     if (RefusedArchive(document.archiveFileName)) return;
     if (!ConfirmDiscard(false)) return;
     StartReopen();
 }
 
 void TForm1::StartReopen() {
+    CDocument& document = doc();
     AbandonImportLoad();
     if (unpack) {  // a load still running is abandoned with the tree it fills
         unpack->stop();
@@ -172,10 +182,11 @@ void TForm1::StartReopen() {
     ForgetListContent();
     ViewerTexturesChanged(true);
     ReleaseTreeInBackground();
-    ShowReopening(ReopenUnpacking());
+    ShowReopening(ReopenUnpacking(document));
 }
 
 void TForm1::ShowReopening(SReopening reopening) {
+    CDocument& document = doc();
     const ReopenResult result = reopening.result;
     UpdateCaption();
     if (result != ReopenResult::Loading) {
@@ -193,19 +204,20 @@ void TForm1::ShowReopening(SReopening reopening) {
     Archive1->menuAction()->setEnabled(false);
     TreeView1->setEnabled(false);
     FilterBox->setEnabled(false);
-    Form3->setLabel(NameText(loadState.loadQueue.at(0)->texture->name));
+    Form3->setLabel(NameText(document.loadState.loadQueue.at(0)->texture->name));
     Form3->setGauge(0);
     unpack = std::move(reopening.unpack);
     Timer2->start();
 }
 
 void TForm1::ReleaseTreeInBackground() {
+    CDocument& document = doc();
     // Nothing refers to the old tree any more (the list was just emptied, the tree view holds
     // only names). Hundreds of megabytes of faces take a while to give back.
     if (releaser.joinable()) releaser.join();
     auto* old = new CTexFolder;
-    while (rootFolder.count()) old->push(rootFolder.extractAt(rootFolder.count() - 1));
-    while (rootFolder.textures.count()) old->textures.push(rootFolder.textures.extractAt(rootFolder.textures.count() - 1));
+    while (document.rootFolder.count()) old->push(document.rootFolder.extractAt(document.rootFolder.count() - 1));
+    while (document.rootFolder.textures.count()) old->textures.push(document.rootFolder.textures.extractAt(document.rootFolder.textures.count() - 1));
     releaser = std::thread([old] {
         delete old;
         // The heap keeps what was freed in its middle; give the pages back to the system.
@@ -216,11 +228,12 @@ void TForm1::ReleaseTreeInBackground() {
 void TForm1::SaveArchiveClick() { SaveReported(); }
 
 void TForm1::SaveArchiveAsClick() {
+    CDocument& document = doc();
     const auto chosen = Ui().saveFile(ArchiveDialog(false));
     if (!chosen) return;
     if (!LostFacesAccepted()) return;
     // The archive takes the new name only once it is saved under it.
-    const SSaveResult result = ::SaveArchiveAs(PathBytes(*chosen));
+    const SSaveResult result = ::SaveArchiveAs(document, PathBytes(*chosen));
     if (result.saved) {
         readOnlyOpen = false;  // saved under a name of its own
         RememberArchive(document.archiveFileName);
@@ -240,6 +253,7 @@ void TForm1::ExitClick() {
 }
 
 bool TForm1::FormClose() {
+    CDocument& document = doc();
     // A failed or cancelled save is reported and the question comes back, so the changes are lost
     // only when the user says No.
     while (document.archiveModified) {
@@ -247,7 +261,7 @@ bool TForm1::FormClose() {
         case UiAnswer::Cancel: return false;
         case UiAnswer::No:
             // The user lets the unsaved changes go, the recovery journal with them.
-            DiscardRecovery();
+            DiscardRecovery(document);
             return true;
         case UiAnswer::Yes: SaveReported(); break;  // read-only: said so, and asked again
         }

@@ -61,20 +61,23 @@ std::string DropFolderPathOfList() {
 }
 
 CTexFolder* DropFolderOfTreeNode(const TForm1& window, const QTreeWidgetItem* node) {
-    return FindFolderByPath(&rootFolder, DropFolderPathOfTreeNode(window, node));
+    CDocument& document = window.doc();
+    return FindFolderByPath(&document.rootFolder, DropFolderPathOfTreeNode(window, node));
 }
 
-CTexFolder* DropFolderOfList() { return FindFolderByPath(&rootFolder, DropFolderPathOfList()); }
+CTexFolder* DropFolderOfList(CDocument& document) { return FindFolderByPath(&document.rootFolder, DropFolderPathOfList()); }
 
 void ImportDroppedFilesLater(TForm1& window, const QStringList& files, const std::string& folderPath) {
     if (files.isEmpty()) return;
     QTimer::singleShot(0, &window, [&window, files, folderPath] {
         // Nothing may have changed the tree meanwhile, but the folder is looked up afresh all the same.
-        if (CTexFolder* folder = FindFolderByPath(&rootFolder, folderPath)) window.ImportDroppedFiles(files, *folder);
+        if (CTexFolder* folder = FindFolderByPath(&window.doc().rootFolder, folderPath))
+            window.ImportDroppedFiles(files, *folder);
     });
 }
 
 int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
+    CDocument& document = doc();
     // A picture's alpha companion dropped along with it becomes its alpha, not a texture.
     std::set<std::string> companions;
     for (const QString& p : paths) {
@@ -104,7 +107,7 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
                 if (texture) unpacked.push_back(&texture->faces[0]);
             } else if (IsTexFileName(path)) {
                 ++files;
-                RunBusy("Importing " + p, WorkCancel::NotOffered, [&] { texture = ReadTexFile(path, folder); });
+                RunBusy("Importing " + p, WorkCancel::NotOffered, [&] { texture = ReadTexFile(path, folder, document.compressionMode); });
             } else {
                 continue;
             }
@@ -116,12 +119,12 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
             }
         }
         // The pictures' faces packed together, on every core.
-        if (!unpacked.empty()) RunBusy("Packing", WorkCancel::Offered, [&unpacked] { PackFaces(unpacked); });
+        if (!unpacked.empty()) RunBusy("Packing", WorkCancel::Offered, [&unpacked, &document] { PackFaces(unpacked, document.compressionMode); });
     } catch (const CWorkCancelled&) {
-        DiscardImport(imported);  // a cancelled import takes nothing in
+        DiscardImport(document, imported);  // a cancelled import takes nothing in
         throw;
     }
-    if (added && RecordImport(ImportDescription(imported.textures), imported)) {
+    if (added && RecordImport(document, ImportDescription(imported.textures), imported)) {
         ViewerTexturesChanged();
         RefreshTree();
         SelectImported(imported);

@@ -124,13 +124,14 @@ bool TForm1::FilterFolderNode(QTreeWidgetItem* node, const CTexFolder& folder, c
 }
 
 void TForm1::ApplyTreeFilter() {
+    CDocument& document = doc();
     QTreeWidgetItem* root = rootNode();
     if (!root) return;
     const std::optional<std::string> needle = FilterText();
     if (!needle || !document.archiveOpen)
         ShowAll(root);
     else
-        FilterFolderNode(root, rootFolder, *needle);
+        FilterFolderNode(root, document.rootFolder, *needle);
 }
 
 void TForm1::ApplyListFilter() {

@@ -9,27 +9,30 @@
 #include "document/history.h"
 
 void TForm1::UpdateEditMenu() {
+    CDocument& document = doc();
     // While work runs the history is the work's and every command is off; LeaveBusy comes back here.
     if (!Undo1 || busy()) return;
     const bool usable = document.archiveOpen && !loadRunning();
-    Undo1->setEnabled(usable && history.canUndo());
-    Redo1->setEnabled(usable && history.canRedo());
+    Undo1->setEnabled(usable && document.history.canUndo());
+    Redo1->setEnabled(usable && document.history.canRedo());
     // Descriptions hold stored names, which are Latin-1.
     // "&" in a name is doubled so that it shows as itself, not as a menu letter.
     auto item = [](const char* verb, const std::string& what) {
         return what.empty() ? QString(verb) : QString(verb) + " " + NameText(what).replace("&", "&&");
     };
-    Undo1->setText(item("&Undo", history.canUndo() ? history.undoDescription() : std::string()));
-    Redo1->setText(item("&Redo", history.canRedo() ? history.redoDescription() : std::string()));
+    Undo1->setText(item("&Undo", document.history.canUndo() ? document.history.undoDescription() : std::string()));
+    Redo1->setText(item("&Redo", document.history.canRedo() ? document.history.redoDescription() : std::string()));
 }
 
 void TForm1::Undo1Click() {
-    if (!Undo1->isEnabled() || !history.undo()) return;
+    CDocument& document = doc();
+    if (!Undo1->isEnabled() || !document.history.undo()) return;
     ShowHistoryMove();
 }
 
 void TForm1::Redo1Click() {
-    if (!Redo1->isEnabled() || !history.redo()) return;
+    CDocument& document = doc();
+    if (!Redo1->isEnabled() || !document.history.redo()) return;
     ShowHistoryMove();
 }
 

@@ -17,30 +17,32 @@
 #include "io/load_queue.h"
 
 void TForm1::ImportArchive1Click() {
+    CDocument& document = doc();
     // One load at a time: the queue and faceFile are shared. And a merge needs an open archive.
     if (loadRunning() || !document.archiveOpen) return;
     const std::optional<QString> chosen = Ui().openFile(ArchiveDialog(true));
     if (!chosen) return;
-    importState.importFileName = PathBytes(*chosen);
+    document.importState.importFileName = PathBytes(*chosen);
     Form7->FormActivate();  // reads the file as the window opens
-    if (Ui().modal(*Form7) != TForm7::ImportResult || loadState.loadQueue.count() == 0) return;
-    if (!faceFile.open(importState.importFileName)) {
-        Ui().message("message", "cannot read the archive " + PathText(importState.importFileName));
+    if (Ui().modal(*Form7) != TForm7::ImportResult || document.loadState.loadQueue.count() == 0) return;
+    if (!document.faceFile.open(document.importState.importFileName)) {
+        Ui().message("message", "cannot read the archive " + PathText(document.importState.importFileName));
         return;
     }
-    StartLoad(true);
+    StartLoad(document, true);
     // The open archive stays usable meanwhile; only another import waits for this one.
     ImportArchive1->setEnabled(false);
-    Form3->setLabel(NameText(loadState.loadQueue.at(0)->texture->name));
+    Form3->setLabel(NameText(document.loadState.loadQueue.at(0)->texture->name));
     Form3->setGauge(0);
     Form3->show();
-    unpack = std::make_unique<CParallelUnpack>(loadState.loadQueue, faceFile, importState.archiveVersion,
+    unpack = std::make_unique<CParallelUnpack>(document.loadState, document.faceFile, document.importState.archiveVersion,
                                                UsableCores());
     Timer2->start();
 }
 
 void TForm1::MergeImport() {
-    const SMergeResult result = ::MergeImport(rootFolder, Form7->mainFolder());
+    CDocument& document = doc();
+    const SMergeResult result = ::MergeImport(document, document.rootFolder, Form7->mainFolder());
     ImportArchive1->setEnabled(true);
     RefreshTree();
     SelectFromTree();
@@ -49,16 +51,17 @@ void TForm1::MergeImport() {
 }
 
 void TForm1::AbandonImportLoad() {
-    if (!loadState.loadingFaces || !loadState.importPending) return;
+    CDocument& document = doc();
+    if (!document.loadState.loadingFaces || !document.loadState.importPending) return;
     if (unpack) {
         unpack->stop();
         unpack.reset();
     }
     Timer2->stop();
-    faceFile.close();
-    loadState.loadingFaces = false;
-    loadState.importPending = false;
-    AbandonImport();
+    document.faceFile.close();
+    document.loadState.loadingFaces = false;
+    document.loadState.importPending = false;
+    AbandonImport(document);
     Form3->hide();
     ImportArchive1->setEnabled(true);
 }

@@ -21,8 +21,6 @@ int main(int argc, char** argv) {
     // A save beyond the file size limit fails with an error the save reports, instead of ending
     // the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Every edit is written away as it is made, so that a killed editor loses nothing.
-    EnableRecovery();
     // The faces decode while the toolkit and the windows start.
     std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(argc, argv);
     std::optional<CPlatformStartGuard> platformStart(std::in_place);
@@ -37,9 +35,11 @@ int main(int argc, char** argv) {
     });
     std::vector<std::string> arguments(argv + 1, argv + argc);
     TForm1 window(argv[0], arguments, nullptr, std::move(open));
+    // Every edit is written away as it is made, so that a killed editor loses nothing.
+    EnableRecovery(window.doc());
     window.show();
     const int status = app.exec();
     SetMessageSink({});
-    DisableRecovery();
+    DisableRecovery(window.doc());
     return status;
 }

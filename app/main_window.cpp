@@ -35,6 +35,8 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
                std::unique_ptr<SCommandLineOpen> started)
     : QMainWindow(parent), programPath(std::move(program)), arguments(std::move(args)),
       commandLineOpen(started ? std::move(started) : StartCommandLineOpen(arguments)) {
+    document_ = commandLineOpen && commandLineOpen->document ? std::move(commandLineOpen->document)
+                                                             : std::make_unique<CDocument>();
     setObjectName("Form1");
     setWindowTitle("Pelmora");
     move(94, 124);
@@ -52,8 +54,8 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     Form3 = new TForm3(this);
     Form4 = new TForm4(this);
     Form5 = new TForm5(this);
-    Form6 = new TForm6(this);
-    Form7 = new TForm7(this);
+    Form6 = new TForm6([this]() -> CDocument& { return doc(); }, this);
+    Form7 = new TForm7([this]() -> CDocument& { return doc(); }, this);
     Form8 = new TForm8(this);
     connectViewer();
     Form3->cancelled = [this] { CancelLoadClick(); };
@@ -70,7 +72,15 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
     SetWorkRunner([this](const std::string& what, WorkCancel cancel, const std::function<void()>& work) {
         RunBusy(QString::fromStdString(what), cancel, work);
     });
-    history.setListener([this] {
+    ListenToHistory();
+    UpdateArchiveControls();
+    RestoreSettings();
+    createThumbnails();
+    Timer1->start();
+}
+
+void TForm1::ListenToHistory() {
+    doc().history.setListener([this] {
         // Work on a thread of its own may move the history too (a recovery at start): the window
         // follows on its own thread, at once when the move was made there.
         QMetaObject::invokeMethod(this, [this] {
@@ -78,10 +88,13 @@ TForm1::TForm1(std::string program, std::vector<std::string> args, QWidget* pare
             ScheduleStatus();
         });
     });
-    UpdateArchiveControls();
-    RestoreSettings();
-    createThumbnails();
-    Timer1->start();
+}
+
+void TForm1::ReplaceDocument(std::unique_ptr<CDocument> document) {
+    doc().history.setListener({});
+    std::swap(document_, document);
+    ListenToHistory();
+    // The old document and its tree go here, after the views have let go of them.
 }
 
 int HeaderCaptionWidth(const QHeaderView& header, int section) {
@@ -93,8 +106,9 @@ int HeaderCaptionWidth(const QHeaderView& header, int section) {
 }
 
 TForm1::~TForm1() {
+    CDocument& document = doc();
     SetWorkRunner({});
-    history.setListener({});
+    document.history.setListener({});
     if (unpack) unpack->stop();
     if (releaser.joinable()) releaser.join();
 }
@@ -330,6 +344,7 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::Timer1Timer() {
+    CDocument& document = doc();
     Timer1->stop();
     const std::unique_ptr<SCommandLineOpen> open = std::move(commandLineOpen);
     if (OfferRecovery(open.get()) || !open) return;
@@ -341,8 +356,8 @@ void TForm1::Timer1Timer() {
     if (!ArchiveLockAccepted(open->name, readOnly)) {
         if (open->reopening.unpack) open->reopening.unpack->stop();
         open->reopening.unpack.reset();
-        CancelLoad();
-        rootFolder.clear();
+        CancelLoad(document);
+        document.rootFolder.clear();
         UpdateArchiveControls();
         RefreshTree();
         return;

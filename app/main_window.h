@@ -39,6 +39,7 @@ class QTimer;
 class QTreeWidgetItem;
 class CViewWidget;
 class CParallelUnpack;
+class CDocument;
 struct SFace;
 struct SRenameResult;
 struct SSaveResult;
@@ -90,6 +91,11 @@ public:
     TForm1(std::string programPath, std::vector<std::string> arguments, QWidget* parent = nullptr,
            std::unique_ptr<SCommandLineOpen> started = nullptr);
     ~TForm1() override;
+
+    // The archive this window edits. Recovery may put another document in its place.
+    CDocument& doc() const { return *document_; }
+    // Puts `document` in the place of the one open; the views must have let go of the old tree.
+    void ReplaceDocument(std::unique_ptr<CDocument> document);
 
     // Controls, named as the program names them.
     CViewWidget* TreeView1 = nullptr;
@@ -501,10 +507,12 @@ private:
     void FinishLoad();
     void AbandonImportLoad();
     void SetCompression(QAction* item, int mode);
+    void ListenToHistory();
 
     std::string programPath;
     std::vector<std::string> arguments;
     std::unique_ptr<SCommandLineOpen> commandLineOpen;  // until the first tick shows it
+    std::unique_ptr<CDocument> document_;
     std::unique_ptr<CParallelUnpack> unpack;
     // Frees the tree of the archive that was open before a reopen, away from the event loop.
     std::thread releaser;

@@ -16,6 +16,7 @@ void TForm1::CreateNormalMap1Click() { CreateDerivedMaps(true); }
 void TForm1::CreateHeightMap1Click() { CreateDerivedMaps(false); }
 
 void TForm1::CreateDerivedMaps(bool normalMode) {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture || !s.folder || s.texture->faceCount == 0) return;
     const bool wholeTexture = s.kind == TSelectionKind::Texture;
@@ -31,7 +32,7 @@ void TForm1::CreateDerivedMaps(bool normalMode) {
     p.editTexture = nullptr;
     if (result != 1) return;
 
-    StoreDerivedMaps(*s.folder, *s.texture, wholeTexture, normalMode, normalMapOutput);
+    StoreDerivedMaps(document, *s.folder, *s.texture, wholeTexture, normalMode, normalMapOutput);
     RefreshTree();
     RefreshList();
     ViewerTexturesChanged();

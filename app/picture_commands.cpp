@@ -27,6 +27,7 @@ void TForm1::ConnectPictureCommands() {
 }
 
 void TForm1::Rotate1Click() {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!s.valid || s.kind == TSelectionKind::Folder || !s.texture) return;
     uint32_t index = s.index;
@@ -45,9 +46,9 @@ void TForm1::Rotate1Click() {
     Form8->resizeSource = nullptr;
     if (result != 1) return;
     const std::string size = std::to_string(Form8->resizePreview.width) + " x " + std::to_string(Form8->resizePreview.height);
-    ChangeFaces("Resize " + s.texture->name + " to " + size, *s.texture, [&] {
+    ChangeFaces(document, "Resize " + s.texture->name + " to " + size, *s.texture, [&] {
         face.image->assign(Form8->resizePreview);
-        PackFaces({&face});
+        PackFaces({&face}, document.compressionMode);
     });
     RefreshList();
     RefreshTree();
@@ -92,6 +93,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder,
 }
 
 void TForm1::LoadFromBitmaps1Click() {
+    CDocument& document = doc();
     SFileDialog d;
     d.title = "Load Bitmap for inclusion";
     if (loadBitmapFilter.isEmpty()) FormActivate();  // built on activation; the window may not have been active yet
@@ -101,7 +103,7 @@ void TForm1::LoadFromBitmaps1Click() {
     d.multiple = true;
     const std::optional<QString> chosen = Ui().openFile(d);
     if (!chosen) return;
-    if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
+    if (!viewState.listSelection.folder) viewState.listSelection.folder = &document.rootFolder;
     // Several files come as one text, separated by newlines; each goes through the resize window
     // and the name prompt in turn, and all of them are one step to undo.
     ImportDroppedFiles(chosen->split('\n', Qt::SkipEmptyParts), *viewState.listSelection.folder);

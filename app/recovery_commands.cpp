@@ -35,16 +35,18 @@ void TForm1::createRecoveryWatch() {
 }
 
 void TForm1::ShowRecoveryProblem() {
-    const std::string problem = RecoveryTakeProblem();
+    CDocument& document = doc();
+    const std::string problem = RecoveryTakeProblem(document);
     if (!problem.empty())
         StatusBar1->showMessage(PathText(problem + " (editing goes on without one)"), RecoveryProblemMs);
     // The title says "(unprotected)" while unsaved changes have no journal to keep them.
-    if (RecoveryUnprotected() != captionUnprotected) UpdateCaption();
+    if (RecoveryUnprotected(document) != captionUnprotected) UpdateCaption();
 }
 
 bool TForm1::OfferRecovery(SCommandLineOpen* open) {
-    if (!RecoveryEnabled()) return false;
-    for (const SRecoveryOffer& offer : FindRecoveryJournals(RecoveryStoreDirectory())) {
+    CDocument& document = doc();
+    if (!RecoveryEnabled(document)) return false;
+    for (const SRecoveryOffer& offer : FindRecoveryJournals(RecoveryStoreDirectory(document))) {
         switch (Ui().ask("Pelmora", PathText(RecoveryQuestion(offer)), UiButtons::RecoverDiscardLater)) {
         case UiAnswer::Cancel: continue;  // Later: the journal stays for the next start
         case UiAnswer::No:
@@ -66,16 +68,21 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         if (open && open->reopening.unpack) {
             open->reopening.unpack->stop();
             open->reopening.unpack.reset();
-            CancelLoad();
+            CancelLoad(document);
         }
         ForgetListContent();
         ViewerTexturesChanged(true);
         readOnlyOpen = readOnly;
         // Loading the archive and decoding the journal's faces can take seconds: the window
         // stays drawn with the gauge meanwhile.
+        // Recovered into a document of its own: the open one stays as it is unless recovery
+        // succeeds. The core removes the old journal once the new document's journal holds the
+        // recovered state.
+        auto recovered = std::make_unique<CDocument>();
+        EnableRecoveryLike(*recovered, document);
         SRecovered r;
-        // The core removes the old journal once this editor's own journal holds the recovered state.
-        RunBusy("Recovering", WorkCancel::NotOffered, [&] { r = RecoverJournal(offer); });
+        RunBusy("Recovering", WorkCancel::NotOffered, [&] { r = RecoverJournal(*recovered, offer); });
+        if (r.ok) ReplaceDocument(std::move(recovered));
         ShowArchiveAppeared();
         for (const std::string& text : r.loadMessages) Ui().message("message", PathText(text));
         if (!r.ok) {
@@ -89,9 +96,10 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
 }
 
 bool TForm1::ArchiveLockAccepted(const std::string& path, bool& readOnly) {
+    CDocument& document = doc();
     readOnly = false;
-    if (!RecoveryEnabled()) return true;
-    const pid_t holder = ArchiveHolder(RecoveryStoreDirectory(), path);
+    if (!RecoveryEnabled(document)) return true;
+    const pid_t holder = ArchiveHolder(RecoveryStoreDirectory(document), path);
     if (!holder) return true;
     const std::string question = AbsoluteArchivePath(path) + " is open in another Pelmora window (process " +
                                  std::to_string(holder) + ").";
@@ -104,11 +112,12 @@ bool TForm1::ArchiveLockAccepted(const std::string& path, bool& readOnly) {
 }
 
 void TForm1::HoldArchiveLock() {
-    if (!RecoveryEnabled() || !document.archiveOpen || readOnlyOpen) {
+    CDocument& document = doc();
+    if (!RecoveryEnabled(document) || !document.archiveOpen || readOnlyOpen) {
         if (!document.archiveOpen || readOnlyOpen) ArchiveLock().release();
         return;
     }
     pid_t holder = 0;
     // Opened anyway: the other editor keeps its lock, this one goes without.
-    ArchiveLock().take(RecoveryStoreDirectory(), document.archiveFileName, holder);
+    ArchiveLock().take(RecoveryStoreDirectory(document), document.archiveFileName, holder);
 }

@@ -58,6 +58,7 @@ void TForm1::ClearRecent() {
 }
 
 void TForm1::OpenRecent(const QString& path) {
+    CDocument& document = doc();
     const std::string bytes = PathBytes(path);
     if (RefusedArchive(bytes)) return;
     if (!ConfirmDiscard(false)) return;

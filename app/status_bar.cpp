@@ -38,6 +38,7 @@ void TForm1::ScheduleStatus() {
 }
 
 void TForm1::UpdateStatus() {
+    CDocument& document = doc();
     StatusTimer->stop();
     if (busy()) return;  // the model is the work's until it ends; LeaveBusy asks again
     ModifiedStatus->setText(document.archiveOpen && document.archiveModified ? "Modified" : "");
@@ -45,6 +46,7 @@ void TForm1::UpdateStatus() {
 }
 
 std::string TForm1::SelectionStatusText() {
+    CDocument& document = doc();
     if (!document.archiveOpen || loadRunning()) return {};
     const SListSelection& ls = viewState.listSelection;
     if (!ls.fromTree && ls.valid) {

@@ -62,33 +62,38 @@ void TForm1::ConnectTextureCommands() {
 
 void TForm1::AlterSelection(const std::string& describe, const std::function<void(CTexture&)>& whole,
                             const std::function<void(CTexture&, uint32_t)>& one) {
+    CDocument& document = doc();
     const TSelection s = GetSelection();
     if (!HasFaces(s)) return;
     CTexture& t = *s.texture;
     if (s.kind == TSelectionKind::Texture)
-        ChangeFaces(describe, t, [&] { whole(t); });
+        ChangeFaces(document, describe, t, [&] { whole(t); });
     else
-        ChangeFaces(describe, t, [&] { one(t, s.index); });
+        ChangeFaces(document, describe, t, [&] { one(t, s.index); });
     RefreshTree();
     RefreshList();
     ViewerTexturesChanged();
 }
 
 void TForm1::SwapChannelsCommand(uint32_t a, uint32_t b) {
+    CDocument& document = doc();
     static const char* const channels[] = {"Red", "Green", "Blue"};
-    AlterSelection(std::string("Swap ") + channels[a] + "-" + channels[b], [&](CTexture& t) { swapTextureChannels(t, a, b); },
-                   [&](CTexture& t, uint32_t face) { swapFaceChannels(t, face, a, b); });
+    AlterSelection(std::string("Swap ") + channels[a] + "-" + channels[b], [&](CTexture& t) { swapTextureChannels(t, a, b, document.compressionMode); },
+                   [&](CTexture& t, uint32_t face) { swapFaceChannels(t, face, a, b, document.compressionMode); });
 }
 
 void TForm1::RotateCommand(bool clockwise) {
+    CDocument& document = doc();
     // The turned faces are packed anew; a whole texture's faces together, on every core.
     AlterSelection(clockwise ? "Rotate Clockwise" : "Rotate Anti-Clockwise",
-                   [&](CTexture& t) { rotateTextureFaces(t, clockwise); },
-                   [&](CTexture& t, uint32_t face) { rotateFace(t, face, clockwise); });
+                   [&](CTexture& t) { rotateTextureFaces(t, clockwise, document.compressionMode); },
+                   [&](CTexture& t, uint32_t face) { rotateFace(t, face, clockwise, document.compressionMode); });
 }
 
 void TForm1::EmulateBlend1Click() {
-    AlterSelection("Emulate Blend", [](CTexture& t) { blendAllFaces(t); }, [](CTexture& t, uint32_t face) { blendFace(t, face); });
+    CDocument& document = doc();
+    AlterSelection("Emulate Blend", [&document](CTexture& t) { blendAllFaces(t, document.compressionMode); },
+                   [&document](CTexture& t, uint32_t face) { blendFace(t, face, document.compressionMode); });
 }
 
 void TForm1::ExportSelection(bool bitmaps) {
@@ -252,13 +257,14 @@ void TForm1::ExportFaceToTex(const CTexture& texture, uint32_t index) {
 }
 
 void TForm1::ExportAlltoexported1Click() {
+    CDocument& document = doc();
     const std::string base = "./exported";
     const std::optional<ExistingFiles> existing =
-        AskAboutExistingFiles(PlanExportAll(rootFolder, base, ExistingFiles::Replace));
+        AskAboutExistingFiles(PlanExportAll(document.rootFolder, base, ExistingFiles::Replace));
     if (!existing) return;
     uint32_t written = 0;
     SExportPlan plan;
-    RunBusy("Export All", WorkCancel::NotOffered, [&] { written = ExportAll(rootFolder, base, *existing, &plan); });
+    RunBusy("Export All", WorkCancel::NotOffered, [&] { written = ExportAll(document.rootFolder, base, *existing, &plan); });
     const QString folder = QDir(QDir::currentPath()).absoluteFilePath("exported");
     QString text = "Export All wrote " + QString::number(written) + (written == 1 ? " file to " : " files to ") + folder;
     if (!plan.renamed.empty()) text += ".\n" + RenamedNote(plan);
@@ -266,7 +272,8 @@ void TForm1::ExportAlltoexported1Click() {
 }
 
 void TForm1::LoadFromFile1Click() {
-    if (!viewState.listSelection.folder) viewState.listSelection.folder = &rootFolder;
+    CDocument& document = doc();
+    if (!viewState.listSelection.folder) viewState.listSelection.folder = &document.rootFolder;
     CTexFolder& folder = *viewState.listSelection.folder;
     SFileDialog d;
     d.title = "Open";
@@ -286,15 +293,15 @@ void TForm1::LoadFromFile1Click() {
                 ThrowIfWorkCancelled();
                 const std::string bytes = PathBytes(path);
                 busyProgress.item(bytes);
-                if (CTexture* t = ReadTexFile(bytes, folder)) imported.textures.push_back({&folder, t});
+                if (CTexture* t = ReadTexFile(bytes, folder, document.compressionMode)) imported.textures.push_back({&folder, t});
                 ++busyProgress.done;
             }
         });
     } catch (const CWorkCancelled&) {
-        DiscardImport(imported);  // the textures read before the cancel: no step, no change
+        DiscardImport(document, imported);  // the textures read before the cancel: no step, no change
         throw;
     }
-    if (RecordImport(ImportDescription(imported.textures), imported)) {
+    if (RecordImport(document, ImportDescription(imported.textures), imported)) {
         ViewerTexturesChanged();
         RefreshTree();
         SelectImported(imported);

@@ -19,7 +19,7 @@
 #include "document/operations.h"
 #include "model/folder.h"
 
-TForm6::TForm6(QWidget* parent) : QDialog(parent) {
+TForm6::TForm6(std::function<CDocument&()> document, QWidget* parent) : QDialog(parent), documentOf(std::move(document)) {
     setObjectName("Form6");
     setWindowTitle("ImageView");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -308,6 +308,7 @@ void TForm6::TexViewMouseMove(int x, int y) {
 }
 
 void TForm6::TexViewMouseUp(int x, int y) {
+    CDocument& document = documentOf();
     lightHeld = false;
     if (!faceDrag) return;
     faceDrag = false;
@@ -317,7 +318,7 @@ void TForm6::TexViewMouseUp(int x, int y) {
     if (!t || pressedFace == 0 || hoverFace == 0 || pressedFace == hoverFace) return;
     const VScreen& a = *screen.screens[size_t(pressedFace - 1)];
     const VScreen& b = *screen.screens[size_t(hoverFace - 1)];
-    SwapFaces(*t, a.slot, b.slot);
+    SwapFaces(document, *t, a.slot, b.slot);
     InvalidateView();
     ShowTexture(t, CScreen::AllFaces);
     if (facesSwapped) facesSwapped();

@@ -26,10 +26,13 @@ class QLabel;
 class QScrollArea;
 class CTexFolder;
 
+class CDocument;
+
 class TForm6 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm6(QWidget* parent = nullptr);
+    // `document` gives the document whose textures the viewer shows.
+    explicit TForm6(std::function<CDocument&()> document, QWidget* parent = nullptr);
 
     QScrollArea* ScrollBox = nullptr;
     CZoomView* TexView = nullptr;
@@ -104,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<CDocument&()> documentOf;
     void CreateZoomActions();
     void ZoomInKey() { ZoomIn(); }
     void ZoomOutKey() { ZoomOut(); }

@@ -41,6 +41,7 @@ int TextureIndex(const CTexture& t) { return t.faceCount == 0 ? -1 : t.faceCount
 }  // namespace
 
 void TForm1::FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder) {
+    CDocument& document = doc();
     const int n = int(folder.count() + folder.textures.count());
     while (node->childCount() > n) delete node->takeChild(node->childCount() - 1);
     if (node->childCount() < n) {
@@ -63,23 +64,25 @@ void TForm1::FillFolderNode(QTreeWidgetItem* node, CTexFolder& folder) {
         SetTextIfChanged(child, 0, NameText(t.name));
         const int index = TextureIndex(t);
         SetNodeIcons(child, index, index, index);
-        SetLostFacesMark(child, 0, QString::fromStdString(LostFacesOfTexture(t)));
+        SetLostFacesMark(child, 0, QString::fromStdString(LostFacesOfTexture(document, t)));
         if (child->childCount()) qDeleteAll(child->takeChildren());
     }
 }
 
 void TForm1::RefreshTree() {
+    CDocument& document = doc();
     QTreeWidgetItem* root = rootNode();
     if (!document.archiveOpen) {
         qDeleteAll(root->takeChildren());
         return;
     }
-    FillFolderNode(root, rootFolder);
+    FillFolderNode(root, document.rootFolder);
     root->setExpanded(true);
     if (filterActive) ApplyTreeFilter();
 }
 
 void TForm1::RefreshList() {
+    CDocument& document = doc();
     const SListSelection& ls = viewState.listSelection;
     if (!ls.valid || !document.archiveOpen || (ls.showsFaces ? !ls.texture : !ls.folder)) {
         ListView1->clear();
@@ -103,7 +106,7 @@ void TForm1::RefreshList() {
         // A texture that lost faces at load carries the mark on its face count.
         SetLostFacesMark(row, LostFacesColumn,
                          ls.showsFaces ? QString()
-                                       : QString::fromStdString(LostFacesOfTexture(*ls.folder->textures.at(uint32_t(i)))));
+                                       : QString::fromStdString(LostFacesOfTexture(document, *ls.folder->textures.at(uint32_t(i)))));
     }
     // Rows were filled in model order; the chosen sort orders them again.
     if (listSort.column >= 0) ListView1->sortItems(listSort.column, listSort.order);
@@ -117,13 +120,14 @@ bool IsChosen(const QTreeWidgetItem* row) { return row->isSelected() && !row->is
 bool IsReturnKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 TSelection TForm1::SelectionOfNode(QTreeWidgetItem* node) {
+    CDocument& document = doc();
     TSelection s;
     if (!node) return s;
     QTreeWidgetItem* parent = node->parent();
     s.valid = true;
     s.index = parent ? uint32_t(parent->indexOfChild(node)) : 0;
     s.path = parent ? NodePath(parent) : "root";
-    s.folder = FindFolderByPath(&rootFolder, s.path);
+    s.folder = FindFolderByPath(&document.rootFolder, s.path);
     switch (ImageIndex(node)) {
     case 0:
     case 1:
@@ -142,6 +146,7 @@ TSelection TForm1::SelectionOfNode(QTreeWidgetItem* node) {
 }
 
 TSelection TForm1::GetSelection() {
+    CDocument& document = doc();
     TSelection s;
     const SListSelection& ls = viewState.listSelection;
     if (ls.fromTree) {
@@ -158,7 +163,7 @@ TSelection TForm1::GetSelection() {
     if (row < 0) return s;
     s.valid = true;
     s.path = ls.path;
-    s.folder = FindFolderByPath(&rootFolder, s.path);
+    s.folder = FindFolderByPath(&document.rootFolder, s.path);
     s.index = uint32_t(ModelRow(*ListView1, row));
     if (ls.showsFaces) {
         s.kind = TSelectionKind::Face;

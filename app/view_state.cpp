@@ -1,10 +1,11 @@
 #include "app/view_state.h"
 
-#include "document/document.h"
+#include "imaging/normal_map.h"
+
 
 SViewState viewState;
 
 void ResetEditorState() {
-    ResetProgramState();
+    ResetNormalMapState();
     viewState = SViewState{};
 }

@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "app/main_window.h"
+#include "document/document.h"
 #include "app/texture_viewer.h"
 #include "app/views.h"
 #include "model/folder.h"
@@ -35,4 +36,4 @@ void TForm1::PickNormalLight1Click() {
     PickNormalLight1->setChecked(Form6->lightMode);
 }
 
-void TForm1::ViewerTexturesChanged(bool treeReplaced) { Form6->TexturesChanged(rootFolder, treeReplaced); }
+void TForm1::ViewerTexturesChanged(bool treeReplaced) { Form6->TexturesChanged(doc().rootFolder, treeReplaced); }

@@ -24,6 +24,7 @@ struct SRecoveryRecorder {
     std::string problem;        // why there is no writer, said once
     bool problemTaken = false;
     std::function<void(const char*)> reached;
+    SRecoveryOptions options;   // as enabled, for a document that takes this one's place
     std::string replaces;       // the journal the next one replaces
     bool untitled = false;      // a recovered archive that has no file of its own yet
 
@@ -201,6 +202,7 @@ void EnableRecovery(CDocument& document, SRecoveryOptions options) {
     DisableRecovery(document);
     document.recorder = std::make_shared<SRecoveryRecorder>();
     SRecoveryRecorder& recorder = *document.recorder;
+    recorder.options = options;
     recorder.wanted = true;
     recorder.reached = options.reached;
     recorder.directory = options.directory.empty() ? RecoveryDirectory() : options.directory;
@@ -225,6 +227,10 @@ void DisableRecovery(CDocument& document) {
         recorder.writer.reset();
     }
     document.recorder.reset();
+}
+
+void EnableRecoveryLike(CDocument& document, const CDocument& model) {
+    if (model.recorder && model.recorder->wanted) EnableRecovery(document, model.recorder->options);
 }
 
 bool RecoveryEnabled(const CDocument& document) { return document.recorder && document.recorder->writer != nullptr; }
@@ -281,7 +287,12 @@ void RecoveryReached(const CDocument& document, const char* moment) {
 }
 
 void RecoverySetUntitled(CDocument& document, bool untitled) {
-    if (document.recorder) document.recorder->untitled = untitled;
+    // With recovery off the mark needs a recorder too: one that writes nothing holds it.
+    if (!document.recorder) {
+        if (!untitled) return;
+        document.recorder = std::make_shared<SRecoveryRecorder>();
+    }
+    document.recorder->untitled = untitled;
 }
 
 bool RecoveredUntitled(const CDocument& document) {

@@ -35,6 +35,9 @@ std::string AbsoluteArchivePath(const std::string& path);
 void EnableRecovery(CDocument& document, SRecoveryOptions options = {});
 // Writes what is queued and stops; a journal not yet removed stays for the next start.
 void DisableRecovery(CDocument& document);
+// Enables recovery for `document` as it is enabled for `model` (nothing when it is not): a
+// document that is to take the model's place.
+void EnableRecoveryLike(CDocument& document, const CDocument& model);
 bool RecoveryEnabled(const CDocument& document);
 std::string RecoveryStoreDirectory(const CDocument& document);
 

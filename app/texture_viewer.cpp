@@ -308,17 +308,16 @@ void TForm6::TexViewMouseMove(int x, int y) {
 }
 
 void TForm6::TexViewMouseUp(int x, int y) {
-    CDocument& document = documentOf();
     lightHeld = false;
     if (!faceDrag) return;
     faceDrag = false;
     DrawDragMarks();
     hoverFace = uint8_t(screen.hitTest(x, y));
     CTexture* t = screen.shownTexture;
-    if (!t || pressedFace == 0 || hoverFace == 0 || pressedFace == hoverFace) return;
+    if (!t || !documentOf || pressedFace == 0 || hoverFace == 0 || pressedFace == hoverFace) return;
     const VScreen& a = *screen.screens[size_t(pressedFace - 1)];
     const VScreen& b = *screen.screens[size_t(hoverFace - 1)];
-    SwapFaces(document, *t, a.slot, b.slot);
+    SwapFaces(documentOf(), *t, a.slot, b.slot);
     InvalidateView();
     ShowTexture(t, CScreen::AllFaces);
     if (facesSwapped) facesSwapped();

@@ -31,8 +31,9 @@ class CDocument;
 class TForm6 : public QDialog {
     Q_OBJECT
 public:
-    // `document` gives the document whose textures the viewer shows.
-    explicit TForm6(std::function<CDocument&()> document, QWidget* parent = nullptr);
+    // `document` gives the document whose textures the viewer shows; without one (a texture shown
+    // on its own) its faces cannot be swapped.
+    explicit TForm6(std::function<CDocument&()> document = {}, QWidget* parent = nullptr);
 
     QScrollArea* ScrollBox = nullptr;
     CZoomView* TexView = nullptr;

@@ -153,7 +153,7 @@ TEST_F(SmallArchiveTest, WhatTheWorkThrowsAndTellsReachesTheCommandAfterwards) {
 
 TEST_F(SmallArchiveTest, ARotationRunsBesideTheLoopAndIsOneStepToUndo) {
     // A 1024 x 1024 face: long enough to be worth a worker.
-    CTexture* big = rootFolder.textures.findOrCreate("large");
+    CTexture* big = Doc().rootFolder.textures.findOrCreate("large");
     AddFace(*big, 1024, 1024, 3, false, CompressionMode::BZ2, 9);
     const std::vector<uint8_t> before(big->faces[0].image->data, big->faces[0].image->data + big->faces[0].image->byteSize());
     form->RefreshTree();
@@ -182,7 +182,7 @@ TEST_F(SmallArchiveTest, ARotationRunsBesideTheLoopAndIsOneStepToUndo) {
     form->Undo1Click();
     const CImage& back = *big->faces[0].image;
     EXPECT_TRUE(std::equal(before.begin(), before.end(), back.data));
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(EditorTest, CancelStopsTheLoadAndClosesTheArchive) {
@@ -202,18 +202,18 @@ TEST_F(EditorTest, CancelStopsTheLoadAndClosesTheArchive) {
     // Let the load get under way: some textures installed, not all.
     QElapsedTimer clock;
     clock.start();
-    while (loadState.loadIndex < 3 && loadState.loadingFaces && clock.elapsed() < 10000)
+    while (Doc().loadState.loadIndex < 3 && Doc().loadState.loadingFaces && clock.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 1);
-    ASSERT_TRUE(loadState.loadingFaces);
+    ASSERT_TRUE(Doc().loadState.loadingFaces);
     ASSERT_TRUE(f.Form3->isVisible());
     EXPECT_EQ(f.Form3->Button1->text(), "Cancel");
     f.Form3->Button1->click();
-    EXPECT_FALSE(loadState.loadingFaces);
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().loadState.loadingFaces);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_FALSE(f.Form3->isVisible());
     EXPECT_FALSE(f.Timer2->isActive());
     EXPECT_EQ(f.rootNode()->childCount(), 0);
-    EXPECT_EQ(rootFolder.count() + rootFolder.textures.count(), 0u);
+    EXPECT_EQ(Doc().rootFolder.count() + Doc().rootFolder.textures.count(), 0u);
     EXPECT_TRUE(f.File1->menuAction()->isEnabled());
     EXPECT_FALSE(f.Texture1->menuAction()->isEnabled());
     EXPECT_FALSE(f.SaveArchive->isEnabled());
@@ -224,6 +224,6 @@ TEST_F(EditorTest, CancelStopsTheLoadAndClosesTheArchive) {
     while (clock.elapsed() < 50) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(f.rootNode()->childCount(), 0);
     Open(path);
-    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_TRUE(Doc().archiveOpen);
     EXPECT_EQ(ChildTexts(f.rootNode()).size(), 7);
 }

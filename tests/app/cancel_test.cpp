@@ -34,11 +34,11 @@ class CancelTest : public SmallArchiveTest, public ::testing::WithParamInterface
 protected:
     // A texture of large faces, saved: long enough work that the cancel arrives while it runs.
     void AddLargeTexture() {
-        CTexture* large = rootFolder.textures.findOrCreate("large");
-        large->parent = &rootFolder;
+        CTexture* large = Doc().rootFolder.textures.findOrCreate("large");
+        large->parent = &Doc().rootFolder;
         for (uint8_t seed = 1; seed <= 3; ++seed) AddFace(*large, 1024, 1024, 3, false, CompressionMode::BZ2, seed);
-        ASSERT_TRUE(::SaveArchive().saved);
-        ASSERT_FALSE(document.archiveModified);
+        ASSERT_TRUE(::SaveArchive(Doc()).saved);
+        ASSERT_FALSE(Doc().archiveModified);
         form->RefreshTree();
         SelectNode(Node({"large"}));
     }
@@ -51,7 +51,7 @@ protected:
     // The archive as Save would write it now.
     std::vector<uint8_t> ArchiveBytes() {
         const std::string now = dir.file("now.plq");
-        EXPECT_TRUE(WriteArchiveFile(now, rootFolder, document.contentText).saved);
+        EXPECT_TRUE(WriteArchiveFile(now, Doc().rootFolder, Doc().contentText).saved);
         std::vector<uint8_t> bytes = testsupport::ReadBytes(now);
         std::filesystem::remove(now);
         return bytes;
@@ -63,7 +63,7 @@ protected:
 TEST_P(CancelTest, ACancelledCommandLeavesTheArchiveAsItWasWithoutAStep) {
     AddLargeTexture();
     const std::vector<uint8_t> before = ArchiveBytes();
-    const size_t steps = history.undoCount();
+    const size_t steps = Doc().history.undoCount();
     struct SCommand {
         const char* name;
         std::function<void()> run;
@@ -87,15 +87,15 @@ TEST_P(CancelTest, ACancelledCommandLeavesTheArchiveAsItWasWithoutAStep) {
         EXPECT_TRUE(buttonShown);
         EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join("|").toStdString();
         EXPECT_EQ(form->StatusBar1->currentMessage(), QString(command.name) + " cancelled");
-        EXPECT_EQ(history.undoCount(), steps);
-        EXPECT_FALSE(document.archiveModified);
+        EXPECT_EQ(Doc().history.undoCount(), steps);
+        EXPECT_FALSE(Doc().archiveModified);
         EXPECT_TRUE(ArchiveBytes() == before);
         EXPECT_TRUE(form->BusyCancel->isHidden());
         EXPECT_TRUE(form->SaveArchive->isEnabled());
     }
     // The next command runs to its end: no cancel is left over.
     form->RotateClockwiseClick();
-    EXPECT_EQ(history.undoCount(), steps + 1);
+    EXPECT_EQ(Doc().history.undoCount(), steps + 1);
     EXPECT_FALSE(ArchiveBytes() == before);
 }
 
@@ -103,8 +103,8 @@ TEST_P(CancelTest, ACancelledCommandLeavesTheArchiveAsItWasWithoutAStep) {
 // and a DDS export cancelled while its blocks are compressed makes no file.
 TEST_P(CancelTest, ACancelledCubeImportOrDdsExportLeavesNothingBehind) {
     AddLargeTexture();
-    const size_t steps = history.undoCount();
-    const uint32_t textures = rootFolder.textures.count();
+    const size_t steps = Doc().history.undoCount();
+    const uint32_t textures = Doc().rootFolder.textures.count();
     // Faces large enough that packing them is still under way when the cancel comes.
     const char* names[6] = {"posx.png", "negx.png", "posy.png", "negy.png", "posz.png", "negz.png"};
     QStringList six;
@@ -145,12 +145,12 @@ TEST_P(CancelTest, ACancelledCubeImportOrDdsExportLeavesNothingBehind) {
         EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join("|").toStdString();
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(form->StatusBar1->currentMessage(), QString(command.name) + " cancelled");
-        EXPECT_EQ(history.undoCount(), steps);
-        EXPECT_EQ(rootFolder.textures.count(), textures);
-        EXPECT_FALSE(document.archiveModified);
+        EXPECT_EQ(Doc().history.undoCount(), steps);
+        EXPECT_EQ(Doc().rootFolder.textures.count(), textures);
+        EXPECT_FALSE(Doc().archiveModified);
     }
     EXPECT_FALSE(std::filesystem::exists(dds));
-    EXPECT_EQ(rootFolder.textures.find("cube"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.textures.find("cube"), nullptr);
 }
 
 // A folder's DDS export is one job: cancelled, it leaves no new file in the chosen directory and
@@ -178,7 +178,7 @@ TEST_P(CancelTest, ACancelledFolderExportToDdsLeavesNoFile) {
 TEST_P(CancelTest, AStepUndoneRunsToItsEndWithoutACancel) {
     AddLargeTexture();
     form->RotateClockwiseClick();
-    const size_t steps = history.undoCount();
+    const size_t steps = Doc().history.undoCount();
     const std::vector<uint8_t> rotated = ArchiveBytes();
     bool buttonShown = true;
     form->busyStarted = [&] {
@@ -188,12 +188,12 @@ TEST_P(CancelTest, AStepUndoneRunsToItsEndWithoutACancel) {
     ReportingExceptions([&] { form->Undo1Click(); });
     form->busyStarted = {};
     EXPECT_FALSE(buttonShown);
-    EXPECT_EQ(history.undoCount(), steps - 1);
+    EXPECT_EQ(Doc().history.undoCount(), steps - 1);
     EXPECT_FALSE(ArchiveBytes() == rotated);
     EXPECT_NE(form->StatusBar1->currentMessage(), "Undo Rotate Clockwise cancelled");
     // Nothing is left asked for: the next command that can stop runs to its end.
     form->RotateClockwiseClick();
-    EXPECT_EQ(history.undoCount(), steps);
+    EXPECT_EQ(Doc().history.undoCount(), steps);
     EXPECT_TRUE(ArchiveBytes() == rotated);
 }
 
@@ -201,18 +201,18 @@ TEST_P(CancelTest, ACancelledSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
     AddLargeTexture();
     const std::vector<uint8_t> saved = testsupport::ReadBytes(path);
     // Faces without records make the save pack them first: long work.
-    CTexture* fresh = rootFolder.textures.findOrCreate("fresh");
-    fresh->parent = &rootFolder;
+    CTexture* fresh = Doc().rootFolder.textures.findOrCreate("fresh");
+    fresh->parent = &Doc().rootFolder;
     for (uint8_t seed = 1; seed <= 3; ++seed) fresh->appendFace(PatternImage(1024, 1024, 3, seed));
-    history.reset();  // as if a command had added it: unsaved
-    document.archiveModified = true;
+    Doc().history.reset();  // as if a command had added it: unsaved
+    Doc().archiveModified = true;
     const std::vector<std::string> files = FilesIn(dir.path());
     form->busyStarted = [&] { AskToStop(); };
     form->SaveArchiveClick();
     form->busyStarted = {};
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(form->StatusBar1->currentMessage(), "Saving cancelled");
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_TRUE(testsupport::ReadBytes(path) == saved);
     EXPECT_EQ(FilesIn(dir.path()), files);
 }
@@ -231,8 +231,8 @@ TEST_F(SmallArchiveTest, TheCloseQuestionsCancelKeepsTheProgramAndItsChanges) {
         {"close button", [](TForm1& f) { f.close(); }},
         {"Exit", [](TForm1& f) { f.ExitClick(); }},
     };
-    ASSERT_TRUE(DeleteTexture(*rootFolder.findOrCreate("stone"), *rootFolder.findOrCreate("stone")->textures.find("big")));
-    const size_t steps = history.undoCount();
+    ASSERT_TRUE(DeleteTexture(Doc(), *Doc().rootFolder.findOrCreate("stone"), *Doc().rootFolder.findOrCreate("stone")->textures.find("big")));
+    const size_t steps = Doc().history.undoCount();
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         ui.questions.clear();
@@ -243,8 +243,8 @@ TEST_F(SmallArchiveTest, TheCloseQuestionsCancelKeepsTheProgramAndItsChanges) {
         EXPECT_EQ(ui.questions[0].text, ModifiedQuestion);
         EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoCancel);
         EXPECT_FALSE(form->programEnded);
-        EXPECT_TRUE(document.archiveModified);
-        EXPECT_EQ(history.undoCount(), steps);
+        EXPECT_TRUE(Doc().archiveModified);
+        EXPECT_EQ(Doc().history.undoCount(), steps);
     }
     // No: the window closes without saving.
     const std::vector<uint8_t> saved = testsupport::ReadBytes(path);
@@ -257,8 +257,8 @@ TEST_F(SmallArchiveTest, TheCloseQuestionsCancelKeepsTheProgramAndItsChanges) {
 // Exit or the close button pressed while a long command runs is not dropped: it is asked once
 // the command has ended, with the command's result there to keep.
 TEST_F(SmallArchiveTest, ExitDuringALongCommandIsAskedAfterItEnds) {
-    CTexture* large = rootFolder.textures.findOrCreate("large");
-    large->parent = &rootFolder;
+    CTexture* large = Doc().rootFolder.textures.findOrCreate("large");
+    large->parent = &Doc().rootFolder;
     AddFace(*large, 1024, 1024, 3, false, CompressionMode::BZ2, 9);
     form->RefreshTree();
     SelectNode(Node({"large"}));
@@ -291,6 +291,6 @@ TEST_F(SmallArchiveTest, ExitDuringALongCommandIsAskedAfterItEnds) {
         ASSERT_EQ(ui.questions.size(), 1u);
         EXPECT_EQ(ui.questions[0].text, ModifiedQuestion);
         EXPECT_FALSE(form->programEnded);
-        EXPECT_TRUE(document.archiveModified);
+        EXPECT_TRUE(Doc().archiveModified);
     }
 }

@@ -55,9 +55,9 @@ TEST_F(ChangeFocusTest, TheListKeepsTheKeyboardAfterAnUndo) {
     SelectRows({1});
     form->ListView1->setFocus();
     QTest::keyClick(form->ListView1, Qt::Key_Delete);
-    ASSERT_EQ(rootFolder.find("stone")->textures.find("mixed")->faceCount, 2u);
+    ASSERT_EQ(Doc().rootFolder.find("stone")->textures.find("mixed")->faceCount, 2u);
     QTest::keyClick(form->ListView1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(rootFolder.find("stone")->textures.find("mixed")->faceCount, 3u);
+    EXPECT_EQ(Doc().rootFolder.find("stone")->textures.find("mixed")->faceCount, 3u);
     EXPECT_TRUE(form->ListView1->hasFocus());
     // The restored face's row is the current one.
     ASSERT_NE(form->ListView1->currentItem(), nullptr);
@@ -87,13 +87,13 @@ TEST_F(ChangeFocusTest, CreateFolderIsInTheArchiveMenuWithItsKey) {
     EXPECT_EQ(form->CreateFolder2->shortcut(), QKeySequence("Ctrl+Shift+N"));
     SelectNode(Node({"stone", "big"}));
     form->TreeView1->setFocus();
-    const uint32_t before = rootFolder.find("stone")->count();
+    const uint32_t before = Doc().rootFolder.find("stone")->count();
     QTest::keyClick(form->TreeView1, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     // In the folder of the selected texture, and selected for a rename.
-    ASSERT_EQ(rootFolder.find("stone")->count(), before + 1);
+    ASSERT_EQ(Doc().rootFolder.find("stone")->count(), before + 1);
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Current()->parent(), Node({"stone"}));
-    EXPECT_NE(rootFolder.find("stone")->find(NameBytes(Current()->text(0))), nullptr);
+    EXPECT_NE(Doc().rootFolder.find("stone")->find(NameBytes(Current()->text(0))), nullptr);
 }
 
 TEST_F(ChangeFocusTest, EveryItemOfEverySubmenuAndContextMenuHasItsOwnLetter) {

@@ -56,27 +56,27 @@ TEST_F(ContentTest, ViewFromTheMenuShowsEvenAnEmptyContentReadOnly) {
     EXPECT_TRUE(form->Form2->Memo1->toPlainText().isEmpty());
     form->ViewArchiveCaption1Click(false);  // as the load asks: nothing to show
     EXPECT_EQ(ui.modalWindows.size(), 1);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(ContentTest, EditWithOkReplacesTheContentAndAbortKeepsIt) {
-    document.contentText = "first\n\nsecond\n\n";
+    Doc().contentText = "first\n\nsecond\n\n";
     ui.modalResults.push_back([](QDialog&) { return 1; });
     form->EditArchiveCaption1Click();
     EXPECT_FALSE(form->Form2->Memo1->isReadOnly());
     EXPECT_FALSE(form->Form2->Button2->isHidden());
-    EXPECT_EQ(document.contentText, "first\n\nsecond");
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(Doc().contentText, "first\n\nsecond");
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(form->StatusBar1->currentMessage(), "Content updated");
 
-    document.archiveModified = false;
+    Doc().archiveModified = false;
     ui.modalResults.push_back([this](QDialog&) {
         form->Form2->Memo1->setPlainText("changed");
         return 2;
     });
     form->EditArchiveCaption1Click();
-    EXPECT_EQ(document.contentText, "first\n\nsecond");
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Doc().contentText, "first\n\nsecond");
+    EXPECT_FALSE(Doc().archiveModified);
 
     // Typed text: a trailing space joins the next line; non-Latin text is stored as UTF-8.
     ui.modalResults.push_back([this](QDialog&) {
@@ -84,7 +84,7 @@ TEST_F(ContentTest, EditWithOkReplacesTheContentAndAbortKeepsIt) {
         return 1;
     });
     form->EditArchiveCaption1Click();
-    EXPECT_EQ(document.contentText, "runs on\nna\xC3\xAFve \xE2\x9C\x93");
+    EXPECT_EQ(Doc().contentText, "runs on\nna\xC3\xAFve \xE2\x9C\x93");
 }
 
 TEST_F(ContentTest, AWrappedParagraphComesBackAsOneLine) {
@@ -99,7 +99,7 @@ TEST_F(ContentTest, AWrappedParagraphComesBackAsOneLine) {
 }
 
 TEST_F(ContentTest, ContentThatIsNotUtf8IsShownAsLatin1) {
-    document.contentText = "caf\xE9";
+    Doc().contentText = "caf\xE9";
     form->ViewArchiveCaption1Click(true);
     EXPECT_EQ(form->Form2->Memo1->toPlainText(), QString::fromUtf8("café"));
 }
@@ -142,12 +142,12 @@ TEST_F(EditorTest, NewAfterAnArchiveWithContentStartsWithAnEmptyContent) {
     Start();
     ui.modalResults.push_back([](QDialog&) { return 1; });  // "View Content" after the open
     Open(dir.file("with.plq"));
-    ASSERT_EQ(document.contentText, "old words\n\nmore old words");
+    ASSERT_EQ(Doc().contentText, "old words\n\nmore old words");
     ASSERT_EQ(ui.modalWindows.size(), 1);
 
     ui.files.push_back(QString::fromStdString(dir.file("fresh.plq")));
     form->NewArchiveClick();
-    EXPECT_EQ(document.contentText, "");
+    EXPECT_EQ(Doc().contentText, "");
     QString viewed = "unseen", edited = "unseen";
     ui.modalResults.push_back([&](QDialog&) {
         viewed = form->Form2->Memo1->toPlainText();
@@ -161,13 +161,13 @@ TEST_F(EditorTest, NewAfterAnArchiveWithContentStartsWithAnEmptyContent) {
     form->EditArchiveCaption1Click();
     EXPECT_EQ(viewed, "");
     EXPECT_EQ(edited, "");
-    EXPECT_EQ(document.contentText, "");
+    EXPECT_EQ(Doc().contentText, "");
 
     // Saved and opened again, the new archive has no content to show after its load.
     form->SaveArchiveClick();
     ASSERT_TRUE(std::filesystem::exists(dir.file("fresh.plq")));
     const int shown = int(ui.modalWindows.size());
     Open(dir.file("fresh.plq"));
-    EXPECT_EQ(document.contentText, "");
+    EXPECT_EQ(Doc().contentText, "");
     EXPECT_EQ(int(ui.modalWindows.size()), shown);
 }

@@ -39,7 +39,7 @@ TEST_F(CubeCommandsTest, ACrossBecomesOneCubeMapInOneStepAndUndoTakesItAway) {
     ui.files.push_back(QString::fromStdString(save(*picture(CubeLayout::VerticalCross), "sky.png")));
     form->ImportCubeMap1->trigger();
     EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text.toStdString());
-    CTexture* t = rootFolder.find("wood")->textures.find("sky");
+    CTexture* t = Doc().rootFolder.find("wood")->textures.find("sky");
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->isCubeMap());
     for (int i = 0; i < 6; ++i) {
@@ -49,7 +49,7 @@ TEST_F(CubeCommandsTest, ACrossBecomesOneCubeMapInOneStepAndUndoTakesItAway) {
     EXPECT_NE(Node({"wood", "sky"}), nullptr);
     EXPECT_EQ(form->Undo1->text(), "&Undo Import sky");
     form->Undo1Click();
-    EXPECT_EQ(rootFolder.find("wood")->textures.find("sky"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.find("wood")->textures.find("sky"), nullptr);
 }
 
 TEST_F(CubeCommandsTest, SixNamedPicturesAreOneImportAndAPlainPictureIsRefused) {
@@ -59,17 +59,17 @@ TEST_F(CubeCommandsTest, SixNamedPicturesAreOneImportAndAPlainPictureIsRefused) 
     for (int slot : {4, 1, 0, 5, 2, 3}) six << QString::fromStdString(save(*faces[slot], names[slot]));
     ui.files.push_back(six.join('\n'));
     form->ImportCubeMap1->trigger();
-    CTexture* t = rootFolder.textures.find("cube");
+    CTexture* t = Doc().rootFolder.textures.find("cube");
     ASSERT_NE(t, nullptr);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(BytesOf(*t->faces[i].image), BytesOf(*faces[i])) << "slot " << i;
 
-    const uint32_t before = rootFolder.textures.count();
+    const uint32_t before = Doc().rootFolder.textures.count();
     ui.files.push_back(QString::fromStdString(save(*faces[0], "plain.png")));
     form->ImportCubeMap1->trigger();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].text.startsWith("Not a cube map: ")) << ui.messages[0].text.toStdString();
     EXPECT_TRUE(ui.messages[0].text.contains("64 x 64")) << ui.messages[0].text.toStdString();
-    EXPECT_EQ(rootFolder.textures.count(), before);
+    EXPECT_EQ(Doc().rootFolder.textures.count(), before);
 }
 
 TEST_F(CubeCommandsTest, ExportAsCrossWritesTheFacesOwnPixels) {
@@ -97,7 +97,7 @@ TEST_F(CubeCommandsTest, ExportAsCrossWritesTheFacesOwnPixels) {
 }
 
 TEST_F(CubeCommandsTest, FlipNormalMapYFlipsTheNormalFacesAndIsUndone) {
-    CTexture* mixed = rootFolder.find("stone")->textures.find("mixed");
+    CTexture* mixed = Doc().rootFolder.find("stone")->textures.find("mixed");
     ASSERT_NE(mixed, nullptr);
     std::vector<std::vector<uint8_t>> before;
     for (uint32_t i = 0; i < mixed->faceCount; ++i) before.push_back(BytesOf(*mixed->faces[i].image));
@@ -113,7 +113,7 @@ TEST_F(CubeCommandsTest, FlipNormalMapYFlipsTheNormalFacesAndIsUndone) {
     EXPECT_NE(BytesOf(*mixed->faces[0].image), before[0]);
     EXPECT_EQ(form->Undo1->text(), "&Undo Flip Normal-Map Y");
     form->Undo1Click();
-    mixed = rootFolder.find("stone")->textures.find("mixed");
+    mixed = Doc().rootFolder.find("stone")->textures.find("mixed");
     for (uint32_t i = 0; i < mixed->faceCount; ++i) EXPECT_EQ(BytesOf(*mixed->faces[i].image), before[i]) << i;
 
     // A face that is no normal map: a message and nothing to undo.

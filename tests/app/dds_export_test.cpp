@@ -45,7 +45,7 @@ TEST_F(DdsExportTest, CubeMapGoesInAsOneTextureAndBackOutWhole) {
     SelectNode(Node({"wood"}));
     ui.files.push_back(QString::fromStdString(dir.file("sky.dds")));
     form->LoadFromBitmaps1->trigger();
-    CTexture* sky = rootFolder.find("wood")->textures.find("sky");
+    CTexture* sky = Doc().rootFolder.find("wood")->textures.find("sky");
     ASSERT_NE(sky, nullptr);
     ASSERT_EQ(sky->faceCount, 6);
     for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(Pixels(*sky->faces[i].image), Pixels(*faces[i])) << i;
@@ -83,7 +83,7 @@ TEST_F(DdsExportTest, TheChosenFileTypePicksTheCompression) {
     // The types after the uncompressed one are the high-quality encoder's.
     EXPECT_TRUE(ui.fileDialogs.back().filter.contains(
         "|DDS BC3, usual for this texture, high quality (*.dds)|*.dds|DDS BC1, high quality (*.dds)|*.dds|"));
-    const CImage& face = *rootFolder.find("stone")->textures.find("mixed")->faces[2].image;
+    const CImage& face = *Doc().rootFolder.find("stone")->textures.find("mixed")->faces[2].image;
     for (const auto& [choice, quality] : {std::pair{1, DdsQuality::Fast}, std::pair{8, DdsQuality::High}}) {
         SDdsWriteOptions options;
         options.format = DdsFormat::BC1;
@@ -113,7 +113,7 @@ TEST_F(DdsExportTest, FolderExportWritesEachTextureIntoTheChosenDirectory) {
     }
     EXPECT_EQ(FourCC((out / "mixed_2.dds").string()), "DXT5");
     EXPECT_FALSE(fs::exists(out / "none.dds"));
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 }  // namespace

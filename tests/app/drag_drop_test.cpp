@@ -38,9 +38,9 @@ protected:
         ResetEditorState();
         Start();
         Open(path);
-        document.archiveModified = false;
+        Doc().archiveModified = false;
     }
-    CTexFolder& folder(const char* name) { return *rootFolder.find(name); }
+    CTexFolder& folder(const char* name) { return *Doc().rootFolder.find(name); }
     // Drags the tree node `from` onto the tree node `onto`; true when the drag was accepted.
     bool DragTreeNode(const QStringList& from, const QStringList& onto) {
         SelectNode(Node(from));
@@ -59,7 +59,7 @@ TEST_F(DragDropTest, MergeIsRefusedAt256FacesAndGoesThroughUpTo255) {
     EXPECT_TRUE(DragTreeNode({"src", "f100"}, {"src", "h156"}));  // accepted while dragging ...
     EXPECT_EQ(h156->faceCount, 156);                               // ... but the drop does nothing
     EXPECT_EQ(folder("src").textures.find("f100"), f100);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 
     CImage* firstMoved = f100->faces[0].image;
     EXPECT_TRUE(DragTreeNode({"src", "f100"}, {"src", "f155"}));
@@ -68,7 +68,7 @@ TEST_F(DragDropTest, MergeIsRefusedAt256FacesAndGoesThroughUpTo255) {
     EXPECT_EQ(f155->faces[155].image, firstMoved);
     EXPECT_EQ(folder("src").textures.find("f100"), nullptr);
     EXPECT_EQ(Node({"src", "f100"}), nullptr);  // the tree follows
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(DragDropTest, FolderOntoItsOwnDescendantChangesNothing) {
@@ -76,19 +76,19 @@ TEST_F(DragDropTest, FolderOntoItsOwnDescendantChangesNothing) {
     for (const QStringList& onto : {QStringList{"a", "b", "c"}, QStringList{"a", "b"}}) {
         DragTreeNode({"a"}, onto);
         EXPECT_EQ(ChildTexts(form->rootNode()), before);
-        ASSERT_NE(rootFolder.find("a"), nullptr);
-        EXPECT_NE(rootFolder.find("a")->find("b")->find("c"), nullptr);
+        ASSERT_NE(Doc().rootFolder.find("a"), nullptr);
+        EXPECT_NE(Doc().rootFolder.find("a")->find("b")->find("c"), nullptr);
     }
     EXPECT_FALSE(DragTreeNode({"a"}, {"a"}));  // onto itself: refused
     SelectNode(Node({"a", "b"}));
     form->TreeView1DragDrop(DragSource::Tree, Node({"a"}));  // onto its own parent
-    EXPECT_NE(rootFolder.find("a")->find("b"), nullptr);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_NE(Doc().rootFolder.find("a")->find("b"), nullptr);
+    EXPECT_FALSE(Doc().archiveModified);
     // Onto another folder it moves, with everything below it.
     EXPECT_TRUE(DragTreeNode({"a", "b"}, {"dest"}));
     EXPECT_NE(folder("dest").find("b")->find("c"), nullptr);
     EXPECT_NE(Node({"dest", "b", "c"}), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(DragDropTest, TheSelectionFollowsWhatWasDroppedAndWhatAnUndoRestores) {
@@ -107,7 +107,7 @@ TEST_F(DragDropTest, TextureOntoAFolderTakesTheNextFreeName) {
     EXPECT_NE(folder("dest").textures.find("tex2"), nullptr);
     EXPECT_EQ(folder("src").textures.find("tex"), nullptr);
     EXPECT_NE(Node({"dest", "tex2"}), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(DragDropTest, ThreeRowsOntoAFolderWithANameClash) {
@@ -120,13 +120,13 @@ TEST_F(DragDropTest, ThreeRowsOntoAFolderWithANameClash) {
     EXPECT_EQ(ChildTexts(Node({"dest"})), QStringList({"one", "tex", "tex1", "tex2", "two"}));
     EXPECT_EQ(folder("dest").textures.find("tex2")->faceCount, 2);
     EXPECT_EQ(folder("src").textures.count(), 3u);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_TRUE(form->ListView1->selectedItems().isEmpty());
 }
 
 TEST_F(DragDropTest, FacesOntoTheirOwnTextureMoveToTheEndHighestFirst) {
     SelectNode(Node({"pix"}));
-    CTexture* pix = rootFolder.textures.find("pix");
+    CTexture* pix = Doc().rootFolder.textures.find("pix");
     const std::vector<CImage*> was = {pix->faces[0].image, pix->faces[1].image, pix->faces[2].image,
                                       pix->faces[3].image};
     SelectRows({0, 2});
@@ -138,7 +138,7 @@ TEST_F(DragDropTest, FacesOntoTheirOwnTextureMoveToTheEndHighestFirst) {
     EXPECT_EQ(pix->faces[1].image, was[3]);
     EXPECT_EQ(pix->faces[2].image, was[2]);
     EXPECT_EQ(pix->faces[3].image, was[0]);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(DragDropTest, FaceMoveStopsWhenTheTargetIsFull) {
@@ -150,7 +150,7 @@ TEST_F(DragDropTest, FaceMoveStopsWhenTheTargetIsFull) {
     form->TreeView1DragDrop(DragSource::List, Node({"src", "f155"}));
     EXPECT_EQ(f155->faceCount, 255);
     EXPECT_EQ(folder("src").textures.find("two")->faceCount, 1);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(DragDropTest, TreeTextureOntoTheList) {
@@ -162,18 +162,18 @@ TEST_F(DragDropTest, TreeTextureOntoTheList) {
     EXPECT_FALSE(form->ListView1DragOver(DragSource::List));
     form->ListView1DragDrop(DragSource::Tree);  // onto the list of its own faces: nothing
     EXPECT_EQ(folder("src").textures.find("one")->faceCount, 1);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 
     SelectNode(Node({"dest"}));
     dragFromTree({"src", "tex"});
     form->ListView1DragDrop(DragSource::Tree);  // onto dest's textures: moves, renamed
     EXPECT_NE(folder("dest").textures.find("tex2"), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 
     SelectNode(Node({"pix"}));
     dragFromTree({"src", "one"});
     form->ListView1DragDrop(DragSource::Tree);  // onto pix's faces: merges
-    EXPECT_EQ(rootFolder.textures.find("pix")->faceCount, 5);
+    EXPECT_EQ(Doc().rootFolder.textures.find("pix")->faceCount, 5);
     EXPECT_EQ(folder("src").textures.find("one"), nullptr);
 
     SelectNode(Node({"dest"}));

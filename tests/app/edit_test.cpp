@@ -10,7 +10,7 @@ namespace {
 
 class EditTest : public SmallArchiveTest {
 protected:
-    CTexFolder& stone() { return *rootFolder.find("stone"); }
+    CTexFolder& stone() { return *Doc().rootFolder.find("stone"); }
     // Renames the selected tree node as an in-place edit would; returns the label afterwards.
     QString RenameInTree(const QStringList& node, const QString& typed) {
         SelectNode(Node(node));
@@ -45,18 +45,18 @@ TEST_F(EditTest, TreeRenamesFollowTheirRules) {
         {{"wood"}, "timber", "timber", true, ""},
     };
     for (const SCase& c : cases) {
-        document.archiveModified = false;
+        Doc().archiveModified = false;
         form->StatusBar1->clearMessage();
         EXPECT_EQ(RenameInTree(c.node, c.typed), c.label) << c.typed.toStdString();
-        EXPECT_EQ(document.archiveModified, c.modified) << c.typed.toStdString();
+        EXPECT_EQ(Doc().archiveModified, c.modified) << c.typed.toStdString();
         EXPECT_EQ(form->StatusBar1->currentMessage(), c.said) << c.typed.toStdString();
     }
     ASSERT_NE(stone().textures.find("abcdefgh"), nullptr);
     ASSERT_NE(stone().textures.find("mixed2"), nullptr);
     EXPECT_EQ(stone().textures.find("mixed2")->faceCount, 3);
-    EXPECT_NE(rootFolder.textures.find("wood"), nullptr);
-    EXPECT_NE(rootFolder.find("timber"), nullptr);
-    EXPECT_EQ(rootFolder.find("wood"), nullptr);
+    EXPECT_NE(Doc().rootFolder.textures.find("wood"), nullptr);
+    EXPECT_NE(Doc().rootFolder.find("timber"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.find("wood"), nullptr);
     EXPECT_TRUE(stone().textures.isSorted());
 }
 
@@ -65,7 +65,7 @@ TEST_F(EditTest, RootLabelCannotBeEditedNorDeleted) {
     EXPECT_FALSE(form->TreeView1Editing());
     EXPECT_FALSE(viewState.editingLabel);
     form->DeleteTexture1Click();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood", "top"}));
 }
 
@@ -76,18 +76,18 @@ TEST_F(EditTest, ListRenamesHaveNoMinimumLength) {
     QString text = "ab";
     form->ListView1Edited(1, text);
     EXPECT_EQ(text, "ab");
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_NE(stone().textures.find("ab"), nullptr);
     // Rows follow the folder's order again, and the tree shows the new name.
     EXPECT_EQ(Row(0)[0], "ab");
     EXPECT_EQ(Row(1)[0], "big");
     EXPECT_EQ(ChildTexts(Node({"stone"})), QStringList({"ab", "big", "none"}));
     // A taken name shows the old name again.
-    document.archiveModified = false;
+    Doc().archiveModified = false;
     text = "none";
     form->ListView1Edited(0, text);
     EXPECT_EQ(text, "ab");
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     // Face rows cannot be edited.
     SelectNode(Node({"stone", "big"}));
     EXPECT_FALSE(form->ListView1Editing());
@@ -98,7 +98,7 @@ TEST_F(EditTest, MenuDeletesOneRowAndDelDeletesEverySelectedRow) {
     SelectRows({0, 1, 2});
     form->DeleteTexture1Click();
     EXPECT_EQ(ChildTexts(Node({"stone"})), QStringList({"mixed", "none"}));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 
     ResetEditorState();
     Start();
@@ -109,7 +109,7 @@ TEST_F(EditTest, MenuDeletesOneRowAndDelDeletesEverySelectedRow) {
     EXPECT_EQ(stone().textures.count(), 0u);
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(Node({"stone"})->childCount(), 0);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(EditTest, DelDeletesSelectedFacesCountingTheOnesGone) {
@@ -133,33 +133,33 @@ TEST_F(EditTest, DelDeletesSelectedFacesCountingTheOnesGone) {
 TEST_F(EditTest, DeletingAFolderNodeTakesEverythingBelowIt) {
     SelectNode(Node({"stone"}));
     EXPECT_TRUE(form->TreeView1KeyDown(Qt::Key_Delete));
-    EXPECT_EQ(rootFolder.find("stone"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.find("stone"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"wood", "top"}));
     EXPECT_TRUE(viewState.listSelection.fromTree);
 }
 
 TEST_F(EditTest, FoldersAreNumberedFromFolder00) {
-    CTexFolder& wood = *rootFolder.find("wood");
+    CTexFolder& wood = *Doc().rootFolder.find("wood");
     for (int i = 0; i < 10; ++i) wood.findOrCreate("folder0" + std::to_string(i));
     form->RefreshTree();
     SelectNode(Node({"wood"}));
     form->CreateFolder1Click();
     EXPECT_NE(wood.find("folder10"), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     // On the root node the folder goes into the root folder.
     SelectNode(form->rootNode());
     form->CreateFolder1Click();
-    EXPECT_NE(rootFolder.find("folder00"), nullptr);
+    EXPECT_NE(Doc().rootFolder.find("folder00"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"folder00", "stone", "wood", "top"}));
     // The new folder is selected with its made-up name open for typing.
     EXPECT_EQ(form->TreeView1->currentItem(), Node({"folder00"}));
     EXPECT_TRUE(viewState.editingLabel);
     EXPECT_NE(form->TreeView1->indexWidget(form->TreeView1->currentIndex()), nullptr);
     // Not on a texture.
-    document.archiveModified = false;
+    Doc().archiveModified = false;
     SelectNode(Node({"top"}));
     form->CreateFolder1Click();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(EditTest, NameInUseIsAskedUntilAFreeNameIsGiven) {
@@ -185,10 +185,10 @@ TEST_F(EditTest, CompressionItemsAreOneRadioGroup) {
                                                                      {form->BZ21, CompressionMode::BZ2}};
     for (const auto& [item, mode] : items) {
         item->trigger();
-        EXPECT_EQ(compressionMode, mode);
+        EXPECT_EQ(Doc().compressionMode, mode);
         for (const auto& [other, m] : items) EXPECT_EQ(other->isChecked(), other == item);
     }
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(EditTest, RecompressChangesMethodsAndNotPixels) {
@@ -199,19 +199,19 @@ TEST_F(EditTest, RecompressChangesMethodsAndNotPixels) {
     // A folder selection does nothing, and says what would.
     SelectNode(Node({"stone"}));
     form->RecompressSelected1Click();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_EQ(form->StatusBar1->currentMessage(),
               "Recompress works on a texture or a face: select one in the tree or the list");
     // Nor does a texture without faces.
     SelectNode(Node({"stone", "none"}));
     form->RecompressSelected1Click();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_EQ(form->StatusBar1->currentMessage(), "none has no faces to recompress");
 
     form->Sector1Click();
     SelectNode(Node({"stone", "mixed"}));
     form->RecompressSelected1Click();
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     for (uint32_t f = 0; f < mixed.faceCount; ++f) {
         const SFaceHeader h = SFaceHeader::read(mixed.faces[f].packed);
         EXPECT_NE(h.method(), MethodBz2) << f;

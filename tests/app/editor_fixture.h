@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "app/content_window.h"
 #include "app/about_window.h"
 #include "document/document.h"
+#include "document/recovery.h"
 #include "model/folder.h"
 #include "codec/crc32.h"
 #include "codec/face_pack.h"
@@ -206,8 +208,16 @@ protected:
         ResetEditorState();
     }
 
+    // The document the started window edits.
+    CDocument& Doc() { return form->doc(); }
+
+    // Set, the started window's document writes its recovery journal with these options, as the
+    // program's does.
+    std::optional<SRecoveryOptions> recovery;
+
     TForm1& Start(std::vector<std::string> arguments = {}) {
         form = std::make_unique<TForm1>(dir.file("pelmora"), std::move(arguments));
+        if (recovery) EnableRecovery(form->doc(), *recovery);
         return *form;
     }
     // Shows the main window as the one that has the keyboard (its shortcuts answer only then).
@@ -223,9 +233,9 @@ protected:
         clock.start();
         do {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-        } while ((loadState.loadingFaces || form->Timer2->isActive() || form->Timer1->isActive()) &&
+        } while ((Doc().loadState.loadingFaces || form->Timer2->isActive() || form->Timer1->isActive()) &&
                  clock.elapsed() < seconds * 1000);
-        return !loadState.loadingFaces && !form->Timer2->isActive();
+        return !Doc().loadState.loadingFaces && !form->Timer2->isActive();
     }
     // Opens `path` through File > Open and waits for the load.
     void Open(const std::string& path) {

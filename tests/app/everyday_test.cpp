@@ -67,9 +67,9 @@ TEST_F(EverydayTest, AHeaderClickSortsByValueAndASecondClickReverses) {
     form->RefreshList();
     EXPECT_EQ(Column(0), QStringList({"mixed", "big", "none"}));
     SelectRows({1});
-    EXPECT_EQ(form->GetSelection().texture, rootFolder.find("stone")->textures.find("big"));
+    EXPECT_EQ(form->GetSelection().texture, Doc().rootFolder.find("stone")->textures.find("big"));
     ASSERT_TRUE(form->ListView1KeyDown(Qt::Key_Delete));
-    EXPECT_EQ(rootFolder.find("stone")->textures.find("big"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.find("stone")->textures.find("big"), nullptr);
     EXPECT_EQ(Column(0), QStringList({"mixed", "none"}));
     // Names sort by their bytes.
     form->ListHeaderClick(0);
@@ -109,8 +109,8 @@ TEST_F(EverydayTest, FileNamesBecomeLatin1NamesAndNamesBecomeUtf8FileNames) {
     const std::string snow = Picture("\xE2\x9B\x84snow.bmp", 64);     // a snowman: beyond Latin-1
     ui.files.push_back(QString::fromStdString(cafe + "\n" + snow));
     form->LoadFromBitmaps1Click();
-    ASSERT_NE(rootFolder.textures.find("caf\xE9"), nullptr);
-    ASSERT_NE(rootFolder.textures.find("_snow"), nullptr);
+    ASSERT_NE(Doc().rootFolder.textures.find("caf\xE9"), nullptr);
+    ASSERT_NE(Doc().rootFolder.textures.find("_snow"), nullptr);
     EXPECT_NE(Node({QString::fromUtf8("caf\xC3\xA9")}), nullptr);
 
     const std::string work = dir.file("work");
@@ -145,7 +145,7 @@ TEST(NamesFromFileNames, AreDecodedAsUtf8OrTakenAsLatin1) {
 }
 
 TEST_F(EverydayTest, TheViewerFitsASmallScreenAndHitsFacesWhereTheyAreShown) {
-    CTexture& t = *rootFolder.find("stone")->textures.find("mixed");
+    CTexture& t = *Doc().rootFolder.find("stone")->textures.find("mixed");
     TForm6& viewer = *form->Form6;
     viewer.screenLimit = QSize(20, 20);
     viewer.show();
@@ -204,11 +204,11 @@ TEST_F(EverydayTest, TheResizeWindowShowsSidesInPixelsAndCanBeCancelled) {
         w.Button2->click();
         return w.result();
     });
-    const std::vector<uint8_t> before(rootFolder.find("stone")->textures.find("mixed")->faces[0].packed,
-                                      rootFolder.find("stone")->textures.find("mixed")->faces[0].packed + 10);
+    const std::vector<uint8_t> before(Doc().rootFolder.find("stone")->textures.find("mixed")->faces[0].packed,
+                                      Doc().rootFolder.find("stone")->textures.find("mixed")->faces[0].packed + 10);
     form->Resize1Click();
-    EXPECT_EQ(rootFolder.find("stone")->textures.find("mixed")->faces[0].image->width, 8u);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Doc().rootFolder.find("stone")->textures.find("mixed")->faces[0].image->width, 8u);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(EverydayTest, RenamesThatAreCutOrRefusedSaySo) {

@@ -32,7 +32,7 @@ protected:
         ui.files.push_back(QString::fromStdString(
             testsupport::SavedPng(dir, *testsupport::AssembledCube(faces, CubeLayout::HorizontalStrip), "sky.png")));
         form->ImportCubeMap1->trigger();
-        CTexture* sky = rootFolder.find("wood")->textures.find("sky");
+        CTexture* sky = Doc().rootFolder.find("wood")->textures.find("sky");
         EXPECT_NE(sky, nullptr);
         return *sky;
     }
@@ -91,7 +91,7 @@ TEST_F(ExportFilesTest, ACubeMapsBitmapExportAsksOnce) {
 // Face 0 of a texture "a" and a texture "a_0" want the same file: the later gets a_0-1, and the
 // message says so; a file already there is replaced only after Yes.
 TEST_F(ExportFilesTest, AFolderExportNeverOverwritesSilently) {
-    CTexFolder& wood = *rootFolder.find("wood");
+    CTexFolder& wood = *Doc().rootFolder.find("wood");
     CTexture* a = wood.textures.findOrCreate("a");
     AddFace(*a, 8, 8, 3, false, CompressionMode::None, 10);
     AddFace(*a, 8, 8, 3, false, CompressionMode::None, 20);
@@ -195,7 +195,7 @@ TEST_F(ExportFilesTest, ACubeMapGoesOutAsAStripAndAsSixPicturesThatImportBack) {
     SelectNode(form->rootNode());
     ui.files.push_back(six.join('\n'));
     form->ImportCubeMap1->trigger();
-    const CTexture* night = rootFolder.textures.find("night");
+    const CTexture* night = Doc().rootFolder.textures.find("night");
     ASSERT_NE(night, nullptr);
     ASSERT_TRUE(night->isCubeMap());
     for (uint32_t slot = 0; slot < 6; ++slot) EXPECT_EQ(BytesOf(*night->faces[slot].image), BytesOf(*faces[slot])) << slot;

@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(SaveBmp(*image, file));
         return file;
     }
-    CTexFolder& stone() { return *rootFolder.find("stone"); }
+    CTexFolder& stone() { return *Doc().rootFolder.find("stone"); }
 };
 
 TEST_F(FileDropTest, OnlyLocalPicturesAndTextureFilesAreTaken) {
@@ -50,29 +50,29 @@ TEST_F(FileDropTest, OnlyLocalPicturesAndTextureFilesAreTaken) {
 TEST_F(FileDropTest, TheFolderUnderTheDropPoint) {
     EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"stone"})), &stone());
     EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"stone", "mixed"})), &stone());
-    EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"top"})), &rootFolder);
-    EXPECT_EQ(DropFolderOfTreeNode(*form, form->rootNode()), &rootFolder);
-    EXPECT_EQ(DropFolderOfTreeNode(*form, nullptr), &rootFolder);
+    EXPECT_EQ(DropFolderOfTreeNode(*form, Node({"top"})), &Doc().rootFolder);
+    EXPECT_EQ(DropFolderOfTreeNode(*form, form->rootNode()), &Doc().rootFolder);
+    EXPECT_EQ(DropFolderOfTreeNode(*form, nullptr), &Doc().rootFolder);
     SelectNode(Node({"stone", "mixed"}));  // the list shows mixed's faces
     EXPECT_EQ(DropFolderOfList(), &stone());
     SelectNode(Node({"wood"}));
-    EXPECT_EQ(DropFolderOfList(), rootFolder.find("wood"));
+    EXPECT_EQ(DropFolderOfList(), Doc().rootFolder.find("wood"));
     EXPECT_EQ(DropFolderPathOfList(), "root\\wood");
 }
 
 TEST_F(FileDropTest, ADropImportsOnceTheDropEventHasReturned) {
     const std::string rock = dir.file("rock.tex");
-    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    ASSERT_TRUE(ExportFaceToTexFile(Doc().rootFolder.textures.find("top")->faces[0], rock));
     ImportDroppedFilesLater(*form, {QString::fromStdString(rock)}, DropFolderPathOfTreeNode(*form, Node({"wood"})));
-    EXPECT_EQ(rootFolder.find("wood")->textures.find("rock"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.find("wood")->textures.find("rock"), nullptr);
     QApplication::processEvents();
-    EXPECT_NE(rootFolder.find("wood")->textures.find("rock"), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_NE(Doc().rootFolder.find("wood")->textures.find("rock"), nullptr);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(FileDropTest, AFileDraggedOntoTheListImportsIntoTheFolderItShows) {
     const std::string rock = dir.file("rock.tex");
-    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    ASSERT_TRUE(ExportFaceToTexFile(Doc().rootFolder.textures.find("top")->faces[0], rock));
     SelectNode(Node({"wood"}));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(rock))});
@@ -83,11 +83,11 @@ TEST_F(FileDropTest, AFileDraggedOntoTheListImportsIntoTheFolderItShows) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     QApplication::processEvents();
-    EXPECT_NE(rootFolder.find("wood")->textures.find("rock"), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_NE(Doc().rootFolder.find("wood")->textures.find("rock"), nullptr);
+    EXPECT_TRUE(Doc().archiveModified);
 
     // Without an open archive nothing is taken.
-    document.archiveOpen = false;
+    Doc().archiveOpen = false;
     QDragEnterEvent closed(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &closed);
     EXPECT_FALSE(closed.isAccepted());
@@ -99,7 +99,7 @@ TEST_F(FileDropTest, DroppedPicturesAndTextureFilesBecomeTexturesOfTheFolder) {
     const std::string wide = Picture("wide.bmp", 100, 50);
     // A texture file of the archive's own top, written as "Export" writes it.
     const std::string rock = dir.file("rock.TEX");
-    ASSERT_TRUE(ExportFaceToTexFile(rootFolder.textures.find("top")->faces[0], rock));
+    ASSERT_TRUE(ExportFaceToTexFile(Doc().rootFolder.textures.find("top")->faces[0], rock));
     const std::string note = dir.file("note.txt");
     std::ofstream(note) << "ignored";
     ui.modalResults.push_back([](QDialog& w) {
@@ -128,10 +128,10 @@ TEST_F(FileDropTest, DroppedPicturesAndTextureFilesBecomeTexturesOfTheFolder) {
     }
     CTexture* r = stone().textures.find("rock");
     ASSERT_NE(r, nullptr);
-    const SFace& top = rootFolder.textures.find("top")->faces[0];
+    const SFace& top = Doc().rootFolder.textures.find("top")->faces[0];
     EXPECT_EQ(std::vector<uint8_t>(r->faces[0].packed, r->faces[0].packed + r->faces[0].packedSize),
               std::vector<uint8_t>(top.packed, top.packed + top.packedSize));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_NE(Node({"stone", "wall"}), nullptr);
     EXPECT_NE(Node({"stone", "rock"}), nullptr);
     // The selection lands on what was imported, not on a neighbour that took the old place.
@@ -142,7 +142,7 @@ TEST_F(FileDropTest, NothingTakenLeavesTheArchiveUnmodified) {
     const std::string note = dir.file("note.bmp");
     std::ofstream(note) << "not a bitmap";
     EXPECT_EQ(form->ImportDroppedFiles({QString::fromStdString(note)}, stone()), 0);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_EQ(RecordedMessages().size(), 1u);
 }
 
@@ -191,7 +191,7 @@ TEST_F(FileDropTest, TheNamePromptSaysWhichFileAndWhichNameIsTaken) {
 
 TEST_F(FileDropTest, PicturesWithCraftedFileNamesGetTheCoreRuleNames) {
     // The editor's import takes a file's path as bytes, as a file manager or dialog passes it on.
-    CTexFolder& wood = *rootFolder.find("wood");
+    CTexFolder& wood = *Doc().rootFolder.find("wood");
     for (const testsupport::SCraftedFileName& c : testsupport::CraftedFileNames()) {
         const std::string path = Picture(c.stem + ".bmp", 64, 64);
         CTexture* t = form->ImportPictureFile(path, wood);

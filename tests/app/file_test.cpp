@@ -21,8 +21,8 @@ protected:
     void Modify() {
         SelectNode(Node({"top"}));
         form->DeleteTexture1Click();
-        ASSERT_TRUE(document.archiveModified);
-        ASSERT_EQ(rootFolder.textures.find("top"), nullptr);
+        ASSERT_TRUE(Doc().archiveModified);
+        ASSERT_EQ(Doc().rootFolder.textures.find("top"), nullptr);
     }
     std::vector<uint8_t> FileBytes() const { return testsupport::ReadBytes(path); }
 };
@@ -30,8 +30,8 @@ protected:
 }  // namespace
 
 TEST_F(FileTest, OpenShowsTheArchiveAndEnablesItsControls) {
-    EXPECT_TRUE(document.archiveOpen);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveOpen);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_TRUE(form->TreeView1->isEnabled());
     EXPECT_TRUE(form->File1->menuAction()->isEnabled());
     EXPECT_TRUE(form->Texture1->menuAction()->isEnabled());
@@ -57,8 +57,8 @@ TEST_F(FileTest, CancelKeepsEverythingAsItWas) {
     EXPECT_EQ(ui.questions[0].caption, "Pelmora");
     EXPECT_EQ(ui.questions[0].text, Question);
     EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoCancel);
-    EXPECT_EQ(document.archiveFileName, path);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_EQ(Doc().archiveFileName, path);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
     EXPECT_EQ(FileBytes(), before);
 }
@@ -70,9 +70,9 @@ TEST_F(FileTest, NoDiscardsAndYesSavesTheOldArchiveUnderItsOldName) {
     ui.answers.push_back(UiAnswer::No);
     form->NewArchiveClick();
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_EQ(document.archiveFileName, dir.file("other.plq"));
-    EXPECT_TRUE(document.archiveOpen);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Doc().archiveFileName, dir.file("other.plq"));
+    EXPECT_TRUE(Doc().archiveOpen);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_EQ(form->rootNode()->childCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.plq")));  // nothing written until Save
 
@@ -83,7 +83,7 @@ TEST_F(FileTest, NoDiscardsAndYesSavesTheOldArchiveUnderItsOldName) {
     ui.answers.push_back(UiAnswer::Yes);
     form->NewArchiveClick();
     EXPECT_NE(FileBytes(), before);
-    EXPECT_EQ(document.archiveFileName, dir.file("third.plq"));
+    EXPECT_EQ(Doc().archiveFileName, dir.file("third.plq"));
     Open(path);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
 }
@@ -93,10 +93,10 @@ TEST_F(FileTest, NoDiscardsAndYesSavesTheOldArchiveUnderItsOldName) {
 TEST_F(FileTest, ANewArchiveStartsWithItsTopLevelSelected) {
     ui.files.push_back(QString::fromStdString(dir.file("fresh.plq")));
     form->NewArchiveClick();
-    ASSERT_EQ(document.archiveFileName, dir.file("fresh.plq"));
+    ASSERT_EQ(Doc().archiveFileName, dir.file("fresh.plq"));
     EXPECT_EQ(form->TreeView1->currentItem(), form->rootNode());
     form->AddemptyTexture1Click();
-    ASSERT_NE(rootFolder.textures.find("empty"), nullptr);
+    ASSERT_NE(Doc().rootFolder.textures.find("empty"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"empty"}));
     EXPECT_EQ(Row(0).value(0), "empty");
 }
@@ -110,16 +110,16 @@ TEST_F(FileTest, AFailedSaveIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(ui.messages[0].caption, "message");
     EXPECT_TRUE(ui.messages[0].text.contains(QString::fromStdString(path))) << ui.messages[0].text.toStdString();
     EXPECT_TRUE(ui.messages[0].text.contains("read-only"));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 
     // Open: Yes, the save fails, so the open stops and nothing is lost.
     ui.files.push_back(QString::fromStdString(path));
     ui.answers.push_back(UiAnswer::Yes);
     form->LoadArchiveClick();
-    EXPECT_FALSE(loadState.loadingFaces);
+    EXPECT_FALSE(Doc().loadState.loadingFaces);
     EXPECT_EQ(ui.messages.size(), 2u);
-    EXPECT_TRUE(document.archiveModified);
-    EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
+    EXPECT_TRUE(Doc().archiveModified);
+    EXPECT_EQ(Doc().rootFolder.textures.find("top"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood"}));
 
     // Exit: the question comes again after the failed save; Cancel and the program goes on.
@@ -128,7 +128,7 @@ TEST_F(FileTest, AFailedSaveIsReportedAndKeepsTheChanges) {
     form->ExitClick();
     EXPECT_EQ(ui.questions.size(), askedBeforeExit + 2);
     EXPECT_FALSE(form->programEnded);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 
     // Closing the window: after the failed save the question comes again.
     ui.answers = {UiAnswer::Yes, UiAnswer::No};
@@ -158,17 +158,17 @@ TEST_F(FileTest, ReopenAsksBeforeDiscardingChangesAndReloadsAnUnchangedArchiveAt
     form->ReloadArchiveClick();
     ASSERT_EQ(ui.questionButtons.size(), 1u);
     EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoCancel);
-    EXPECT_TRUE(document.archiveModified);
-    EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
-    EXPECT_TRUE(history.canUndo());
+    EXPECT_TRUE(Doc().archiveModified);
+    EXPECT_EQ(Doc().rootFolder.textures.find("top"), nullptr);
+    EXPECT_TRUE(Doc().history.canUndo());
 
     ui.answers.push_back(UiAnswer::No);
     form->ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_FALSE(document.archiveModified);
-    EXPECT_NE(rootFolder.textures.find("top"), nullptr);
+    EXPECT_FALSE(Doc().archiveModified);
+    EXPECT_NE(Doc().rootFolder.textures.find("top"), nullptr);
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood", "top"}));
-    EXPECT_FALSE(history.canUndo());  // a reopened archive starts a new history
+    EXPECT_FALSE(Doc().history.canUndo());  // a reopened archive starts a new history
 
     form->ReloadArchiveClick();  // nothing to lose: no question
     ASSERT_TRUE(WaitForLoad());
@@ -181,7 +181,7 @@ TEST_F(FileTest, SaveAsRenamesAndWrites) {
     ui.files.push_back(QString::fromStdString(other));
     form->SaveArchiveAsClick();
     EXPECT_TRUE(ui.fileDialogs.back().confirmOverwrite);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + other + ")"));
     EXPECT_TRUE(std::filesystem::exists(other));
     // A file that cannot be created: nothing written, the changes and the old name stay.
@@ -190,22 +190,22 @@ TEST_F(FileTest, SaveAsRenamesAndWrites) {
     SelectNode(Node({"stone", "big"}));
     form->DeleteTexture1Click();
     form->SaveArchiveAsClick();
-    EXPECT_EQ(document.archiveFileName, other);
+    EXPECT_EQ(Doc().archiveFileName, other);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + other + ")"));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(unwritable));
     // Reopen after the failed Save As asks first and finds the archive it names.
     ui.answers.push_back(UiAnswer::Cancel);
     form->ReloadArchiveClick();
-    EXPECT_TRUE(document.archiveModified);
-    EXPECT_EQ(rootFolder.find("stone")->textures.find("big"), nullptr);
+    EXPECT_TRUE(Doc().archiveModified);
+    EXPECT_EQ(Doc().rootFolder.find("stone")->textures.find("big"), nullptr);
     ui.answers.push_back(UiAnswer::Yes);  // saved to copy.plq, then reopened from there
     form->ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_TRUE(document.archiveOpen);
-    EXPECT_EQ(rootFolder.find("stone")->textures.find("big"), nullptr);
-    EXPECT_EQ(rootFolder.textures.find("top"), nullptr);
+    EXPECT_TRUE(Doc().archiveOpen);
+    EXPECT_EQ(Doc().rootFolder.find("stone")->textures.find("big"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.textures.find("top"), nullptr);
 }
 
 TEST_F(FileTest, AnArchiveWithoutTexturesLeavesNoArchiveOpen) {
@@ -213,14 +213,14 @@ TEST_F(FileTest, AnArchiveWithoutTexturesLeavesNoArchiveOpen) {
     root.findOrCreate("only")->findOrCreate("folders");
     WriteArchive(dir.file("empty.plq"), root);
     Open(dir.file("empty.plq"));
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_EQ(form->rootNode()->childCount(), 0);
     EXPECT_FALSE(form->TreeView1->isEnabled());
     EXPECT_FALSE(form->Texture1->menuAction()->isEnabled());
     EXPECT_TRUE(ui.messages.empty());
     // A missing file is refused with its reason.
     Open(dir.file("missing.plq"));
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.toStdString(), "cannot open " + dir.file("missing.plq") + ": no such file");
 }
@@ -235,12 +235,12 @@ TEST_F(FileTest, AFullDiskDuringSaveKeepsTheChangesAndTheOldFile) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "message");
     EXPECT_TRUE(ui.messages[0].text.contains(QString::fromStdString(path))) << ui.messages[0].text.toStdString();
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(FileBytes(), before);
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // small.plq, share
     // Once the disk has room, the same command saves.
     form->SaveArchiveClick();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_NE(FileBytes(), before);
 }

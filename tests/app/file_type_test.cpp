@@ -59,17 +59,16 @@ TEST(FileType, ArchivesAreKnownByTheirFirstBytes) {
     EXPECT_EQ(matches[0].value, "RIFF");
 
     TempDir dir;
-    ResetProgramState();
+    CDocument document;
     const std::string empty = dir.file("empty");
-    NewArchive(empty);
-    ASSERT_TRUE(SaveArchive().saved);
+    NewArchive(document, empty);
+    ASSERT_TRUE(SaveArchive(document).saved);
     const std::string full = dir.file("full.data");
-    NewArchive(full);
-    SetContentText("walls and floors");
-    CreateFolderNamed(rootFolder, "walls");
-    AddEmptyTexture(rootFolder, "brick");
-    ASSERT_TRUE(SaveArchive().saved);
-    ResetProgramState();
+    NewArchive(document, full);
+    SetContentText(document, "walls and floors");
+    CreateFolderNamed(document, document.rootFolder, "walls");
+    AddEmptyTexture(document, document.rootFolder, "brick");
+    ASSERT_TRUE(SaveArchive(document).saved);
     for (const std::string& archive : {empty, full}) EXPECT_TRUE(MatchesMagic(ReadBytes(archive), matches)) << archive;
 
     // Other RIFF files (a WAVE sound, an AVI film) and cut archives are not archives.

@@ -87,7 +87,7 @@ protected:
         ResetEditorState();
         Start();
         Open(openPath);
-        ASSERT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+        ASSERT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
     }
 
     // Runs Archive > Import > Archive... with `file`; `drive` works the window and returns its
@@ -150,8 +150,8 @@ TEST_F(ImportTest, ImportAllTakesEveryTextureIntoTheFolderImport) {
     });
     f.ImportArchive1Click();
     // The load runs on the worker threads while the open archive stays usable.
-    EXPECT_TRUE(loadState.loadingFaces);
-    EXPECT_TRUE(loadState.importPending);
+    EXPECT_TRUE(Doc().loadState.loadingFaces);
+    EXPECT_TRUE(Doc().loadState.importPending);
     EXPECT_TRUE(f.Form3->isVisible());
     EXPECT_TRUE(f.File1->menuAction()->isEnabled());
     EXPECT_TRUE(f.TreeView1->isEnabled());
@@ -160,28 +160,28 @@ TEST_F(ImportTest, ImportAllTakesEveryTextureIntoTheFolderImport) {
 
     EXPECT_EQ(ui.modalWindows, QStringList({"Form7"}));  // no "View Content" after an import
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Listing(rootFolder),
+    EXPECT_EQ(Listing(Doc().rootFolder),
               QStringList({"top", "import/", "import/top", "import/stone/", "import/stone/t1", "import/stone/t2",
                            "import/stone/t3", "import/stone/t4", "import/stone/t5", "import/walls/",
                            "import/walls/inner/", "import/walls/inner/i1", "walls/", "walls/brick"}));
-    CTexFolder* imported = rootFolder.find("import");
+    CTexFolder* imported = Doc().rootFolder.find("import");
     ExpectSameFaces(imported->textures.find("top"), other.textures.find("top"));
     for (const char* name : {"t1", "t3", "t5"})
         ExpectSameFaces(imported->find("stone")->textures.find(name), other.find("stone")->textures.find(name));
     ExpectSameFaces(FindFolderByPath(imported, "walls\\inner")->textures.find("i1"),
                     FindFolderByPath(&other, "walls\\inner")->textures.find("i1"));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_FALSE(f.Form3->isVisible());
     EXPECT_TRUE(f.ImportArchive1->isEnabled());
     EXPECT_EQ(ChildTexts(f.rootNode()), QStringList({"import", "walls", "top"}));
 
     // Saved and read again, the archive holds what the tree holds.
-    const QStringList merged = Listing(rootFolder);
+    const QStringList merged = Listing(Doc().rootFolder);
     ASSERT_TRUE(f.SaveReported());
     f.ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_EQ(Listing(rootFolder), merged);
-    ExpectSameFaces(rootFolder.find("import")->textures.find("top"), other.textures.find("top"));
+    EXPECT_EQ(Listing(Doc().rootFolder), merged);
+    ExpectSameFaces(Doc().rootFolder.find("import")->textures.find("top"), other.textures.find("top"));
 }
 
 TEST_F(ImportTest, OnlyThePickedTexturesArriveAndEmptyFoldersStayAway) {
@@ -209,12 +209,12 @@ TEST_F(ImportTest, OnlyThePickedTexturesArriveAndEmptyFoldersStayAway) {
         w.Button1->click();
         return w.result();
     });
-    EXPECT_EQ(Listing(rootFolder),
+    EXPECT_EQ(Listing(Doc().rootFolder),
               QStringList({"top", "import/", "import/stone/", "import/stone/t2", "import/stone/t4", "walls/",
                            "walls/brick"}));
-    ExpectSameFaces(FindFolderByPath(&rootFolder, "import\\stone")->textures.find("t4"),
+    ExpectSameFaces(FindFolderByPath(&Doc().rootFolder, "import\\stone")->textures.find("t4"),
                     other.find("stone")->textures.find("t4"));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(ImportTest, NothingPickedImportsNothing) {
@@ -228,9 +228,9 @@ TEST_F(ImportTest, NothingPickedImportsNothing) {
         w.Button1Click();
         return w.result();
     });
-    EXPECT_FALSE(loadState.importPending);
-    EXPECT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().loadState.importPending);
+    EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(ImportTest, TheMainFolderDecidesWhereTopLevelClashesAreRenamed) {
@@ -254,7 +254,7 @@ TEST_F(ImportTest, TheMainFolderDecidesWhereTopLevelClashesAreRenamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mainFolder.toStdString());
         if (c.reopen) {
-            if (document.archiveModified) ui.answers.push_back(UiAnswer::No);
+            if (Doc().archiveModified) ui.answers.push_back(UiAnswer::No);
             Open(openPath);
         }
         Import(otherPath, [&](TForm7& w) {
@@ -266,8 +266,8 @@ TEST_F(ImportTest, TheMainFolderDecidesWhereTopLevelClashesAreRenamed) {
             w.Button1->click();
             return w.result();
         });
-        EXPECT_EQ(Listing(rootFolder), c.listing);
-        EXPECT_TRUE(document.archiveModified);
+        EXPECT_EQ(Listing(Doc().rootFolder), c.listing);
+        EXPECT_TRUE(Doc().archiveModified);
     }
 }
 
@@ -288,9 +288,9 @@ TEST_F(ImportTest, AbortOrClosingLeavesTheArchiveByteForByte) {
             w.reject();  // closed without a button
             return w.result();
         });
-        EXPECT_FALSE(loadState.loadingFaces);
-        EXPECT_FALSE(document.archiveModified);
-        EXPECT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+        EXPECT_FALSE(Doc().loadState.loadingFaces);
+        EXPECT_FALSE(Doc().archiveModified);
+        EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
         ASSERT_TRUE(form->SaveReported());
         EXPECT_EQ(FileBytes(openPath), before);
     }
@@ -321,9 +321,9 @@ TEST_F(ImportTest, AnArchiveThatCannotBeReadSaysSoAndChangesNothing) {
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "message");
         EXPECT_EQ(ui.messages[0].text, c.message);
-        EXPECT_FALSE(loadState.loadingFaces);
-        EXPECT_FALSE(document.archiveModified);
-        EXPECT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+        EXPECT_FALSE(Doc().loadState.loadingFaces);
+        EXPECT_FALSE(Doc().archiveModified);
+        EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
         ASSERT_TRUE(form->SaveReported());
         EXPECT_EQ(FileBytes(openPath), before);
     }
@@ -339,9 +339,9 @@ TEST_F(ImportTest, AnArchiveGoneBeforeItsFacesAreReadStartsNoLoad) {
     });
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "cannot read the archive " + QString::fromStdString(copy));
-    EXPECT_FALSE(loadState.loadingFaces);
-    EXPECT_FALSE(document.archiveModified);
-    EXPECT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+    EXPECT_FALSE(Doc().loadState.loadingFaces);
+    EXPECT_FALSE(Doc().archiveModified);
+    EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
 }
 
 TEST_F(ImportTest, AQueueThatDoesNotFitTheTreeKeepsTheWindowOpenAndChangesNothing) {
@@ -351,8 +351,8 @@ TEST_F(ImportTest, AQueueThatDoesNotFitTheTreeKeepsTheWindowOpenAndChangesNothin
         CTexture stranger;
         auto* entry = new SResource;
         entry->texture = &stranger;
-        loadState.loadQueue.push(entry);
-        const QStringList before = Listing(importState.importRoot);
+        Doc().loadState.loadQueue.push(entry);
+        const QStringList before = Listing(Doc().importState.importRoot);
         try {
             w.Button1Click();
             ADD_FAILURE() << "no exception";
@@ -361,14 +361,14 @@ TEST_F(ImportTest, AQueueThatDoesNotFitTheTreeKeepsTheWindowOpenAndChangesNothin
             delete e;
         }
         EXPECT_EQ(w.result(), 0);  // still open
-        EXPECT_EQ(Listing(importState.importRoot), before);
-        EXPECT_EQ(loadState.loadQueue.count(), 8u);
-        loadState.loadQueue.removeAt(7);
+        EXPECT_EQ(Listing(Doc().importState.importRoot), before);
+        EXPECT_EQ(Doc().loadState.loadQueue.count(), 8u);
+        Doc().loadState.loadQueue.removeAt(7);
         w.Button2->click();
         return w.result();
     });
-    EXPECT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(ImportTest, DoubleClickingTheFileNameReadsAnotherArchive) {
@@ -390,7 +390,7 @@ TEST_F(ImportTest, DoubleClickingTheFileNameReadsAnotherArchive) {
         w.Button1->click();
         return w.result();
     });
-    EXPECT_EQ(Listing(rootFolder), QStringList({"top", "import/", "import/moss/", "import/moss/m", "walls/",
+    EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "import/", "import/moss/", "import/moss/m", "walls/",
                                                 "walls/brick"}));
 }
 
@@ -410,7 +410,7 @@ TEST_F(ImportTest, AFolderCalledRootIsAFolderLikeAnyOther) {
         w.Button1->click();
         return w.result();
     });
-    EXPECT_EQ(Listing(rootFolder),
+    EXPECT_EQ(Listing(Doc().rootFolder),
               QStringList({"top", "import/", "import/root/", "import/root/r2", "walls/", "walls/brick"}));
 }
 
@@ -422,15 +422,15 @@ TEST_F(ImportTest, OpeningAnotherArchiveAbandonsAnImportStillLoading) {
         return w.result();
     });
     form->ImportArchive1Click();
-    ASSERT_TRUE(loadState.importPending);
+    ASSERT_TRUE(Doc().loadState.importPending);
     // Reopen while the picked faces are still on their way: the import is dropped.
     form->ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_FALSE(loadState.importPending);
-    EXPECT_EQ(Listing(rootFolder), QStringList({"top", "walls/", "walls/brick"}));
-    EXPECT_EQ(importState.importRoot.count() + importState.importRoot.textures.count(), 0u);
+    EXPECT_FALSE(Doc().loadState.importPending);
+    EXPECT_EQ(Listing(Doc().rootFolder), QStringList({"top", "walls/", "walls/brick"}));
+    EXPECT_EQ(Doc().importState.importRoot.count() + Doc().importState.importRoot.textures.count(), 0u);
     EXPECT_TRUE(form->ImportArchive1->isEnabled());
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 }  // namespace
@@ -446,7 +446,7 @@ TEST_F(EditorTest, ImportNeedsAnOpenArchiveAndNoOtherLoad) {
     WriteSmallArchive(path);
     ui.files.push_back(QString::fromStdString(path));
     f.LoadArchiveClick();
-    ASSERT_TRUE(loadState.loadingFaces);
+    ASSERT_TRUE(Doc().loadState.loadingFaces);
     f.ImportArchive1Click();  // the open's load still runs
     EXPECT_EQ(ui.fileDialogs.size(), 1u);
     ASSERT_TRUE(WaitForLoad());

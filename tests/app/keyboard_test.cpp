@@ -82,13 +82,13 @@ TEST_F(KeyboardTest, FileCommandsAnswerTheirKeys) {
     form->TreeView1->setFocus();
     QTest::keyClick(form->TreeView1, Qt::Key_Delete);
     EXPECT_EQ(Node({"top"}), nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(Node({"top"}), nullptr);
     QTest::keyClick(form.get(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Node({"top"}), nullptr);
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     // F5 reopens the saved archive: "top" stays gone.
     QTest::keyClick(form.get(), Qt::Key_F5);
     ASSERT_TRUE(WaitForLoad());

@@ -44,7 +44,7 @@ TEST_F(EditorTest, ProgressFollowsTheTexturesAndTheControlsWaitForTheEnd) {
         return 1;
     });
     f.LoadArchiveClick();
-    EXPECT_TRUE(loadState.loadingFaces);
+    EXPECT_TRUE(Doc().loadState.loadingFaces);
     EXPECT_FALSE(f.File1->menuAction()->isEnabled());
     EXPECT_FALSE(f.Texture1->menuAction()->isEnabled());
     EXPECT_FALSE(f.Archive1->menuAction()->isEnabled());
@@ -58,12 +58,12 @@ TEST_F(EditorTest, ProgressFollowsTheTexturesAndTheControlsWaitForTheEnd) {
     EXPECT_TRUE(f.Texture1->menuAction()->isEnabled());
     EXPECT_TRUE(f.TreeView1->isEnabled());
     EXPECT_EQ(ChildTexts(f.rootNode()), QStringList({"a", "b", "c"}));
-    EXPECT_EQ(rootFolder.textures.find("b")->faceCount, 1);
+    EXPECT_EQ(Doc().rootFolder.textures.find("b")->faceCount, 1);
     // "View Content" after the open, read-only: first, an empty line, second.
     EXPECT_EQ(ui.modalWindows, QStringList({"Form2"}));
     EXPECT_EQ(shownLines, QStringList({"first", "", "second"}));
     EXPECT_TRUE(f.Form2->Memo1->isReadOnly());
-    EXPECT_FALSE(document.showContentAfterLoad);
+    EXPECT_FALSE(Doc().showContentAfterLoad);
     // Reopen does not ask for the content.
     f.ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
@@ -82,10 +82,10 @@ TEST_F(EditorTest, FailedFacesAreDroppedAndSummarisedInOrder) {
     ResetEditorState();
     Start();
     Open(dir.file("faulty.plq"));
-    const CTexture& t = *rootFolder.textures.find("three");
+    const CTexture& t = *Doc().rootFolder.textures.find("three");
     ASSERT_EQ(t.faceCount, 2);
     EXPECT_EQ(t.faces[1].image->width, 8u);  // the former third face moved down
-    EXPECT_EQ(rootFolder.textures.find("broken")->faceCount, 0);
+    EXPECT_EQ(Doc().rootFolder.textures.find("broken")->faceCount, 0);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].caption, "message");
     EXPECT_TRUE(ui.messages[0].text.startsWith("One or more faces could not me decompressed: "));
@@ -112,7 +112,7 @@ TEST_F(EditorTest, ManyTexturesLoadInQueueOrderWithTheirOwnFaces) {
     EXPECT_TRUE(std::is_sorted(gauge.begin(), gauge.end()));
     EXPECT_EQ(gauge.back(), 100);
     for (int i = 0; i < 60; ++i) {
-        const CTexture* t = rootFolder.find("f" + std::to_string(i % 4))->textures.find("t" + std::to_string(i));
+        const CTexture* t = Doc().rootFolder.find("f" + std::to_string(i % 4))->textures.find("t" + std::to_string(i));
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->faceCount, 1);
         std::unique_ptr<CImage> expected(PatternImage(16, 16, 3, uint8_t(i)));

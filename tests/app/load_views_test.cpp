@@ -22,7 +22,7 @@ TEST_F(SmallArchiveTest, DuringALoadTheTreeShowsTheNewArchiveAndACancelLeavesNot
     ASSERT_EQ(ChildTexts(form->rootNode()), previous);
     ui.files.push_back(QString::fromStdString(other));
     form->LoadArchiveClick();
-    ASSERT_TRUE(loadState.loadingFaces);
+    ASSERT_TRUE(Doc().loadState.loadingFaces);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + other + ")"));
     // From the first moment of the load until it is cancelled: the new folders, none of the old.
     QStringList shown = ChildTexts(form->rootNode());
@@ -34,14 +34,14 @@ TEST_F(SmallArchiveTest, DuringALoadTheTreeShowsTheNewArchiveAndACancelLeavesNot
         for (const QString& name : previous) oldSeen += now.contains(name) ? 1 : 0;
         ++looks;
         QApplication::processEvents(QEventLoop::AllEvents, 1);
-    } while (loadState.loadIndex < 3 && loadState.loadingFaces && clock.elapsed() < 10000);
+    } while (Doc().loadState.loadIndex < 3 && Doc().loadState.loadingFaces && clock.elapsed() < 10000);
     EXPECT_EQ(oldSeen, 0) << "in " << looks << " looks";
     shown.sort();
     EXPECT_EQ(shown, QStringList({"f0", "f1", "f2", "f3", "f4", "f5", "f6"}));
-    ASSERT_TRUE(loadState.loadingFaces);
+    ASSERT_TRUE(Doc().loadState.loadingFaces);
 
     form->Form3->Button1->click();
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_EQ(form->windowTitle(), "Pelmora");
     EXPECT_EQ(form->rootNode()->childCount(), 0);
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
@@ -59,6 +59,6 @@ TEST_F(EditorTest, AFileThatCannotBeOpenedLeavesNoNameInTheTitle) {
     ui.files.push_back(QString::fromStdString(path));
     form->LoadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_EQ(form->windowTitle(), "Pelmora");
 }

@@ -84,7 +84,7 @@ TEST_F(LostFacesTest, SavingWithoutTheFacesIsAskedWithNoAsTheDefault) {
     EXPECT_TRUE(ui.questions[0].text.endsWith("Save anyway?"));
     EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoDefaultNo);
     EXPECT_EQ(testsupport::ReadBytes(path), file);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(LostFacesTest, ASaveWithoutTheFacesTakesTheirMarkAwayAndAsksNoMore) {
@@ -93,7 +93,7 @@ TEST_F(LostFacesTest, ASaveWithoutTheFacesTakesTheirMarkAwayAndAsksNoMore) {
     form->RotateClockwiseClick();
     ui.answers.push_back(UiAnswer::Yes);
     form->SaveArchiveClick();
-    ASSERT_FALSE(document.archiveModified);
+    ASSERT_FALSE(Doc().archiveModified);
     // The saved file holds brick's two whole faces: nothing is missing from it any more.
     EXPECT_FALSE(Marked(Node({"stone", "brick"}), 0));
     SelectNode(Node({"stone"}));
@@ -102,7 +102,7 @@ TEST_F(LostFacesTest, ASaveWithoutTheFacesTakesTheirMarkAwayAndAsksNoMore) {
     form->RotateClockwiseClick();
     form->SaveArchiveClick();
     EXPECT_EQ(ui.questions.size(), 1u);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 // Qt's box for that question: Return and Escape both answer No; Yes has to be clicked.

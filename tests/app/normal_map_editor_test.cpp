@@ -327,7 +327,7 @@ protected:
         Open(path);
         SelectNode(Node({"stone"}));
     }
-    CTexFolder& Stone() { return *rootFolder.find("stone"); }
+    CTexFolder& Stone() { return *Doc().rootFolder.find("stone"); }
     int TextureRow(const std::string& name) {
         for (int r = 0; r < form->ListView1->topLevelItemCount(); ++r)
             if (form->ListView1->topLevelItem(r)->text(0) == QString::fromStdString(name)) return r;
@@ -367,7 +367,7 @@ TEST_F(NormalMapCommandTest, WholeTextureResultsGoToANewTextureNamedByTheRule) {
         const CTexture* made = Stone().textures.find(c.created);
         ASSERT_NE(made, nullptr) << c.source;
         EXPECT_EQ(made->faceCount, 1u);
-        EXPECT_TRUE(document.archiveModified);
+        EXPECT_TRUE(Doc().archiveModified);
         // The list shows the new texture at once.
         EXPECT_EQ(form->ListView1->topLevelItem(TextureRow(c.created))->text(0), QString::fromStdString(c.created));
     }
@@ -413,7 +413,7 @@ TEST_F(NormalMapCommandTest, OneFaceRunAppendsToTheSameTexture) {
     EXPECT_NE(rock->faces[4].packed, nullptr);
     EXPECT_EQ(Stone().textures.count(), 1u);
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 5);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(NormalMapCommandTest, AbortChangesNothing) {
@@ -429,7 +429,7 @@ TEST_F(NormalMapCommandTest, AbortChangesNothing) {
     EXPECT_EQ(ui.modalWindows.size(), 1u);
     EXPECT_EQ(Stone().textures.count(), 1u);
     EXPECT_EQ(Stone().textures.find("rock")->faceCount, 1u);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     // A folder selection opens nothing.
     SelectNode(Node({"stone"}));
     form->CreateHeightMap1Click();

@@ -38,14 +38,14 @@ TEST_F(PictureImportTest, A100By50PictureIsProposedAs128By64) {
     Import(Picture("wide.bmp", 100, 50));
     EXPECT_EQ(proposed, QSize(128, 64));
     EXPECT_EQ(ui.fileDialogs.back().title, "Load Bitmap for inclusion");
-    CTexture* t = rootFolder.find("wood")->textures.find("wide");
+    CTexture* t = Doc().rootFolder.find("wood")->textures.find("wide");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->faceCount, 1u);
     EXPECT_EQ(t->faces[0].image->width, 128u);
     EXPECT_EQ(t->faces[0].image->height, 64u);
     ASSERT_NE(t->faces[0].packed, nullptr);
     EXPECT_TRUE(RecordCrcMatches(t->faces[0].packed, t->faces[0].packedSize));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_NE(Node({"wood", "wide"}), nullptr);
 }
 
@@ -70,8 +70,8 @@ TEST_F(PictureImportTest, ProposalsFollowThePictureSize) {
 TEST_F(PictureImportTest, CancellingTheResizeWindowImportsNothing) {
     SelectNode(form->rootNode());
     Import(Picture("wide.bmp", 100, 50), 2);
-    EXPECT_EQ(rootFolder.textures.find("wide"), nullptr);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Doc().rootFolder.textures.find("wide"), nullptr);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(RecordedMessages().empty());
 }
@@ -84,10 +84,10 @@ TEST_F(PictureImportTest, ATakenNameIsAskedForUntilAFreeOneIsGiven) {
     form->LoadFromBitmaps1Click();
     EXPECT_EQ(ui.prompts, (QStringList{"top", "top", ""}));
     // The backslash goes, the rest is cut to 8 characters.
-    CTexture* t = rootFolder.textures.find("newname1");
+    CTexture* t = Doc().rootFolder.textures.find("newname1");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->faces[0].image->width, 64u);
-    EXPECT_EQ(rootFolder.textures.find("top")->faces[0].image->width, 8u);  // untouched
+    EXPECT_EQ(Doc().rootFolder.textures.find("top")->faces[0].image->width, 8u);  // untouched
 }
 
 TEST_F(PictureImportTest, SeveralPicturesImportInOneGoAndCancelSkipsOnlyThatOne) {
@@ -100,13 +100,13 @@ TEST_F(PictureImportTest, SeveralPicturesImportInOneGoAndCancelSkipsOnlyThatOne)
     form->LoadFromBitmaps1Click();
     EXPECT_TRUE(ui.fileDialogs.back().multiple);
     EXPECT_EQ(ui.prompts, QStringList{"top"});
-    ASSERT_NE(rootFolder.textures.find("brick"), nullptr);
-    ASSERT_NE(rootFolder.textures.find("wall"), nullptr);
-    EXPECT_EQ(rootFolder.textures.find("wall")->faces[0].image->width, 128u);
-    EXPECT_EQ(rootFolder.textures.find("top")->faces[0].image->width, 8u);
+    ASSERT_NE(Doc().rootFolder.textures.find("brick"), nullptr);
+    ASSERT_NE(Doc().rootFolder.textures.find("wall"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.textures.find("wall")->faces[0].image->width, 128u);
+    EXPECT_EQ(Doc().rootFolder.textures.find("top")->faces[0].image->width, 8u);
     // One step to undo, and the list shows every texture of the folder at once.
     EXPECT_EQ(Shown(form->Undo1), "Undo Import 2 textures");
-    EXPECT_EQ(form->ListView1->topLevelItemCount(), int(rootFolder.textures.count()));
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), int(Doc().rootFolder.textures.count()));
 }
 
 TEST_F(PictureImportTest, TheCompanionGivesAlphaFromItsRedChannelResampledToThePicture) {
@@ -121,7 +121,7 @@ TEST_F(PictureImportTest, TheCompanionGivesAlphaFromItsRedChannelResampledToTheP
     ASSERT_TRUE(SaveBmp(*alpha, dir.file("wall.alpha.bmp")));
     ui.files.push_back(QString::fromStdString(file));
     form->LoadFromBitmaps1Click();
-    CTexture* t = rootFolder.textures.find("wall");
+    CTexture* t = Doc().rootFolder.textures.find("wall");
     ASSERT_NE(t, nullptr);
     const CImage& face = *t->faces[0].image;
     ASSERT_EQ(face.channels, 4);
@@ -141,7 +141,7 @@ TEST_F(PictureImportTest, ACompanionThatIsNoBitmapIsReportedAndTheColourImported
     ASSERT_EQ(RecordedMessages().size(), 1u);
     EXPECT_EQ(RecordedMessages()[0].text,
               "Secondary File could not be loaded (BM_MAGIC_BYTES_MISMATCH):\n" + dir.file("wall.alpha.png"));
-    CTexture* t = rootFolder.textures.find("wall");
+    CTexture* t = Doc().rootFolder.textures.find("wall");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->faces[0].image->channels, 3);
 }
@@ -155,8 +155,8 @@ TEST_F(PictureImportTest, AnUnreadablePictureIsRefusedWithTheLoadersReason) {
     ASSERT_EQ(RecordedMessages().size(), 1u);
     EXPECT_EQ(RecordedMessages()[0].text.rfind("Primary File could not be loaded (", 0), 0u);
     EXPECT_NE(RecordedMessages()[0].text.find("):\n" + file), std::string::npos);
-    EXPECT_EQ(rootFolder.textures.find("broken"), nullptr);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Doc().rootFolder.textures.find("broken"), nullptr);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 }  // namespace

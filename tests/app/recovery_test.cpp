@@ -37,11 +37,10 @@ protected:
         EditorTest::SetUp();
         path = dir.file("small.plq");
         WriteSmallArchive(path);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
+        recovery = SRecoveryOptions{store(), std::chrono::milliseconds(0), {}, {}, {}};
     }
     void TearDown() override {
         form.reset();
-        DisableRecovery();
         EditorTest::TearDown();
     }
     std::string store() const { return dir.file("store"); }
@@ -50,17 +49,17 @@ protected:
 
     // What an editor killed after renaming "top" and making a folder leaves behind.
     void LeaveJournal() {
-        document.archiveFileName = path;
-        ASSERT_EQ(Reopen(), ReopenResult::Loading);
-        ::FinishLoad();
-        ASSERT_EQ(RenameTexture(rootFolder, *rootFolder.textures.find("top"), "renamed", 1).outcome,
+        CDocument earlier;
+        EnableRecovery(earlier, {store(), std::chrono::milliseconds(0), {}, {}, {}});
+        earlier.archiveFileName = path;
+        ASSERT_EQ(Reopen(earlier), ReopenResult::Loading);
+        FinishLoad(earlier);
+        ASSERT_EQ(RenameTexture(earlier, earlier.rootFolder, *earlier.rootFolder.textures.find("top"), "renamed", 1).outcome,
                   RenameOutcome::Renamed);
-        ASSERT_NE(CreateFolder(rootFolder), nullptr);
-        FlushRecovery();
-        DisableRecovery();  // as a kill leaves it: the file stays, nobody holds it
-        ResetProgramState();
+        ASSERT_NE(CreateFolder(earlier, earlier.rootFolder), nullptr);
+        FlushRecovery(earlier);
+        DisableRecovery(earlier);  // as a kill leaves it: the file stays, nobody holds it
         ASSERT_EQ(Journals().size(), 1u);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
     void StartAndSettle() {
         Start();
@@ -88,21 +87,21 @@ TEST_F(RecoveryEditorTest, RecoverOpensTheArchiveWithTheEditsAsOneUndoableStep) 
         << question.toStdString();
     EXPECT_TRUE(question.endsWith("(2 edits). Recover them?")) << question.toStdString();
 
-    EXPECT_TRUE(document.archiveOpen);
-    EXPECT_TRUE(document.archiveModified);
-    EXPECT_EQ(document.archiveFileName, AbsoluteArchivePath(path));
-    EXPECT_NE(rootFolder.textures.find("renamed"), nullptr);
-    EXPECT_NE(rootFolder.find("folder00"), nullptr);
+    EXPECT_TRUE(Doc().archiveOpen);
+    EXPECT_TRUE(Doc().archiveModified);
+    EXPECT_EQ(Doc().archiveFileName, AbsoluteArchivePath(path));
+    EXPECT_NE(Doc().rootFolder.textures.find("renamed"), nullptr);
+    EXPECT_NE(Doc().rootFolder.find("folder00"), nullptr);
     EXPECT_NE(Node({"renamed"}), nullptr);
     EXPECT_TRUE(form->windowTitle().contains("small.plq"));
     EXPECT_FALSE(fs::exists(journal));  // its state lives on in this editor's own journal
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Shown(form->Undo1), "Undo Recover unsaved changes");
     EXPECT_TRUE(form->Undo1->isEnabled());
-    ASSERT_EQ(history.undoCount(), 1u);
-    ASSERT_TRUE(history.undo());
-    EXPECT_NE(rootFolder.textures.find("top"), nullptr);
-    EXPECT_EQ(rootFolder.find("folder00"), nullptr);
+    ASSERT_EQ(Doc().history.undoCount(), 1u);
+    ASSERT_TRUE(Doc().history.undo());
+    EXPECT_NE(Doc().rootFolder.textures.find("top"), nullptr);
+    EXPECT_EQ(Doc().rootFolder.find("folder00"), nullptr);
 }
 
 TEST_F(RecoveryEditorTest, AFileThatChangedIsSaidAndItsRecoveredArchiveStaysUntitledUntilSaveAs) {
@@ -118,7 +117,7 @@ TEST_F(RecoveryEditorTest, AFileThatChangedIsSaidAndItsRecoveredArchiveStaysUnti
         << ui.questions[0].text.toStdString();
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_TRUE(ui.messages.back().text.contains("Use Save As")) << ui.messages.back().text.toStdString();
-    const std::string recoveredName = document.archiveFileName;
+    const std::string recoveredName = Doc().archiveFileName;
     EXPECT_NE(recoveredName.find("small-recovered.plq"), std::string::npos);
     EXPECT_TRUE(form->windowTitle().contains("(untitled)")) << form->windowTitle().toStdString();
 
@@ -129,33 +128,32 @@ TEST_F(RecoveryEditorTest, AFileThatChangedIsSaidAndItsRecoveredArchiveStaysUnti
     EXPECT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_FALSE(fs::exists(recoveredName));
     EXPECT_TRUE(fs::exists(chosen));
-    EXPECT_EQ(document.archiveFileName, chosen);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_EQ(Doc().archiveFileName, chosen);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_FALSE(form->windowTitle().contains("(untitled)"));
     EXPECT_EQ(testsupport::ReadBytes(path), changed);
 }
 
 TEST_F(RecoveryEditorTest, UnsavedChangesThatNoJournalKeepsShowUnprotectedInTheTitleUntilSaved) {
-    DisableRecovery();
     int syncs = 0;
     // The first journal's header is synced; every later sync fails.
-    EnableRecovery({store(), std::chrono::milliseconds(0), {},
+    recovery = SRecoveryOptions{store(), std::chrono::milliseconds(0), {},
                     [&syncs](int) {
                         if (syncs++ == 0) return 0;
                         errno = EIO;
                         return -1;
                     },
-                    {}});
+                    {}};
     StartAndSettle();
     Open(path);
     EXPECT_FALSE(form->windowTitle().contains("(unprotected)"));
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
+    ASSERT_NE(CreateFolder(Doc(), Doc().rootFolder), nullptr);
+    FlushRecovery(Doc());
     form->ShowRecoveryProblem();
     EXPECT_TRUE(form->StatusBar1->currentMessage().contains("sync")) << form->StatusBar1->currentMessage().toStdString();
     EXPECT_TRUE(form->windowTitle().endsWith("(unprotected)")) << form->windowTitle().toStdString();
     form->SaveArchiveClick();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_FALSE(form->windowTitle().contains("(unprotected)")) << form->windowTitle().toStdString();
 }
 
@@ -182,7 +180,7 @@ TEST_F(RecoveryEditorTest, LaterKeepsTheJournalAndDiscardAsksOnceMore) {
             EXPECT_TRUE(ui.questions[1].text.contains("for good"));
         }
         EXPECT_EQ(Journals().size(), c.kept ? 1u : 0u);
-        EXPECT_FALSE(document.archiveOpen);  // nothing recovered, nothing opened
+        EXPECT_FALSE(Doc().archiveOpen);  // nothing recovered, nothing opened
         form.reset();
     }
 }
@@ -192,9 +190,9 @@ TEST_F(RecoveryEditorTest, NoAtTheCloseQuestionAndSaveRemoveTheJournal) {
         SCOPED_TRACE(save ? "save" : "close, no");
         StartAndSettle();
         Open(path);
-        ASSERT_TRUE(RenameTexture(rootFolder, *rootFolder.textures.at(0), save ? "saved" : "dropped", 1).outcome ==
+        ASSERT_TRUE(RenameTexture(Doc(), Doc().rootFolder, *Doc().rootFolder.textures.at(0), save ? "saved" : "dropped", 1).outcome ==
                     RenameOutcome::Renamed);
-        FlushRecovery();
+        FlushRecovery(Doc());
         ASSERT_EQ(Journals().size(), 1u);
         if (save) {
             form->SaveArchiveClick();
@@ -202,10 +200,9 @@ TEST_F(RecoveryEditorTest, NoAtTheCloseQuestionAndSaveRemoveTheJournal) {
             ui.answers = {UiAnswer::No};
             form->close();
         }
-        FlushRecovery();
+        FlushRecovery(Doc());
         EXPECT_TRUE(Journals().empty());
         form.reset();
-        ResetProgramState();
     }
 }
 
@@ -238,14 +235,14 @@ TEST_F(RecoveryEditorTest, AnArchiveAnotherEditorHasOpenIsOfferedReadOnlyOrAnywa
     EXPECT_EQ(ui.questions[0].text.toStdString(),
               AbsoluteArchivePath(path) + " is open in another Pelmora window (process " + std::to_string(other) + ").");
     EXPECT_EQ(ui.questionButtons[0], UiButtons::ReadOnlyAnywayCancel);
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
 
     // Read-only: it opens, says so in the title, and Save refuses.
     ui.answers = {UiAnswer::Yes};
     Open(path);
-    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_TRUE(Doc().archiveOpen);
     EXPECT_TRUE(form->windowTitle().endsWith(" (read-only)")) << form->windowTitle().toStdString();
-    ASSERT_TRUE(RenameTexture(rootFolder, *rootFolder.textures.at(0), "changed", 1).outcome == RenameOutcome::Renamed);
+    ASSERT_TRUE(RenameTexture(Doc(), Doc().rootFolder, *Doc().rootFolder.textures.at(0), "changed", 1).outcome == RenameOutcome::Renamed);
     const std::vector<uint8_t> before = testsupport::ReadBytes(path);
     form->SaveArchiveClick();
     ASSERT_FALSE(ui.messages.empty());
@@ -272,7 +269,7 @@ TEST_F(RecoveryEditorTest, RecoveringAnArchiveAnotherEditorHasOpenAsksFirst) {
     StartAndSettle();
     ASSERT_EQ(ui.questions.size(), 2u);
     EXPECT_TRUE(ui.questions[1].text.contains("is open in another Pelmora window")) << ui.questions[1].text.toStdString();
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_EQ(Journals().size(), 1u);
     form.reset();
 
@@ -280,8 +277,8 @@ TEST_F(RecoveryEditorTest, RecoveringAnArchiveAnotherEditorHasOpenAsksFirst) {
     ui.questions.clear();
     ui.answers = {UiAnswer::Yes, UiAnswer::Yes};
     StartAndSettle();
-    EXPECT_TRUE(document.archiveOpen);
-    EXPECT_NE(rootFolder.textures.find("renamed"), nullptr);
+    EXPECT_TRUE(Doc().archiveOpen);
+    EXPECT_NE(Doc().rootFolder.textures.find("renamed"), nullptr);
     const std::vector<uint8_t> before = testsupport::ReadBytes(path);
     form->SaveArchiveClick();
     ASSERT_FALSE(ui.messages.empty());
@@ -292,22 +289,21 @@ TEST_F(RecoveryEditorTest, RecoveringAnArchiveAnotherEditorHasOpenAsksFirst) {
 }
 
 TEST_F(RecoveryEditorTest, AJournalThatCannotBeWrittenIsSaidOnceInTheStatusBar) {
-    DisableRecovery();
     testsupport::WriteBytes(dir.file("blocker"), {1});
-    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}});
+    recovery = SRecoveryOptions{dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}};
     StartAndSettle();
     Open(path);
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
+    ASSERT_NE(CreateFolder(Doc(), Doc().rootFolder), nullptr);
+    FlushRecovery(Doc());
     form->ShowRecoveryProblem();
     EXPECT_TRUE(form->StatusBar1->currentMessage().contains("cannot write the recovery journal"))
         << form->StatusBar1->currentMessage().toStdString();
     form->StatusBar1->clearMessage();
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
+    ASSERT_NE(CreateFolder(Doc(), Doc().rootFolder), nullptr);
+    FlushRecovery(Doc());
     form->ShowRecoveryProblem();
     EXPECT_EQ(form->StatusBar1->currentMessage(), "");
-    EXPECT_EQ(rootFolder.count(), 4u);  // stone, wood and the two new folders
+    EXPECT_EQ(Doc().rootFolder.count(), 4u);  // stone, wood and the two new folders
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(EditorTest, RecentArchivesAreOfferedNewestFirstAndMissingOnesGreyed) {
     // Choosing an item opens that archive.
     f.Recent1->actions()[2]->trigger();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_EQ(document.archiveFileName, paths[1]);
+    EXPECT_EQ(Doc().archiveFileName, paths[1]);
     EXPECT_EQ(ChildTexts(f.rootNode()), QStringList({"b.plq"}));
     // The list outlives the window.
     form.reset();
@@ -109,7 +109,7 @@ TEST_F(EditorTest, SaveAsRemembersAFolderOnlyOnceASaveThereSucceeded) {
     form->NewArchiveClick();
     // A new archive is not written yet: nothing to remember.
     EXPECT_EQ(DialogFolder("Save As"), "");
-    AddFace(*rootFolder.textures.findOrCreate("t"), 4, 4, 3, false, CompressionMode::None);
+    AddFace(*Doc().rootFolder.textures.findOrCreate("t"), 4, 4, 3, false, CompressionMode::None);
     ui.files.push_back(QString::fromStdString(dir.file("good/b.plq")));
     form->SaveArchiveAsClick();
     ASSERT_TRUE(std::filesystem::exists(dir.file("good/b.plq")));

@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(ResizeCommandTest, OKWithoutAChangeKeepsTheFaceAndMarksTheArchive) {
-    const std::vector<uint8_t> before = Bytes(*rootFolder.textures.find("brick")->faces[0].image);
+    const std::vector<uint8_t> before = Bytes(*Doc().rootFolder.textures.find("brick")->faces[0].image);
     SelectNode(Node({"brick"}));
     ui.modalResults.push_back([](QDialog& w) {
         static_cast<TForm8&>(w).FormActivate();
@@ -134,16 +134,16 @@ TEST_F(ResizeCommandTest, OKWithoutAChangeKeepsTheFaceAndMarksTheArchive) {
     });
     form->Resize1->trigger();
     ASSERT_EQ(ui.modalWindows, QStringList{"Form8"});
-    const SFace& face = rootFolder.textures.find("brick")->faces[0];
+    const SFace& face = Doc().rootFolder.textures.find("brick")->faces[0];
     EXPECT_EQ(Bytes(*face.image), before);
     EXPECT_TRUE(RecordCrcMatches(face.packed, face.packedSize));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(ResizeCommandTest, EveryFaceOpensAtItsOwnSizeAndOKWithoutAChangeKeepsItsBytes) {
     // Sides outside the picture import's 64 to 1024 are shown as they are, not brought into it.
     for (const uint32_t side : {32u, 64u, 1024u, 2048u, 1u}) {
-        CTexture* t = rootFolder.textures.find("brick");
+        CTexture* t = Doc().rootFolder.textures.find("brick");
         auto* image = PatternImage(side, side == 1 ? 8 : side, 1, side);
         t->faces[0].image->assign(*image);
         delete image;
@@ -219,9 +219,9 @@ TEST_F(ResizeCommandTest, AFaceTakesThePreviewOnOKAndNothingOnCancel) {
         return 2;  // closed without OK
     });
     form->Rotate1->trigger();
-    CTexture& pair = *rootFolder.textures.find("pair");
+    CTexture& pair = *Doc().rootFolder.textures.find("pair");
     EXPECT_EQ(pair.faces[1].image->width, 64u);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 
     SelectRows({1});
     ui.modalResults.push_back([](QDialog& w) {
@@ -235,7 +235,7 @@ TEST_F(ResizeCommandTest, AFaceTakesThePreviewOnOKAndNothingOnCancel) {
     EXPECT_EQ(pair.faces[1].image->height, 64u);
     EXPECT_EQ(SFaceHeader::read(pair.faces[1].packed).widthLog2, 8);
     EXPECT_EQ(pair.faces[0].image->width, 64u);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(Row(1)[2], "256*64*3");
 }
 
@@ -243,7 +243,7 @@ TEST_F(ResizeCommandTest, AWholeTextureOfTwoFacesIsNotResized) {
     SelectNode(Node({"pair"}));
     form->Rotate1Click();
     EXPECT_TRUE(ui.modalWindows.isEmpty());
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ TEST_F(EditorTest, ViewerZoomedScreenshot) {
     const FaceLook looks[6] = {FaceLook::Alpha, FaceLook::Gradient, FaceLook::Gradient,
                                FaceLook::Gradient, FaceLook::Dome, FaceLook::Gradient};
     for (int f = 0; f < 6; ++f) cube.appendFace(CubeFace(looks[f], uint8_t(40 * f), 512));
-    TForm6 viewer;
+    CDocument document;
+    TForm6 viewer([&document]() -> CDocument& { return document; });
     viewer.screenLimit = QSize(1200, 900);
     viewer.show();
     viewer.ShowTexture(&cube, CScreen::AllFaces);
@@ -216,7 +217,8 @@ TEST_F(EditorTest, ViewerScreenshotOfGreyAlphaFaces) {
             }
         t.appendFace(face);
     }
-    TForm6 viewer;
+    CDocument document;
+    TForm6 viewer([&document]() -> CDocument& { return document; });
     viewer.show();
     viewer.ShowTexture(&t, CScreen::AllFaces);
     QApplication::processEvents();
@@ -295,7 +297,7 @@ TEST_F(EditorTest, ImportWindowScreenshot) {
     TForm1& f = Start();
     f.show();
     TForm7& w = *f.Form7;
-    importState.importFileName = path;
+    Doc().importState.importFileName = path;
     w.FormActivate();
     w.show();
     w.CheckBox1->click();

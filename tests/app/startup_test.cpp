@@ -56,7 +56,7 @@ TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
     EXPECT_EQ(f.rootNode()->text(0), "root");
     EXPECT_EQ(f.rootNode()->childCount(), 0);
     EXPECT_EQ(f.ListView1->topLevelItemCount(), 0);
-    EXPECT_EQ(compressionMode, CompressionMode::BZ2);
+    EXPECT_EQ(Doc().compressionMode, CompressionMode::BZ2);
     EXPECT_TRUE(f.BZ21->isChecked());
     EXPECT_TRUE(f.Auto1->font().bold());
     EXPECT_FALSE(f.None1->font().bold());
@@ -78,7 +78,7 @@ TEST_F(EditorTest, StartsWithNoArchiveAndTheArchiveControlsDisabled) {
     clock.restart();
     while (clock.elapsed() < 30) QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(f.Timer1->isActive());
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -115,7 +115,7 @@ TEST_F(EditorTest, MenusHoldEveryCaptionAndEveryCommandOnceAnArchiveIsOpen) {
     // Once an archive is open every item has its command: none is left waiting, disabled.
     ui.files.push_back(QString::fromStdString(dir.file("new.plq")));
     f.NewArchiveClick();
-    ASSERT_TRUE(document.archiveOpen);
+    ASSERT_TRUE(Doc().archiveOpen);
     EXPECT_TRUE(f.Texture1->menuAction()->isEnabled());
     EXPECT_TRUE(f.pendingActions.empty());
     for (QAction* a : {f.DeleteTexture1, f.RecompressSelected1, f.AddemptyTexture1, f.ViewArchiveCaption1,
@@ -161,8 +161,8 @@ TEST_F(EditorTest, ArgumentsSplitAtASpaceAreJoinedAgain) {
     const size_t space = path.find("My Textures");
     Start({path.substr(0, space + 2), path.substr(space + 3)});
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_EQ(document.archiveFileName, path);
-    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_EQ(Doc().archiveFileName, path);
+    EXPECT_TRUE(Doc().archiveOpen);
     EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + path + ")"));
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone"}));
     // The command line asks for the content after the load.
@@ -187,7 +187,7 @@ TEST_F(EditorTest, TheProgramStartsTheLoadBeforeItsWindowAndTheWindowTakesItOver
     std::string pathArgument = path;
     char* withOptions[] = {program, style, fusion, pathArgument.data(), nullptr};
     EXPECT_EQ(StartCommandLineOpen(4, withOptions), nullptr);
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
 
     char* plain[] = {program, pathArgument.data(), nullptr};
     std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(2, plain);
@@ -206,8 +206,8 @@ TEST_F(EditorTest, TheProgramStartsTheLoadBeforeItsWindowAndTheWindowTakesItOver
     EXPECT_EQ(form->windowTitle(), QString::fromStdString("Pelmora (" + path + ")"));
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"walls", "stone"}));
     EXPECT_EQ(ChildTexts(Node({"walls"})), QStringList({"brick"}));
-    EXPECT_EQ(rootFolder.textures.find("stone")->faceCount, 1);
-    EXPECT_EQ(rootFolder.find("walls")->textures.find("brick")->faceCount, 1);
+    EXPECT_EQ(Doc().rootFolder.textures.find("stone")->faceCount, 1);
+    EXPECT_EQ(Doc().rootFolder.find("walls")->textures.find("brick")->faceCount, 1);
     EXPECT_TRUE(form->TreeView1->isEnabled());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.modalWindows, QStringList({"Form2"}));
@@ -235,7 +235,7 @@ TEST_F(EditorTest, VersionFromTwoHundredSixtyIsRefusedWithItsMessage) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "message");
     EXPECT_EQ(ui.messages[0].text, "cannot open archive. version not supported.");
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
     EXPECT_EQ(f.rootNode()->childCount(), 0);
     EXPECT_FALSE(f.TreeView1->isEnabled());
     EXPECT_FALSE(f.Archive1->menuAction()->isEnabled());
@@ -265,7 +265,7 @@ TEST_F(EditorTest, ExceptionsReachingTheEventLoopAreShownAndTheProgramGoesOn) {
     // Still working afterwards.
     ui.files.push_back(QString::fromStdString(dir.file("after.plq")));
     form->NewArchiveClick();
-    EXPECT_TRUE(document.archiveOpen);
+    EXPECT_TRUE(Doc().archiveOpen);
 }
 
 TEST_F(EditorTest, EachStartWritesTheFileAssociation) {

@@ -20,7 +20,7 @@ protected:
         Start();
         Open(path);
     }
-    CTexFolder& stone() { return *rootFolder.find("stone"); }
+    CTexFolder& stone() { return *Doc().rootFolder.find("stone"); }
     CTexture& mixed() { return *stone().textures.find("mixed"); }
 };
 
@@ -39,7 +39,7 @@ TEST_F(TextureCommandsTest, SwapOnOneFaceChangesOnlyThatFaceAndKeepsARawRecordVa
     SelectNode(Node({"stone", "mixed"}));
     SelectRows({2});
     form->SwapRedBlueClick();
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(f2.data[0], b);
     EXPECT_EQ(f2.data[2], r);
     EXPECT_EQ(mixed().faces[1].image->data[0], other);
@@ -55,7 +55,7 @@ TEST_F(TextureCommandsTest, CommandsOnAFolderOrAnEmptyTextureDoNothing) {
         form->RotateClockwiseClick();
         form->EmulateBlend1Click();
         form->ExportSelectedtoTexture1Click();  // no dialog may open
-        EXPECT_FALSE(document.archiveModified);
+        EXPECT_FALSE(Doc().archiveModified);
     }
     EXPECT_EQ(ui.fileDialogs.size(), dialogs);
 }
@@ -63,7 +63,7 @@ TEST_F(TextureCommandsTest, CommandsOnAFolderOrAnEmptyTextureDoNothing) {
 TEST_F(TextureCommandsTest, RotatingATextureTurnsEveryFaceAndRepacksIt) {
     SelectNode(Node({"stone", "mixed"}));
     form->RotateClockwiseClick();
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     for (uint32_t f = 0; f < mixed().faceCount; ++f)
         EXPECT_TRUE(RecordCrcMatches(mixed().faces[f].packed, mixed().faces[f].packedSize)) << f;
     // Four turns bring a plain face back byte for byte.
@@ -78,11 +78,11 @@ TEST_F(TextureCommandsTest, RotatingATextureTurnsEveryFaceAndRepacksIt) {
 TEST_F(TextureCommandsTest, EmulateBlendAppendsOneFourChannelFacePerSource) {
     SelectNode(Node({"top"}));
     form->EmulateBlend1Click();
-    CTexture& top = *rootFolder.textures.find("top");
+    CTexture& top = *Doc().rootFolder.textures.find("top");
     ASSERT_EQ(top.faceCount, 2u);
     EXPECT_EQ(top.faces[1].image->channels, 4);
     EXPECT_NE(top.faces[1].packed, nullptr);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 }
 
 TEST_F(TextureCommandsTest, FaceExportedToTexAndImportedBackKeepsItsRecord) {
@@ -93,19 +93,19 @@ TEST_F(TextureCommandsTest, FaceExportedToTexAndImportedBackKeepsItsRecord) {
     form->ExportSelectedtoTexture1Click();
     ASSERT_EQ(ui.fileDialogs.size(), dialogs + 1);
     EXPECT_EQ(ui.fileDialogs.back().title, "Save Texture to .tex-File");
-    CTexture& top = *rootFolder.textures.find("top");
+    CTexture& top = *Doc().rootFolder.textures.find("top");
     const std::vector<uint8_t> record(top.faces[0].packed, top.faces[0].packed + top.faces[0].packedSize);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 
     // Imported into the root, where top is taken: the next name.
     SelectNode(form->rootNode());
     ui.files.push_back(file);
     form->LoadFromFile1Click();
     EXPECT_TRUE(ui.fileDialogs.back().multiple);
-    CTexture* back = rootFolder.textures.find("top1");
+    CTexture* back = Doc().rootFolder.textures.find("top1");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(back->faces[0].packed, back->faces[0].packed + back->faces[0].packedSize), record);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_NE(Node({"top1"}), nullptr);  // the tree shows it
 }
 
@@ -135,7 +135,7 @@ TEST_F(TextureCommandsTest, ExportAllWritesEveryFaceUnderExported) {
     EXPECT_TRUE(std::filesystem::exists(out / "stone" / "mixed_0"));
     EXPECT_TRUE(std::filesystem::exists(out / "stone" / "mixed_2"));
     EXPECT_FALSE(std::filesystem::exists(out / "stone" / "mixed"));
-    EXPECT_EQ(std::filesystem::file_size(out / "top"), rootFolder.textures.find("top")->faces[0].packedSize + 1);
+    EXPECT_EQ(std::filesystem::file_size(out / "top"), Doc().rootFolder.textures.find("top")->faces[0].packedSize + 1);
 }
 
 TEST_F(TextureCommandsTest, EveryFileExportAllWritesImportsBackWithItsRecord) {
@@ -149,7 +149,7 @@ TEST_F(TextureCommandsTest, EveryFileExportAllWritesImportsBackWithItsRecord) {
     ui.messages.clear();  // what Export All wrote
     // Every record exported, keyed by its bytes; each file read back must give one of them.
     std::vector<std::vector<uint8_t>> records;
-    WalkFolders(rootFolder, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+    WalkFolders(Doc().rootFolder, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t k = 0; k < folder.textures.count(); ++k) {
             const CTexture* t = folder.textures.at(k);
             for (uint32_t i = 0; i < t->faceCount; ++i)
@@ -162,7 +162,7 @@ TEST_F(TextureCommandsTest, EveryFileExportAllWritesImportsBackWithItsRecord) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(work) / "exported"))
         if (entry.is_regular_file()) files << QString::fromStdString(entry.path().string());
     ASSERT_EQ(size_t(files.size()), records.size());
-    CTexFolder* target = rootFolder.findOrCreate("back");
+    CTexFolder* target = Doc().rootFolder.findOrCreate("back");
     form->RefreshTree();
     SelectNode(Node({"back"}));
     ui.files.push_back(files.join('\n'));
@@ -198,7 +198,7 @@ TEST_F(TextureCommandsTest, FolderExportsWriteEveryFaceOfItsTexturesIntoTheChose
     for (const char* name : {"big.bmp", "mixed_0.bmp", "mixed_2.bmp", "mixed_2.alpha.bmp"})
         EXPECT_TRUE(fs::exists(out / name)) << name;
     EXPECT_FALSE(fs::exists(out / "mixed_0.alpha.bmp"));
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 
     // Cancelled: nothing more is written.
     const auto count = [&] { return std::distance(fs::directory_iterator(out), fs::directory_iterator()); };

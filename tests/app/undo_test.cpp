@@ -27,7 +27,7 @@ class UndoTest : public SmallArchiveTest {
 protected:
     std::vector<uint8_t> SavedBytes() {
         const std::string copy = dir.file("copy.plq");
-        const SSaveResult r = WriteArchiveFile(copy, rootFolder, document.contentText);
+        const SSaveResult r = WriteArchiveFile(copy, Doc().rootFolder, Doc().contentText);
         EXPECT_TRUE(r.saved) << r.error;
         return testsupport::ReadBytes(copy);
     }
@@ -72,13 +72,13 @@ TEST_F(UndoTest, TheEditMenuUndoesAndRedoesWhatItNames) {
     ASSERT_EQ(form->TreeView1->selectedItems().size(), 1);
     EXPECT_EQ(form->TreeView1->selectedItems()[0]->text(0), "mixed");
     EXPECT_EQ(ListTexts(), QStringList({"mixed_0", "mixed_1", "mixed_2"}));
-    EXPECT_FALSE(document.archiveModified);  // back where the file is
+    EXPECT_FALSE(Doc().archiveModified);  // back where the file is
     EXPECT_FALSE(form->Undo1->isEnabled());
     EXPECT_EQ(Shown(form->Redo1), "Redo Delete mixed");
 
     form->Redo1->trigger();
     EXPECT_EQ(ChildTexts(Node({"stone"})), QStringList({"big", "none"}));
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_EQ(Shown(form->Undo1), "Undo Delete mixed");
     EXPECT_EQ(Shown(form->Redo1), "Redo");
 }
@@ -92,16 +92,16 @@ TEST_F(UndoTest, PixelCommandsAndSavingSetTheSavedPoint) {
     const std::vector<uint8_t> altered = SavedBytes();
     ASSERT_NE(altered, original);
     form->SaveArchiveClick();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 
     form->Undo1Click();
     form->Undo1Click();
     EXPECT_EQ(SavedBytes(), original);
-    EXPECT_TRUE(document.archiveModified);  // the file holds the altered faces
+    EXPECT_TRUE(Doc().archiveModified);  // the file holds the altered faces
     form->Redo1Click();
     form->Redo1Click();
     EXPECT_EQ(SavedBytes(), altered);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
 }
 
 TEST_F(UndoTest, DeletingAFolderAndUndoingBringsBackEverythingInIt) {
@@ -121,7 +121,7 @@ TEST_F(UndoTest, NewOpenAndReopenStartANewHistory) {
     ui.answers.push_back(UiAnswer::No);
     form->ReloadArchiveClick();
     ASSERT_TRUE(WaitForLoad());
-    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(Doc().history.canUndo());
     EXPECT_FALSE(form->Undo1->isEnabled());
     EXPECT_EQ(Shown(form->Undo1), "Undo");
 }
@@ -180,8 +180,8 @@ TEST_F(UndoTest, FilesThatAreNoArchiveAreRefusedAndTheOpenArchiveStays) {
         EXPECT_EQ(ui.messages[0].caption, "message");
         EXPECT_EQ(ui.messages[0].text.toStdString(), "cannot open " + dir.file(c.file) + ": " + c.reason);
         EXPECT_TRUE(ui.questions.empty()) << c.file;
-        EXPECT_TRUE(document.archiveOpen) << c.file;
-        EXPECT_TRUE(document.archiveModified) << c.file;
+        EXPECT_TRUE(Doc().archiveOpen) << c.file;
+        EXPECT_TRUE(Doc().archiveModified) << c.file;
         EXPECT_EQ(form->windowTitle(), title) << c.file;
         EXPECT_EQ(SavedBytes(), before) << c.file;
         EXPECT_EQ(Shown(form->Undo1), "Undo Delete top") << c.file;
@@ -195,7 +195,7 @@ TEST_F(EditorTest, TheCommandLineStartSaysWhyAFileIsNoArchive) {
     ASSERT_TRUE(WaitForLoad());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text.toStdString(), "cannot open " + dir.file("empty.plq") + ": empty file");
-    EXPECT_FALSE(document.archiveOpen);
+    EXPECT_FALSE(Doc().archiveOpen);
 }
 
 TEST_F(EditorTest, FacesLostAtLoadAreNamedAndSavingWithoutThemIsAsked) {
@@ -221,11 +221,11 @@ TEST_F(EditorTest, FacesLostAtLoadAreNamedAndSavingWithoutThemIsAsked) {
               "1 face(s) of " + path + " could not be loaded and will be missing from the saved archive. Save anyway?");
     EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoDefaultNo);
     EXPECT_EQ(testsupport::ReadBytes(path), file);  // No keeps everything as it is
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
 
     ui.answers.push_back(UiAnswer::Yes);
     form->SaveArchiveClick();
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     EXPECT_NE(testsupport::ReadBytes(path), file);
     form->Undo1Click();
     form->SaveArchiveClick();  // asked once only
@@ -254,7 +254,7 @@ TEST_F(EditorTest, SaveAsAfterALoadThatLostFacesAsksAsSaveDoes) {
               "1 face(s) of " + path + " could not be loaded and will be missing from the saved archive. Save anyway?");
     EXPECT_EQ(ui.questionButtons[0], UiButtons::YesNoDefaultNo);
     EXPECT_FALSE(std::filesystem::exists(copy));
-    EXPECT_EQ(document.archiveFileName, path);
+    EXPECT_EQ(Doc().archiveFileName, path);
 
     // Yes: the copy holds the face that loaded, and later saves ask no more.
     ui.files.push_back(QString::fromStdString(copy));
@@ -262,7 +262,7 @@ TEST_F(EditorTest, SaveAsAfterALoadThatLostFacesAsksAsSaveDoes) {
     form->SaveArchiveAsClick();
     EXPECT_EQ(ui.questions.size(), 2u);
     ASSERT_TRUE(std::filesystem::exists(copy));
-    EXPECT_EQ(document.archiveFileName, copy);
+    EXPECT_EQ(Doc().archiveFileName, copy);
     SelectNode(Node({"stone", "brick"}));
     form->RotateClockwiseClick();
     form->SaveArchiveClick();
@@ -272,7 +272,7 @@ TEST_F(EditorTest, SaveAsAfterALoadThatLostFacesAsksAsSaveDoes) {
     Open(copy);
     EXPECT_EQ(ui.messages.size(), 1u);  // no face lost this time
     ASSERT_NE(Node({"stone", "brick"}), nullptr);
-    EXPECT_EQ(rootFolder.find("stone")->textures.find("brick")->faceCount, 1);
+    EXPECT_EQ(Doc().rootFolder.find("stone")->textures.find("brick")->faceCount, 1);
 }
 
 TEST_F(EditorTest, ASecondLoadCountsOnlyItsOwnLostFaces) {

@@ -19,7 +19,7 @@ protected:
         form->Form6->show();
     }
     TForm6& viewer() { return *form->Form6; }
-    CTexture* mixed() { return rootFolder.find("stone")->textures.find("mixed"); }
+    CTexture* mixed() { return Doc().rootFolder.find("stone")->textures.find("mixed"); }
     // Drags with the mouse in the picture from one view position to another.
     void DragFace(QPoint from, QPoint to) {
         viewer().TexViewMouseDown(from.x(), from.y());
@@ -69,7 +69,7 @@ TEST_F(ViewerTest, LayoutSizesOfTheWindow) {
         EXPECT_EQ(viewer().bitmap.size(), c.picture);
         EXPECT_TRUE(viewer().TexView->isVisibleTo(&viewer()));
         EXPECT_EQ(viewer().windowTitle(), "probe");
-        viewer().TexturesChanged(rootFolder);  // t is in no folder: the viewer lets go of it
+        viewer().TexturesChanged(Doc().rootFolder);  // t is in no folder: the viewer lets go of it
         EXPECT_TRUE(viewer().screen.screens.empty());
     }
 }
@@ -95,7 +95,7 @@ TEST_F(ViewerTest, LitPixelReachesTheScreen) {
     EXPECT_EQ(qGreen(viewer().bitmap.pixel(0, 0)), grey);
     // Bytes (128, 128, 128) decode to no normal at all: black.
     EXPECT_EQ(viewer().bitmap.pixel(1, 0), qRgb(0, 0, 0));
-    viewer().TexturesChanged(rootFolder);
+    viewer().TexturesChanged(Doc().rootFolder);
 }
 
 TEST_F(ViewerTest, DraggingAFaceOntoAnotherSwapsThem) {
@@ -103,17 +103,17 @@ TEST_F(ViewerTest, DraggingAFaceOntoAnotherSwapsThem) {
     CTexture* t = mixed();
     CImage* first = t->faces[0].image;
     CImage* third = t->faces[2].image;
-    document.archiveModified = false;
+    Doc().archiveModified = false;
     // Onto itself and onto empty space (past the picture's right edge): nothing.
     DragFace({3, 4}, {4, 4});
     DragFace({3, 4}, {30, 4});
     EXPECT_EQ(t->faces[0].image, first);
-    EXPECT_FALSE(document.archiveModified);
+    EXPECT_FALSE(Doc().archiveModified);
     // Face 1 onto face 3.
     DragFace({3, 4}, {18, 6});
     EXPECT_EQ(t->faces[0].image, third);
     EXPECT_EQ(t->faces[2].image, first);
-    EXPECT_TRUE(document.archiveModified);
+    EXPECT_TRUE(Doc().archiveModified);
     EXPECT_FALSE(viewer().faceDrag);
     EXPECT_EQ(Row(0)[2], "4*4*4");  // the list follows
     EXPECT_EQ(viewer().screen.screens[0]->source.channels, 4);
@@ -157,7 +157,7 @@ TEST_F(ViewerTest, LightModeMovesTheLight) {
     EXPECT_FLOAT_EQ(viewer().screen.lightPos.y, 1000);
     EXPECT_FLOAT_EQ(viewer().screen.lightPos.z, 1000);
     EXPECT_EQ(viewer().bitmap, before);
-    viewer().TexturesChanged(rootFolder);
+    viewer().TexturesChanged(Doc().rootFolder);
 }
 
 TEST_F(ViewerTest, ShowAndHideWithCheckMarks) {
@@ -197,8 +197,8 @@ TEST_F(ViewerTest, DeletingTheShownTextureEmptiesTheViewer) {
         EXPECT_FALSE(viewer().TexView->isVisibleTo(&viewer()));
         DragFace({3, 4}, {18, 6});  // nothing left to swap
         // Bring mixed back for the next round.
-        CTexture* again = rootFolder.find("stone")->textures.findOrCreate("mixed");
-        again->parent = rootFolder.find("stone");
+        CTexture* again = Doc().rootFolder.find("stone")->textures.findOrCreate("mixed");
+        again->parent = Doc().rootFolder.find("stone");
         AddFace(*again, 8, 8, 3, false, CompressionMode::None);
         AddFace(*again, 8, 8, 3, false, CompressionMode::None);
         form->RefreshTree();
@@ -229,7 +229,7 @@ TEST_F(ViewerTest, ReopenLetsGoOfTheOldTree) {
     EXPECT_EQ(viewer().screen.shownTexture, nullptr);
     ASSERT_TRUE(WaitForLoad());
     CTexture* shown = viewer().screen.shownTexture;
-    EXPECT_TRUE(shown == nullptr || rootFolder.findFolderOf(shown) != nullptr);
+    EXPECT_TRUE(shown == nullptr || Doc().rootFolder.findFolderOf(shown) != nullptr);
     DragFace({3, 4}, {18, 6});
 }
 
@@ -245,14 +245,14 @@ TEST_F(ViewerTest, NewArchiveLetsGoOfTheOldTree) {
 
 TEST_F(ViewerTest, DropMergingTheShownTextureLetsGoOfIt) {
     SelectNode(Node({"stone", "big"}));
-    const CTexture* big = rootFolder.find("stone")->textures.find("big");
+    const CTexture* big = Doc().rootFolder.find("stone")->textures.find("big");
     ASSERT_EQ(viewer().screen.pictured, big);
     form->TreeView1DragDrop(DragSource::Tree, Node({"stone", "mixed"}));
     EXPECT_EQ(mixed()->faceCount, 4);
     // `big` is gone; whatever the viewer shows now is in the tree.
     CTexture* shown = viewer().screen.pictured;
     EXPECT_NE(shown, big);
-    EXPECT_TRUE(shown == nullptr || rootFolder.findFolderOf(shown) != nullptr);
+    EXPECT_TRUE(shown == nullptr || Doc().rootFolder.findFolderOf(shown) != nullptr);
     DragFace({3, 4}, {18, 6});
 }
 
@@ -281,9 +281,9 @@ TEST_F(SmallArchiveTest, AHiddenViewerDrawsNothingUntilItOpensAndForgetsWhatIsGo
     // it had stays.
     form->ViewTexture1Click();
     SelectNode(Node({"top"}));
-    EXPECT_EQ(viewer.deferredTexture, rootFolder.textures.find("top"));
+    EXPECT_EQ(viewer.deferredTexture, Doc().rootFolder.textures.find("top"));
     form->DeleteTexture1Click();
-    EXPECT_EQ(viewer.deferredTexture, rootFolder.find("stone")->textures.find("mixed"));
+    EXPECT_EQ(viewer.deferredTexture, Doc().rootFolder.find("stone")->textures.find("mixed"));
     form->ViewTexture1Click();
     EXPECT_EQ(viewer.windowTitle(), "mixed");
     EXPECT_EQ(viewer.screen.screens.size(), 3u);
@@ -309,7 +309,7 @@ TEST_F(ViewerTest, NeverStaleAfterDeleteUndoRenameOrAnotherArchive) {
     // Redo takes it away once more: no grey window with nothing in it.
     form->Redo1Click();
     EXPECT_EQ(mixed(), nullptr);
-    EXPECT_TRUE(viewer().screen.shownTexture == nullptr || rootFolder.findFolderOf(viewer().screen.shownTexture));
+    EXPECT_TRUE(viewer().screen.shownTexture == nullptr || Doc().rootFolder.findFolderOf(viewer().screen.shownTexture));
     if (!viewer().screen.shownTexture) {
         EXPECT_TRUE(showsNote("No texture selected"));
     }

@@ -45,7 +45,7 @@ TEST_F(ViewsTest, FolderRowsSumAndAverageTheirFaces) {
     SelectNode(Node({"stone"}));
     ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
     EXPECT_EQ(Row(0), QStringList({"big", "No", "4*4*1", "-125%", "1", "36", ""}));  // 100 - 36/16*100
-    const CTexture& mixed = *rootFolder.find("stone")->textures.find("mixed");
+    const CTexture& mixed = *Doc().rootFolder.find("stone")->textures.find("mixed");
     ASSERT_EQ(mixed.faceCount, 3);
     const int meanRatio = (Ratio(mixed.faces[0]) + Ratio(mixed.faces[1]) + Ratio(mixed.faces[2])) / 3;
     const unsigned payload = mixed.faces[0].packedSize + mixed.faces[1].packedSize + mixed.faces[2].packedSize - 24;
@@ -61,7 +61,7 @@ TEST_F(ViewsTest, FolderRowsSumAndAverageTheirFaces) {
 
 TEST_F(ViewsTest, TextureNodeListsItsFacesWithSuffixesAndUpperCaseCrc) {
     SelectNode(Node({"stone", "mixed"}));
-    const CTexture& mixed = *rootFolder.find("stone")->textures.find("mixed");
+    const CTexture& mixed = *Doc().rootFolder.find("stone")->textures.find("mixed");
     ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
     EXPECT_EQ(Row(0), QStringList({"mixed_0", "Yes", "8*8*3", QString::number(Ratio(mixed.faces[0])) + "%", "this",
                                    QString::number(mixed.faces[0].packedSize - 8), CrcOf(mixed.faces[0])}));
@@ -100,7 +100,7 @@ TEST_F(ViewsTest, SelectionFromTheListActsOnTheListedFolder) {
     ASSERT_TRUE(s.valid);
     EXPECT_EQ(s.kind, TSelectionKind::Texture);
     EXPECT_EQ(s.path, "root\\stone");
-    EXPECT_EQ(s.folder, rootFolder.find("stone"));
+    EXPECT_EQ(s.folder, Doc().rootFolder.find("stone"));
     ASSERT_NE(s.texture, nullptr);
     EXPECT_EQ(s.texture->name, "mixed");
     EXPECT_EQ(s.index, 1u);
@@ -120,18 +120,18 @@ TEST_F(ViewsTest, SelectionFromTheListActsOnTheListedFolder) {
     SelectNode(Node({"wood"}));
     s = form->GetSelection();
     EXPECT_EQ(s.kind, TSelectionKind::Folder);
-    EXPECT_EQ(s.subfolder, rootFolder.find("wood"));
-    EXPECT_EQ(s.folder, &rootFolder);
+    EXPECT_EQ(s.subfolder, Doc().rootFolder.find("wood"));
+    EXPECT_EQ(s.folder, &Doc().rootFolder);
     SelectNode(form->rootNode());
     s = form->GetSelection();
     EXPECT_EQ(s.kind, TSelectionKind::Folder);
     EXPECT_EQ(s.subfolder, nullptr);
-    EXPECT_EQ(s.folder, &rootFolder);
+    EXPECT_EQ(s.folder, &Doc().rootFolder);
     EXPECT_EQ(s.path, "root");
 }
 
 TEST_F(ViewsTest, NamesAreShownAsLatin1) {
-    CTexture* t = rootFolder.textures.findOrCreate(std::string("caf\xE9", 4));
+    CTexture* t = Doc().rootFolder.textures.findOrCreate(std::string("caf\xE9", 4));
     (void)t;
     form->RefreshTree();
     EXPECT_EQ(ChildTexts(form->rootNode()), QStringList({"stone", "wood", QString::fromUtf8("café"), "top"}));
@@ -141,7 +141,7 @@ TEST_F(ViewsTest, NamesAreShownAsLatin1) {
 }
 
 TEST_F(ViewsTest, ClosingTheArchiveEmptiesTree) {
-    document.archiveOpen = false;
+    Doc().archiveOpen = false;
     form->RefreshTree();
     EXPECT_EQ(form->rootNode()->childCount(), 0);
     form->RefreshList();

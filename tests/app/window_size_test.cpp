@@ -46,11 +46,11 @@ TEST_F(WindowSizeTest, ImportsDoNotWidenTheWindow) {
         if (form->Thumbnails1->isChecked() != c.thumbnails) form->Thumbnails1->trigger();
         QApplication::processEvents();
         ASSERT_EQ(form->size(), c.size);
-        const uint32_t textures = rootFolder.textures.count();
+        const uint32_t textures = Doc().rootFolder.textures.count();
         for (uint32_t i = 0; i < 4; ++i) {
             SelectNode(form->rootNode());  // the top level listed, one row more each time
             ImportPicture("p" + std::to_string(n++) + "_with_a_long_name.bmp");
-            ASSERT_EQ(rootFolder.textures.count(), textures + i + 1);
+            ASSERT_EQ(Doc().rootFolder.textures.count(), textures + i + 1);
             EXPECT_EQ(form->size(), c.size) << "import " << i << ", thumbnails " << c.thumbnails;
         }
     }

@@ -60,7 +60,6 @@ void Scan(const Bytes& b, size_t from, size_t to, SLayout& layout) {
 class ArchiveDamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProgramState();
         SetMessageSink([](const SMessage&) {});
         // Two textures in the root and one in a subfolder; raw, Sector and bzip2 faces of one to
         // four channels, one of them a normal map.
@@ -95,7 +94,6 @@ protected:
         ASSERT_EQ(layout.faces.size(), 6u);
     }
     void TearDown() override {
-        ResetProgramState();
         SetMessageSink({});
     }
 
@@ -106,16 +104,16 @@ protected:
     // Opens `bytes` as the editor does and returns every record the load kept, in file order.
     std::vector<Bytes> Load(const Bytes& bytes, uint32_t& crcFailures) {
         WriteBytes(path, bytes);
-        ResetProgramState();
+        CDocument document;
         document.archiveFileName = path;
         std::vector<Bytes> kept;
         crcFailures = 0;
-        if (Reopen() != ReopenResult::Loading) return kept;
+        if (Reopen(document) != ReopenResult::Loading) return kept;
         // The textures in file order, as the queue holds them until the load has ended.
         std::vector<const CTexture*> inFileOrder;
-        for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) inFileOrder.push_back(loadState.loadQueue.at(i)->texture);
+        for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) inFileOrder.push_back(document.loadState.loadQueue.at(i)->texture);
         FinishLoad();
-        crcFailures = loadState.crcFailures;
+        crcFailures = document.loadState.crcFailures;
         for (const CTexture* texture : inFileOrder) {
             const CTexture& t = *texture;
             for (uint32_t f = 0; f < t.faceCount; ++f) {

@@ -62,7 +62,7 @@ struct SRun {
 
 class PlqImageTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetProgramState(); }
+    
 
     SRun plq(const std::vector<std::string>& args) {
         std::ostringstream out, err;
@@ -78,13 +78,13 @@ protected:
 
     // Writes `archive` with the given textures ("folder/name" paths), each face packed by its mode.
     void build(const TextureSpecs& textures) {
-        ResetProgramState();
-        NewArchive(archive);
+        CDocument document;
+        NewArchive(document, archive);
         for (const auto& [path, faces] : textures) {
-            CTexFolder* folder = &rootFolder;
+            CTexFolder* folder = &document.rootFolder;
             std::string name = path;
             if (const size_t slash = path.find('/'); slash != std::string::npos) {
-                folder = rootFolder.findOrCreate(path.substr(0, slash));
+                folder = document.rootFolder.findOrCreate(path.substr(0, slash));
                 name = path.substr(slash + 1);
             }
             CTexture* t = folder->textures.findOrCreate(name);
@@ -98,17 +98,16 @@ protected:
                 ASSERT_TRUE(PackFace(*t->appendFace(image), recipe.mode));
             }
         }
-        ASSERT_TRUE(SaveArchive().saved);
-        ResetProgramState();
+        ASSERT_TRUE(SaveArchive(document).saved);
     }
 
     // The faces of a texture of the saved archive; nullopt when there is no such texture.
     std::optional<std::vector<SFaceShot>> faces(const std::string& path) {
-        ResetProgramState();
+        CDocument document;
         std::ostringstream out, err;
-        SPlqOutput io{out, err};
+        SPlqRun io{out, err, document};
         OpenArchive(archive, io);
-        const STextureRef ref = FindTexture(path);
+        const STextureRef ref = FindTexture(document, path);
         if (!ref.texture) return std::nullopt;
         std::vector<SFaceShot> shots;
         for (uint32_t f = 0; f < ref.texture->faceCount; ++f) {
@@ -118,7 +117,6 @@ protected:
             shots.push_back({i.width, i.height, i.channels, h.normal(), h.method(), Bytes(i.data, i.data + i.byteSize())});
             EXPECT_EQ(h.normal(), i.normalMap);
         }
-        ResetProgramState();
         return shots;
     }
     SFaceShot face(const std::string& path, uint32_t index) {

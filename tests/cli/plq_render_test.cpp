@@ -34,7 +34,7 @@ const Rgb Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255};
 
 class PlqRenderTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetProgramState(); }
+    
 
     void build(const FlatTextures& textures) { ASSERT_TRUE(WriteFlatArchive(archive, textures)); }
     // Renders and reads the picture back; flips it so that (x, y) counts from the top left, as

@@ -47,7 +47,6 @@ TEST(PlqSequence, AScriptedDayGivesTheSameArchiveAsEver) {
     const std::vector<uint8_t> bytes = ReadBytes(a);
     EXPECT_EQ(bytes.size(), 53806u);
     EXPECT_EQ(Crc32(bytes.data(), bytes.size()), 0xB1B2A010u);
-    ResetProgramState();
 }
 
 TEST(PlqSequence, AFolderMovedIntoItselfIsRefusedAndKeepsEverything) {
@@ -66,7 +65,6 @@ TEST(PlqSequence, AFolderMovedIntoItselfIsRefusedAndKeepsEverything) {
         EXPECT_NE(err.str().find("cannot move a folder into itself"), std::string::npos) << err.str();
     }
     EXPECT_EQ(ReadBytes(a), before);
-    ResetProgramState();
 }
 
 }  // namespace

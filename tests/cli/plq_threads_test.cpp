@@ -242,10 +242,10 @@ struct SLoadResult {
     uint32_t crcFailures = 0;
 };
 
-SLoadResult Collect(const std::vector<std::string>& summary) {
+SLoadResult Collect(const CDocument& document, const std::vector<std::string>& summary) {
     SLoadResult out;
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        const CTexture& t = *loadState.loadQueue.at(i)->texture;
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) {
+        const CTexture& t = *document.loadState.loadQueue.at(i)->texture;
         for (uint32_t f = 0; f < t.faceCount; ++f) {
             const SFace& face = t.faces[f];
             Bytes b(face.image->data, face.image->data + face.image->byteSize());
@@ -256,37 +256,37 @@ SLoadResult Collect(const std::vector<std::string>& summary) {
     }
     for (const SMessage& m : RecordedMessages()) out.decoderMessages.push_back(m.caption + ": " + m.text);
     out.summary = summary;
-    out.lastDecompressionError = loadState.lastDecompressionError;
-    out.crcFailures = loadState.crcFailures;
+    out.lastDecompressionError = document.loadState.lastDecompressionError;
+    out.crcFailures = document.loadState.crcFailures;
     return out;
 }
 
 SLoadResult LoadInSteps(const std::string& path) {
-    ResetProgramState();
+    CDocument document;
     ClearRecordedMessages();
     document.archiveFileName = path;
-    EXPECT_EQ(Reopen(), ReopenResult::Loading);
-    return Collect(FinishLoad());
+    EXPECT_EQ(Reopen(document), ReopenResult::Loading);
+    return Collect(document, FinishLoad(document));
 }
 
 // As the editor loads: workers decode, this thread installs each texture once it is ready.
 SLoadResult LoadOnWorkers(const std::string& path, uint32_t workers) {
-    ResetProgramState();
+    CDocument document;
     ClearRecordedMessages();
     document.archiveFileName = path;
-    EXPECT_EQ(Reopen(), ReopenResult::Loading);
-    CParallelUnpack unpack(loadState.loadQueue, faceFile, document.archiveVersion, workers);
-    while (loadState.loadIndex < loadState.loadQueue.count()) {
-        if (!unpack.ready(loadState.loadIndex)) {
+    EXPECT_EQ(Reopen(document), ReopenResult::Loading);
+    CParallelUnpack unpack(document.loadState, document.faceFile, document.archiveVersion, workers);
+    while (document.loadState.loadIndex < document.loadState.loadQueue.count()) {
+        if (!unpack.ready(document.loadState.loadIndex)) {
             std::this_thread::yield();
             continue;
         }
-        unpack.install(loadState.loadIndex++);
+        unpack.install(document.loadState.loadIndex++);
     }
     unpack.stop();
-    const SLoadStep end = LoadStep();
+    const SLoadStep end = LoadStep(document);
     EXPECT_TRUE(end.finished);
-    return Collect(end.messages);
+    return Collect(document, end.messages);
 }
 
 TEST(ThreadedLoad, WorkersGiveWhatOneThreadGivesMessagesIncluded) {
@@ -308,7 +308,6 @@ TEST(ThreadedLoad, WorkersGiveWhatOneThreadGivesMessagesIncluded) {
             }
         }
     }
-    ResetProgramState();
     ClearRecordedMessages();
 }
 

@@ -29,7 +29,7 @@ struct SRun {
 
 class PlqThumbnailTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetProgramState(); }
+    
 
     SRun plq(const std::vector<std::string>& args) {
         std::ostringstream out, err;
@@ -105,10 +105,10 @@ TEST_F(PlqThumbnailTest, AlphaLiesOverTheCheckerboardAndEmptyCellsShowIt) {
 
 TEST_F(PlqThumbnailTest, OneFaceKeepsItsShapeAndSizeIsTheLongerSide) {
     // One texture of 256 x 64: left half red, right half blue, drawn into 64 wide.
-    ResetProgramState();
-    NewArchive(archive);
-    CTexture* t = rootFolder.textures.findOrCreate("wide");
-    t->parent = &rootFolder;
+    CDocument document;
+    NewArchive(document, archive);
+    CTexture* t = document.rootFolder.textures.findOrCreate("wide");
+    t->parent = &document.rootFolder;
     auto* image = new CImage(256, 64, 3);
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 256; ++x) {
@@ -116,8 +116,7 @@ TEST_F(PlqThumbnailTest, OneFaceKeepsItsShapeAndSizeIsTheLongerSide) {
             image->setPixel(x, y, colour);
         }
     ASSERT_TRUE(PackFace(*t->appendFace(image), CompressionMode::BZ2));
-    ASSERT_TRUE(SaveArchive().saved);
-    ResetProgramState();
+    ASSERT_TRUE(SaveArchive(document).saved);
 
     CImage picture;
     ASSERT_TRUE(thumbnail(picture, {"--size", "64"})) << last.err;
@@ -191,11 +190,10 @@ TEST_F(PlqThumbnailTest, RefusesWhatCannotBeDrawn) {
     for (const SCase& c : {SCase{"an archive without faces", {}, true}, SCase{"size 0", {"--size", "0"}, false},
                            SCase{"size beyond 4096", {"--size", "4097"}, false}}) {
         if (c.empty) {
-            ResetProgramState();
-            NewArchive(archive);
-            rootFolder.findOrCreate("empty");
-            ASSERT_TRUE(SaveArchive().saved);
-            ResetProgramState();
+            CDocument document;
+            NewArchive(document, archive);
+            document.rootFolder.findOrCreate("empty");
+            ASSERT_TRUE(SaveArchive(document).saved);
         } else {
             build({{"a", {{64, 64, 3, {1, 2, 3, 255}}}}});
         }

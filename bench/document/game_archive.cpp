@@ -56,8 +56,7 @@ uint32_t NextPow2AtLeast64(uint32_t v) {
 // Builds the archive of one mode as the editor's picture import would: sides brought to the
 // proposed powers of two, the name from the file name, folders mirroring the directories.
 void BuildArchive(const SModeArchive& a) {
-    ResetProgramState();
-    compressionMode = a.mode;
+    CTexFolder root;
     uint32_t skipped = 0;
     for (const std::string& picture : pictures) {
         std::unique_ptr<CImage> image(LoadNewImage(picture));
@@ -70,7 +69,7 @@ void BuildArchive(const SModeArchive& a) {
             ++skipped;
             continue;
         }
-        CTexFolder* folder = &rootFolder;
+        CTexFolder* folder = &root;
         for (const auto& part : fs::relative(fs::path(picture).parent_path(), "/usr/share/games"))
             folder = folder->findOrCreate(CutName(part.string()));
         const auto name = FirstFreeName(CutName(fs::path(picture).stem().string()),
@@ -80,30 +79,28 @@ void BuildArchive(const SModeArchive& a) {
             continue;
         }
         CTexture* t = folder->textures.findOrCreate(*name);
-        PackFace(*t->appendFace(image.release()));
+        PackFace(*t->appendFace(image.release()), a.mode);
     }
-    if (!WriteArchiveFile(a.path, rootFolder, "benchmark archive").saved) {
+    if (!WriteArchiveFile(a.path, root, "benchmark archive").saved) {
         std::cerr << "cannot write " << a.path << "\n";
         std::exit(1);
     }
     std::cerr << "built " << a.path << " (" << skipped << " pictures skipped)\n";
-    ResetProgramState();
 }
 
 void LoadRecords(SModeArchive& a) {
-    ResetProgramState();
+    CDocument document;
     document.archiveFileName = a.path;
-    Reopen();
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        const SResource& e = *loadState.loadQueue.at(i);
+    Reopen(document);
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) {
+        const SResource& e = *document.loadState.loadQueue.at(i);
         for (uint32_t f = 0; f < e.faceCount; ++f) {
             std::vector<uint8_t> record(e.chunkSize[f]);
-            faceFile.read(e.chunkOffset[f], record.data(), uint32_t(record.size()));
+            document.faceFile.read(e.chunkOffset[f], record.data(), uint32_t(record.size()));
             a.pixelBytes += SFaceHeader::read(record.data()).rawSize();
             a.records.push_back(std::move(record));
         }
     }
-    ResetProgramState();
 }
 
 void CodecFloor(benchmark::State& state, SModeArchive* a) {

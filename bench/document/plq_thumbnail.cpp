@@ -56,11 +56,11 @@ void PlqThumbnail(benchmark::State& state, std::string archive) {
 void InProcess(benchmark::State& state, std::string archive) {
     const std::string out = archiveDir + "/thumbnail-in-process.png";
     for (auto _ : state) {
-        ResetProgramState();
+        CDocument document;
         document.archiveFileName = archive;
-        Reopen();
+        Reopen(document);
         std::vector<std::string> skipped;
-        const std::vector<SFirstFace> faces = UnpackFirstFaces(ThumbnailFaces, skipped);
+        const std::vector<SFirstFace> faces = UnpackFirstFaces(document, ThumbnailFaces, skipped);
         std::vector<const CImage*> images;
         for (const SFirstFace& f : faces) images.push_back(f.image.get());
         CImage picture;
@@ -70,7 +70,6 @@ void InProcess(benchmark::State& state, std::string archive) {
             return;
         }
     }
-    ResetProgramState();
 }
 
 }  // namespace

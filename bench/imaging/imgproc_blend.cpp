@@ -1,5 +1,5 @@
 // blendFace on N x N colour faces: the derived four-channel face, appended and packed (raw, so
-// that the packing setting's compressor does not dominate). BM_DeriveBlend times the pixel
+// that a compressor does not dominate). BM_DeriveBlend times the pixel
 // derivation alone. Items are pixels.
 #include <benchmark/benchmark.h>
 
@@ -12,17 +12,14 @@ namespace {
 
 void BM_BlendFace(benchmark::State& state) {
     const uint32_t n = uint32_t(state.range(0));
-    const CompressionMode saved = compressionMode;
-    compressionMode = CompressionMode::None;
     CTexture texture;
     texture.appendFace(BenchPicture(n, n, 3).release());
     for (auto _ : state) {
-        if (!blendFace(texture, 0)) state.SkipWithError("blendFace refused");
+        if (!blendFace(texture, 0, CompressionMode::None)) state.SkipWithError("blendFace refused");
         state.PauseTiming();
         texture.removeFace(1);
         state.ResumeTiming();
     }
-    compressionMode = saved;
     state.SetItemsProcessed(state.iterations() * int64_t(n) * n);
 }
 

@@ -15,10 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    ResetProgramState();
     SetMessageSink([](const SMessage&) {});
+    CDocument document;  // a fresh one each time, released whole at the end
     document.archiveFileName = path;
-    if (Reopen() == ReopenResult::Loading) FinishLoad();
-    ResetProgramState();
+    if (Reopen(document) == ReopenResult::Loading) FinishLoad(document);
     return 0;
 }

@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     SetMessageSink([](const SMessage&) {});
     CTexFolder folder;
-    ReadTexFile(path, folder);
+    ReadTexFile(path, folder, CompressionMode::BZ2);
     return 0;
 }

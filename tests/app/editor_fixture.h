@@ -209,7 +209,14 @@ protected:
     }
 
     // The document the started window edits.
-    CDocument& Doc() { return form->doc(); }
+    CDocument& Doc() {
+        if (!form) {
+            ADD_FAILURE() << "TEMPORARY: Doc() before Start()";
+            static CDocument none;
+            return none;
+        }
+        return form->doc();
+    }
 
     // Set, the started window's document writes its recovery journal with these options, as the
     // program's does.

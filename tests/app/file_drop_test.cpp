@@ -54,9 +54,9 @@ TEST_F(FileDropTest, TheFolderUnderTheDropPoint) {
     EXPECT_EQ(DropFolderOfTreeNode(*form, form->rootNode()), &Doc().rootFolder);
     EXPECT_EQ(DropFolderOfTreeNode(*form, nullptr), &Doc().rootFolder);
     SelectNode(Node({"stone", "mixed"}));  // the list shows mixed's faces
-    EXPECT_EQ(DropFolderOfList(), &stone());
+    EXPECT_EQ(DropFolderOfList(Doc()), &stone());
     SelectNode(Node({"wood"}));
-    EXPECT_EQ(DropFolderOfList(), Doc().rootFolder.find("wood"));
+    EXPECT_EQ(DropFolderOfList(Doc()), Doc().rootFolder.find("wood"));
     EXPECT_EQ(DropFolderPathOfList(), "root\\wood");
 }
 

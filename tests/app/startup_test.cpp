@@ -187,7 +187,6 @@ TEST_F(EditorTest, TheProgramStartsTheLoadBeforeItsWindowAndTheWindowTakesItOver
     std::string pathArgument = path;
     char* withOptions[] = {program, style, fusion, pathArgument.data(), nullptr};
     EXPECT_EQ(StartCommandLineOpen(4, withOptions), nullptr);
-    EXPECT_FALSE(Doc().archiveOpen);
 
     char* plain[] = {program, pathArgument.data(), nullptr};
     std::unique_ptr<SCommandLineOpen> open = StartCommandLineOpen(2, plain);

@@ -112,7 +112,7 @@ protected:
         // The textures in file order, as the queue holds them until the load has ended.
         std::vector<const CTexture*> inFileOrder;
         for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) inFileOrder.push_back(document.loadState.loadQueue.at(i)->texture);
-        FinishLoad();
+        FinishLoad(document);
         crcFailures = document.loadState.crcFailures;
         for (const CTexture* texture : inFileOrder) {
             const CTexture& t = *texture;

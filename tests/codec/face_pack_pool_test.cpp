@@ -68,13 +68,10 @@ TEST(PackFaces, RecordsEqualThoseOfPackingOneFaceAtATime) {
     }
 }
 
-TEST(PackFaces, UsesTheProgramWideSettingAndReplacesOldRecords) {
+TEST(PackFaces, UsesTheGivenModeAndReplacesOldRecords) {
     SFaces faces;
     PackFaces(faces.pointers(), CompressionMode::None);
-    const CompressionMode saved = compressionMode;
-    compressionMode = CompressionMode::BZ2;
-    const std::vector<bool> packed = PackFaces(faces.pointers());
-    compressionMode = saved;
+    const std::vector<bool> packed = PackFaces(faces.pointers(), CompressionMode::BZ2);
     for (size_t i = 0; i < faces.faces.size(); ++i) {
         if (!packed[i]) {
             EXPECT_EQ(faces.faces[i].packed, nullptr);

@@ -156,17 +156,13 @@ TEST(FacePack, AutoRuleAndItsTies) {
             << row.raw << " " << row.sector << " " << row.bz2;
 }
 
-TEST(FacePack, UsesTheProgramWideSetting) {
-    const CompressionMode saved = compressionMode;
-    compressionMode = CompressionMode::None;
+TEST(FacePack, RepackingUsesTheModeOfEachCall) {
     PackedFace f;
     f.face.image = PatchImage(64, 3, 2, 32, 6).release();
-    EXPECT_TRUE(PackFace(f.face));
+    EXPECT_TRUE(PackFace(f.face, CompressionMode::None));
     EXPECT_EQ(f.header().method(), MethodRaw);
-    compressionMode = CompressionMode::Sector;
-    EXPECT_TRUE(PackFace(f.face));
+    EXPECT_TRUE(PackFace(f.face, CompressionMode::Sector));
     EXPECT_EQ(f.header().method(), MethodSector);
-    compressionMode = saved;
 }
 
 // A 2048 x 2048 face of 4 bytes per pixel fills the payload capacity exactly. (Mostly one grey

@@ -27,31 +27,28 @@ std::vector<int> FaceBytes(const CTexture& t) {
 
 class AppendFacesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        NewArchive(dir.file("a.plq"));
-    }
-    void TearDown() override { ResetProgramState(); }
     TempDir dir;
 };
 
 TEST_F(AppendFacesTest, ANewTextureAndItsFacesComeAndGoAsOneStep) {
+    CDocument document;
+    NewArchive(document, dir.file("a.plq"));
     CTexture source;
     AppendFacesTo(source, 3, 10);
-    CTexture* t = AppendFaces(rootFolder, "brick", source);
+    CTexture* t = AppendFaces(document, document.rootFolder, "brick", source);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(rootFolder.textures.find("brick"), t);
+    EXPECT_EQ(document.rootFolder.textures.find("brick"), t);
     EXPECT_EQ(FaceBytes(*t), (std::vector<int>{10, 11, 12}));
     EXPECT_EQ(source.faceCount, 0);
-    EXPECT_EQ(history.undoDescription(), "Add 3 faces to brick");
+    EXPECT_EQ(document.history.undoDescription(), "Add 3 faces to brick");
     EXPECT_TRUE(document.archiveModified);
 
-    ASSERT_TRUE(history.undo());
-    EXPECT_EQ(rootFolder.textures.find("brick"), nullptr);
-    EXPECT_FALSE(history.canUndo());
+    ASSERT_TRUE(document.history.undo());
+    EXPECT_EQ(document.rootFolder.textures.find("brick"), nullptr);
+    EXPECT_FALSE(document.history.canUndo());
     EXPECT_FALSE(document.archiveModified);
-    ASSERT_TRUE(history.redo());
-    ASSERT_EQ(rootFolder.textures.find("brick"), t);
+    ASSERT_TRUE(document.history.redo());
+    ASSERT_EQ(document.rootFolder.textures.find("brick"), t);
     EXPECT_EQ(FaceBytes(*t), (std::vector<int>{10, 11, 12}));
 }
 
@@ -62,24 +59,24 @@ TEST_F(AppendFacesTest, AnExistingTextureKeepsItsFacesFirstAndNeverPasses255) {
     };
     const SCase cases[] = {{1, 2, true}, {250, 5, true}, {250, 6, false}, {255, 1, false}, {4, 0, false}};
     for (const SCase& c : cases) {
-        ResetProgramState();
-        NewArchive(dir.file("a.plq"));
+        CDocument document;
+        NewArchive(document, dir.file("a.plq"));
         CTexture start;
         AppendFacesTo(start, c.had, 0);
-        CTexture* t = AppendFaces(rootFolder, "wall", start);
+        CTexture* t = AppendFaces(document, document.rootFolder, "wall", start);
         ASSERT_NE(t, nullptr);
         const std::vector<int> old = FaceBytes(*t);
         CTexture source;
         AppendFacesTo(source, c.added, 100);
-        EXPECT_EQ(AppendFaces(rootFolder, "wall", source) == t, c.taken) << c.had << " + " << c.added;
+        EXPECT_EQ(AppendFaces(document, document.rootFolder, "wall", source) == t, c.taken) << c.had << " + " << c.added;
         std::vector<int> expected = old;
         if (c.taken)
             for (uint32_t i = 0; i < c.added; ++i) expected.push_back(int(100 + i));
         EXPECT_EQ(FaceBytes(*t), expected) << c.had << " + " << c.added;
         EXPECT_EQ(source.faceCount, c.taken ? 0u : c.added);
         // A refusal leaves no step; an append is one step, after the one that made the texture.
-        ASSERT_TRUE(history.undo());
-        EXPECT_EQ(rootFolder.textures.find("wall") == t, c.taken);
+        ASSERT_TRUE(document.history.undo());
+        EXPECT_EQ(document.rootFolder.textures.find("wall") == t, c.taken);
         if (c.taken) {
             EXPECT_EQ(FaceBytes(*t), old);
         }

@@ -48,16 +48,15 @@ std::set<const CTexture*> Textures(const CTexFolder& start) {
     return all;
 }
 
-std::set<const CTexture*> QueuedTextures() {
+std::set<const CTexture*> QueuedTextures(const CDocument& document) {
     std::set<const CTexture*> queued;
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) queued.insert(loadState.loadQueue.at(i)->texture);
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) queued.insert(document.loadState.loadQueue.at(i)->texture);
     return queued;
 }
 
 class ArchiveImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProgramState();
         // The other archive: top; stone with five textures and deep/d1; wood/w1; an empty folder.
         CTexFolder other;
         AddTexture(other, "top", 1);
@@ -68,12 +67,11 @@ protected:
         other.findOrCreate("empty");
         const SSaveResult saved = WriteArchiveFile(path, other, "");
         ASSERT_TRUE(saved.saved) << saved.error;
-        importState.importFileName = path;
+        document.importState.importFileName = path;
     }
-    void TearDown() override { ResetProgramState(); }
 
 public:
-    CTexFolder& root() { return importState.importRoot; }
+    CTexFolder& root() { return document.importState.importRoot; }
     CTexFolder& folder(const std::string& path) {
         CTexFolder* f = FindFolderByPath(&root(), path);
         EXPECT_NE(f, nullptr) << path;
@@ -84,15 +82,16 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("other.plq");
+    CDocument document;
 };
 
 TEST_F(ArchiveImportTest, ReadingTakesEveryFolderWholeAndLeavesTheOpenArchiveAlone) {
-    AddTexture(rootFolder, "mine", 9);
+    AddTexture(document.rootFolder, "mine", 9);
     document.archiveVersion = 258;
-    ReadImportArchive();
-    EXPECT_TRUE(importState.importFileOpen);
+    ReadImportArchive(document);
+    EXPECT_TRUE(document.importState.importFileOpen);
     EXPECT_EQ(root().name, "root");
-    EXPECT_EQ(importState.importCurrent, &root());
+    EXPECT_EQ(document.importState.importCurrent, &root());
     EXPECT_EQ(Listing(root()), std::vector<std::string>({"top", "empty/", "stone/", "stone/t1", "stone/t2", "stone/t3",
                                                          "stone/t4", "stone/t5", "stone/deep/", "stone/deep/d1",
                                                          "wood/", "wood/w1"}));
@@ -103,18 +102,18 @@ TEST_F(ArchiveImportTest, ReadingTakesEveryFolderWholeAndLeavesTheOpenArchiveAlo
         return WalkStep::Continue;
     });
     EXPECT_TRUE(allMarked);
-    EXPECT_EQ(QueuedTextures(), Textures(root()));
-    EXPECT_EQ(loadState.loadQueue.count(), 8u);
+    EXPECT_EQ(QueuedTextures(document), Textures(root()));
+    EXPECT_EQ(document.loadState.loadQueue.count(), 8u);
     // The open archive's tree and version are not the import's.
-    EXPECT_EQ(Listing(rootFolder), std::vector<std::string>({"mine"}));
+    EXPECT_EQ(Listing(document.rootFolder), std::vector<std::string>({"mine"}));
     EXPECT_EQ(document.archiveVersion, 258u);
-    EXPECT_EQ(importState.archiveVersion, CurrentArchiveVersion);
+    EXPECT_EQ(document.importState.archiveVersion, CurrentArchiveVersion);
 
     // A second reading starts from scratch: marks and tree of the first are gone.
     folder("stone").markAll = false;
-    ReadImportArchive();
+    ReadImportArchive(document);
     EXPECT_TRUE(folder("stone").markAll);
-    EXPECT_EQ(loadState.loadQueue.count(), 8u);
+    EXPECT_EQ(document.loadState.loadQueue.count(), 8u);
 }
 
 TEST_F(ArchiveImportTest, OnlyPickedTexturesStayAndFoldersWithoutThemGo) {
@@ -156,27 +155,27 @@ TEST_F(ArchiveImportTest, OnlyPickedTexturesStayAndFoldersWithoutThemGo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReadImportArchive();
+        ReadImportArchive(document);
         c.pick(*this);
-        DropUnpickedTextures();
+        DropUnpickedTextures(document);
         EXPECT_EQ(Listing(root()), c.kept);
         // The queue holds exactly the textures that stay, so the load fills each once.
-        EXPECT_EQ(QueuedTextures(), Textures(root()));
-        EXPECT_EQ(loadState.loadQueue.count(), Textures(root()).size());
-        EXPECT_EQ(importState.importCurrent, &root());
+        EXPECT_EQ(QueuedTextures(document), Textures(root()));
+        EXPECT_EQ(document.loadState.loadQueue.count(), Textures(root()).size());
+        EXPECT_EQ(document.importState.importCurrent, &root());
     }
 }
 
 TEST_F(ArchiveImportTest, AQueuedTextureOutsideTheTreeStopsTheImportBeforeAnyChange) {
-    ReadImportArchive();
+    ReadImportArchive(document);
     folder("stone").markAll = false;  // would drop five textures
     CTexture stranger;
     auto* entry = new SResource;
     entry->texture = &stranger;
-    loadState.loadQueue.insertAt(3, entry);
+    document.loadState.loadQueue.insertAt(3, entry);
     const std::vector<std::string> before = Listing(root());
     try {
-        DropUnpickedTextures();
+        DropUnpickedTextures(document);
         ADD_FAILURE() << "no exception";
     } catch (CException* e) {
         EXPECT_EQ(e->text(), "invalid target (4/9)");
@@ -184,8 +183,8 @@ TEST_F(ArchiveImportTest, AQueuedTextureOutsideTheTreeStopsTheImportBeforeAnyCha
         delete e;
     }
     EXPECT_EQ(Listing(root()), before);
-    EXPECT_EQ(loadState.loadQueue.count(), 9u);
-    loadState.loadQueue.removeAt(3);
+    EXPECT_EQ(document.loadState.loadQueue.count(), 9u);
+    document.loadState.loadQueue.removeAt(3);
 }
 
 TEST_F(ArchiveImportTest, TheMainFolderTextChoosesTheTarget) {
@@ -208,20 +207,20 @@ TEST_F(ArchiveImportTest, TheMainFolderTextChoosesTheTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mainFolder);
-        rootFolder.clear();
-        AddTexture(rootFolder, "mine", 9);
-        if (c.existing) AddTexture(*rootFolder.findOrCreate("import"), "old", 8);
-        ReadImportArchive();
+        document.rootFolder.clear();
+        AddTexture(document.rootFolder, "mine", 9);
+        if (c.existing) AddTexture(*document.rootFolder.findOrCreate("import"), "old", 8);
+        ReadImportArchive(document);
         folder("stone").markAll = false;
         folder("stone\\deep").markAll = false;
         folder("stone").textures.find("t3")->marked = true;
-        DropUnpickedTextures();
+        DropUnpickedTextures(document);
         const std::set<const CTexture*> imported = Textures(root());
-        const SMergeResult result = MergeImport(rootFolder, c.mainFolder);
+        const SMergeResult result = MergeImport(document, document.rootFolder, c.mainFolder);
         EXPECT_TRUE(result.unplaced.empty());
-        EXPECT_EQ(Listing(rootFolder), c.listing);
+        EXPECT_EQ(Listing(document.rootFolder), c.listing);
         // Every imported texture arrived once, and the second tree gave all of them away.
-        for (const CTexture* t : imported) EXPECT_NE(rootFolder.findFolderOf(t), nullptr);
+        for (const CTexture* t : imported) EXPECT_NE(document.rootFolder.findFolderOf(t), nullptr);
         EXPECT_EQ(root().count(), 0u);
         EXPECT_EQ(root().textures.count(), 0u);
     }
@@ -229,42 +228,42 @@ TEST_F(ArchiveImportTest, TheMainFolderTextChoosesTheTarget) {
 
 TEST_F(ArchiveImportTest, TopLevelClashesGetTheNextFreeNameAndTheLevelsBelowKeepTheirs) {
     // The open archive: walls/x, walls1 (taken as well), texture top and top1.
-    AddTexture(*rootFolder.findOrCreate("walls")->findOrCreate("x"), "brick", 1);
-    rootFolder.findOrCreate("walls1");
-    AddTexture(rootFolder, "top", 2);
-    AddTexture(rootFolder, "top1", 3);
+    AddTexture(*document.rootFolder.findOrCreate("walls")->findOrCreate("x"), "brick", 1);
+    document.rootFolder.findOrCreate("walls1");
+    AddTexture(document.rootFolder, "top", 2);
+    AddTexture(document.rootFolder, "top1", 3);
     CTexFolder other;
     AddTexture(*other.findOrCreate("walls")->findOrCreate("x"), "stone", 4);
     AddTexture(*other.findOrCreate("walls")->findOrCreate("x"), "brick", 5);
     AddTexture(*other.findOrCreate("wall"), "w", 6);
     AddTexture(other, "top", 7);
     ASSERT_TRUE(WriteArchiveFile(path, other, "").saved);
-    ReadImportArchive();
+    ReadImportArchive(document);
     const CTexture* importedTop = root().textures.find("top");
-    DropUnpickedTextures();
-    const SMergeResult result = MergeImport(rootFolder, "ab");
-    EXPECT_EQ(result.target, &rootFolder);
-    EXPECT_EQ(Listing(rootFolder),
+    DropUnpickedTextures(document);
+    const SMergeResult result = MergeImport(document, document.rootFolder, "ab");
+    EXPECT_EQ(result.target, &document.rootFolder);
+    EXPECT_EQ(Listing(document.rootFolder),
               std::vector<std::string>({"top", "top1", "top2", "wall/", "wall/w", "walls/", "walls/x/", "walls/x/brick",
                                         "walls1/", "walls2/", "walls2/x/", "walls2/x/brick", "walls2/x/stone"}));
-    EXPECT_EQ(rootFolder.textures.find("top2"), importedTop);
-    EXPECT_EQ(importedTop->parent, &rootFolder);
+    EXPECT_EQ(document.rootFolder.textures.find("top2"), importedTop);
+    EXPECT_EQ(importedTop->parent, &document.rootFolder);
 }
 
 TEST_F(ArchiveImportTest, NamesThatRunOutOfCandidatesStillFindOne) {
     // NextName goes a -> a1 ... a9 -> a0 -> a1: all taken, so the wider fallback names it.
-    rootFolder.findOrCreate("a");
-    for (char d = '0'; d <= '9'; ++d) rootFolder.findOrCreate(std::string("a") + d);
+    document.rootFolder.findOrCreate("a");
+    for (char d = '0'; d <= '9'; ++d) document.rootFolder.findOrCreate(std::string("a") + d);
     CTexFolder other;
     AddTexture(*other.findOrCreate("a"), "t", 1);
     ASSERT_TRUE(WriteArchiveFile(path, other, "").saved);
-    ReadImportArchive();
-    DropUnpickedTextures();
-    const SMergeResult result = MergeImport(rootFolder, "");
+    ReadImportArchive(document);
+    DropUnpickedTextures(document);
+    const SMergeResult result = MergeImport(document, document.rootFolder, "");
     EXPECT_TRUE(result.unplaced.empty());
-    ASSERT_NE(rootFolder.find("a000000"), nullptr);
-    EXPECT_NE(rootFolder.find("a000000")->textures.find("t"), nullptr);
-    EXPECT_EQ(rootFolder.count(), 12u);
+    ASSERT_NE(document.rootFolder.find("a000000"), nullptr);
+    EXPECT_NE(document.rootFolder.find("a000000")->textures.find("t"), nullptr);
+    EXPECT_EQ(document.rootFolder.count(), 12u);
 }
 
 TEST_F(ArchiveImportTest, AFileThatCannotBeReadLeavesAnEmptySecondTree) {
@@ -276,17 +275,17 @@ TEST_F(ArchiveImportTest, AFileThatCannotBeReadLeavesAnEmptySecondTree) {
     };
     for (const Case& c : {Case{dir.file("missing.plq"), false}, Case{garbage, true}}) {
         SCOPED_TRACE(c.file);
-        importState.importFileName = path;
-        ReadImportArchive();
-        ASSERT_GT(loadState.loadQueue.count(), 0u);
-        importState.importFileName = c.file;
-        ReadImportArchive();
-        EXPECT_EQ(importState.importFileOpen, c.opens);
+        document.importState.importFileName = path;
+        ReadImportArchive(document);
+        ASSERT_GT(document.loadState.loadQueue.count(), 0u);
+        document.importState.importFileName = c.file;
+        ReadImportArchive(document);
+        EXPECT_EQ(document.importState.importFileOpen, c.opens);
         EXPECT_EQ(root().count() + root().textures.count(), 0u);
-        EXPECT_EQ(loadState.loadQueue.count(), 0u);
-        EXPECT_EQ(importState.importCurrent, &root());
-        DropUnpickedTextures();  // nothing to check, nothing to drop
-        EXPECT_EQ(loadState.loadQueue.count(), 0u);
+        EXPECT_EQ(document.loadState.loadQueue.count(), 0u);
+        EXPECT_EQ(document.importState.importCurrent, &root());
+        DropUnpickedTextures(document);  // nothing to check, nothing to drop
+        EXPECT_EQ(document.loadState.loadQueue.count(), 0u);
     }
 }
 

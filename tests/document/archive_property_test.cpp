@@ -108,9 +108,8 @@ void ExpectSameFolder(const CTexFolder& expected, const CTexFolder& actual, cons
 
 class ArchivePropertyTest : public ::testing::TestWithParam<uint32_t> {
 protected:
-    void SetUp() override { ResetProgramState(); }
-    void TearDown() override { ResetProgramState(); }
     TempDir dir;
+    CDocument document;
 };
 
 TEST_P(ArchivePropertyTest, RandomTreesRoundTripExactly) {
@@ -122,16 +121,16 @@ TEST_P(ArchivePropertyTest, RandomTreesRoundTripExactly) {
     ASSERT_TRUE(WriteArchiveFile(first, tree, content).saved);
 
     document.archiveFileName = first;
-    const ReopenResult opened = Reopen();
+    const ReopenResult opened = Reopen(document);
     if (tree.count() == 0 && tree.textures.count() == 0) {
         EXPECT_EQ(opened, ReopenResult::NoArchive);  // nothing to show
         return;
     }
     // A tree whose textures have no faces opens with nothing queued; either way the load ends.
-    FinishLoad();
+    FinishLoad(document);
     EXPECT_EQ(document.contentText, content);
-    ExpectSameFolder(tree, rootFolder, "");
-    ASSERT_TRUE(WriteArchiveFile(second, rootFolder, document.contentText).saved);
+    ExpectSameFolder(tree, document.rootFolder, "");
+    ASSERT_TRUE(WriteArchiveFile(second, document.rootFolder, document.contentText).saved);
     EXPECT_EQ(ReadBytes(first), ReadBytes(second));
 }
 
@@ -146,7 +145,6 @@ namespace {
 // (square or not, below and above the Sector codec's 64-pixel minimum) and every channel count,
 // through save, reopen and the load.
 TEST(ArchiveModes, EveryModeRoundTripsPixelsExactly) {
-    ResetProgramState();
     CDraw draw(99);
     CTexFolder tree;
     const char* const modeNames[] = {"none", "sector", "bz2", "auto"};
@@ -167,17 +165,17 @@ TEST(ArchiveModes, EveryModeRoundTripsPixelsExactly) {
     TempDir dir;
     const std::string path = dir.file("modes.plq");
     ASSERT_TRUE(WriteArchiveFile(path, tree, "").saved);
+    CDocument document;
     document.archiveFileName = path;
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
-    EXPECT_TRUE(FinishLoad().empty());
-    ExpectSameFolder(tree, rootFolder, "");
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
+    EXPECT_TRUE(FinishLoad(document).empty());
+    ExpectSameFolder(tree, document.rootFolder, "");
     // The Sector mode really used the Sector codec where it applies, so its decoder was tried.
-    const CTexture* sector = rootFolder.textures.find("sector");
+    const CTexture* sector = document.rootFolder.textures.find("sector");
     ASSERT_NE(sector, nullptr);
     uint32_t sectorFaces = 0;
     for (uint32_t f = 0; f < sector->faceCount; ++f) sectorFaces += (sector->faces[f].packed[7] & MethodMask) == MethodSector;
     EXPECT_GT(sectorFaces, 0u);
-    ResetProgramState();
 }
 
 }  // namespace

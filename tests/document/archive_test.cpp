@@ -22,20 +22,17 @@ namespace {
 
 class ArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        ClearRecordedMessages();
-    }
-    void TearDown() override { ResetProgramState(); }
+    void SetUp() override { ClearRecordedMessages(); }
 
     // Opens `bytes` as an archive file and runs the whole load; returns the summary messages.
     std::vector<std::string> load(const Bytes& bytes, ReopenResult expected = ReopenResult::Loading) {
         WriteBytes(path, bytes);
         document.archiveFileName = path;
-        EXPECT_EQ(Reopen(), expected);
-        return FinishLoad();
+        EXPECT_EQ(Reopen(document), expected);
+        return FinishLoad(document);
     }
 
+    CDocument document;
     TempDir dir;
     std::string path = dir.file("a.plq");
 };
@@ -72,14 +69,14 @@ void FixCrc(Bytes& record) {
 
 TEST_F(ArchiveTest, WritesTheDocumentedByteLayout) {
     document.contentText = "hi";
-    CTexture* brick = rootFolder.textures.findOrCreate("brick");
+    CTexture* brick = document.rootFolder.textures.findOrCreate("brick");
     SetFakeRecord(*brick->appendFace(new CImage(1, 1, 1)), 100, 0xA1);
     SetFakeRecord(*brick->appendFace(new CImage(1, 1, 1)), 77, 0xB2);
-    CTexture* w1 = rootFolder.findOrCreate("walls")->textures.findOrCreate("w1");
+    CTexture* w1 = document.rootFolder.findOrCreate("walls")->textures.findOrCreate("w1");
     SetFakeRecord(*w1->appendFace(new CImage(1, 1, 1)), 50, 0xC3);
 
     document.archiveFileName = path;
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     const Bytes file = ReadBytes(path);
     ASSERT_EQ(file.size(), 338u);
     EXPECT_EQ(U32At(file, 4), 330u);
@@ -106,7 +103,7 @@ TEST_F(ArchiveTest, WritesTheDocumentedByteLayout) {
 
 TEST_F(ArchiveTest, SaveThenReadReproducesEveryRecord) {
     document.contentText = "a content text";
-    CTexture* a = rootFolder.textures.findOrCreate("a");
+    CTexture* a = document.rootFolder.textures.findOrCreate("a");
     const CompressionMode modes[] = {CompressionMode::None, CompressionMode::BZ2, CompressionMode::Sector,
                                      CompressionMode::Auto};
     uint8_t seed = 0;
@@ -116,20 +113,20 @@ TEST_F(ArchiveTest, SaveThenReadReproducesEveryRecord) {
         ++seed;
         ASSERT_TRUE(PackFace(*f, m));
     }
-    CTexFolder* deep = rootFolder.findOrCreate("x")->findOrCreate("y");
+    CTexFolder* deep = document.rootFolder.findOrCreate("x")->findOrCreate("y");
     PackFace(*deep->textures.findOrCreate("z")->appendFace(Pattern(128, 32, 3, 9)), CompressionMode::BZ2);
-    rootFolder.findOrCreate("empty");
+    document.rootFolder.findOrCreate("empty");
 
     std::vector<Bytes> before;
     for (uint32_t i = 0; i < a->faceCount; ++i) before.emplace_back(a->faces[i].packed, a->faces[i].packed + a->faces[i].packedSize);
     document.archiveFileName = path;
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     const Bytes firstFile = ReadBytes(path);
 
-    rootFolder.clear();
+    document.rootFolder.clear();
     EXPECT_TRUE(load(firstFile).empty());
     EXPECT_EQ(document.contentText, "a content text");
-    CTexture* back = rootFolder.textures.find("a");
+    CTexture* back = document.rootFolder.textures.find("a");
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->faceCount, 4);
     for (uint32_t i = 0; i < 4; ++i) {
@@ -137,12 +134,12 @@ TEST_F(ArchiveTest, SaveThenReadReproducesEveryRecord) {
         ASSERT_NE(back->faces[i].image, nullptr);
     }
     EXPECT_TRUE(back->faces[2].image->normalMap);
-    ASSERT_NE(FindFolderByPath(&rootFolder, "root\\x\\y"), nullptr);
-    EXPECT_NE(FindFolderByPath(&rootFolder, "root\\empty"), nullptr);
-    EXPECT_EQ(FindFolderByPath(&rootFolder, "x\\y")->textures.find("z")->faces[0].image->width, 128u);
+    ASSERT_NE(FindFolderByPath(&document.rootFolder, "root\\x\\y"), nullptr);
+    EXPECT_NE(FindFolderByPath(&document.rootFolder, "root\\empty"), nullptr);
+    EXPECT_EQ(FindFolderByPath(&document.rootFolder, "x\\y")->textures.find("z")->faces[0].image->width, 128u);
 
     // A second save of what was read gives the same file, byte for byte.
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     EXPECT_EQ(ReadBytes(path), firstFile);
 }
 
@@ -150,8 +147,8 @@ TEST_F(ArchiveTest, DuplicateNamesAdvanceAndKeepTheirOwnFaces) {
     const Bytes r1 = Record(64, 1, CompressionMode::None, 1), r2 = Record(64, 3, CompressionMode::None, 2);
     load(Riff(Concat({Version(259), Chunk("CONT", ""), Chunk("ID  ", "tex1    "), Chunk("FACE", r1),
                       Chunk("ID  ", "tex1    "), Chunk("FACE", r2), Chunk("FACE", r2)})));
-    CTexture* t1 = rootFolder.textures.find("tex1");
-    CTexture* t2 = rootFolder.textures.find("tex2");
+    CTexture* t1 = document.rootFolder.textures.find("tex1");
+    CTexture* t2 = document.rootFolder.textures.find("tex2");
     ASSERT_TRUE(t1 && t2);
     EXPECT_EQ(t1->faceCount, 1);
     EXPECT_EQ(t2->faceCount, 2);
@@ -163,15 +160,15 @@ TEST_F(ArchiveTest, ReaderIgnoresStrayFacesListsAndUnknownChunks) {
     load(Riff(Concat({Version(259), Chunk("FACE", r), Chunk("LIST", Chunk("ID  ", "lost    ")), Chunk("JUNK", "xyz"),
                       Chunk("ID  ", "  ab    "), Chunk("FACE", r), Chunk("FLDR", "sub     "),
                       Chunk("LIST", Concat({Chunk("ID  ", "inner   "), Chunk("FACE", r)})), Chunk("FACE", r)})));
-    EXPECT_EQ(rootFolder.textures.count(), 1u);
-    CTexture* ab = rootFolder.textures.find("ab");
+    EXPECT_EQ(document.rootFolder.textures.count(), 1u);
+    CTexture* ab = document.rootFolder.textures.find("ab");
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(ab->faceCount, 2);  // the FACE after the sublist still belongs to ab
-    CTexFolder* sub = rootFolder.find("sub");
+    CTexFolder* sub = document.rootFolder.find("sub");
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->markAll);
     EXPECT_NE(sub->textures.find("inner"), nullptr);
-    EXPECT_EQ(ab->parent, &rootFolder);
+    EXPECT_EQ(ab->parent, &document.rootFolder);
 }
 
 // The walk tells its observer of exactly the faces it queues, as it queues them: not the stray
@@ -189,25 +186,25 @@ TEST_F(ArchiveTest, TheWalkReportsEachQueuedFaceAsItQueuesIt) {
         uint32_t entry, face, offset, size, queuedThen;
     };
     std::vector<SFound> found;
-    EXPECT_EQ(Reopen([&](uint32_t entry, uint32_t face, uint32_t offset, uint32_t size) {
-                  found.push_back({entry, face, offset, size, loadState.loadQueue.count()});
+    EXPECT_EQ(Reopen(document, [&](uint32_t entry, uint32_t face, uint32_t offset, uint32_t size) {
+                  found.push_back({entry, face, offset, size, document.loadState.loadQueue.count()});
               }),
               ReopenResult::Loading);
-    ASSERT_EQ(loadState.loadQueue.count(), 3u);
+    ASSERT_EQ(document.loadState.loadQueue.count(), 3u);
     // In file order: ab's first face, inner's face in the sublist, ab's face after the sublist,
     // then the 255 faces "full" keeps.
     std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {1, 0}, {0, 1}};
     for (uint32_t f = 0; f < 255; ++f) expected.push_back({2, f});
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        const SResource& entry = *loadState.loadQueue.at(found[i].entry);
+        const SResource& entry = *document.loadState.loadQueue.at(found[i].entry);
         EXPECT_EQ(std::make_pair(found[i].entry, found[i].face), expected[i]) << i;
         EXPECT_EQ(found[i].offset, entry.chunkOffset[found[i].face]) << i;
         EXPECT_EQ(found[i].size, entry.chunkSize[found[i].face]) << i;
         EXPECT_LT(found[i].entry, found[i].queuedThen) << i;  // queued by the time it is reported
     }
-    EXPECT_EQ(loadState.loadQueue.at(found.back().entry)->texture->name, "full");
-    FinishLoad();
+    EXPECT_EQ(document.loadState.loadQueue.at(found.back().entry)->texture->name, "full");
+    FinishLoad(document);
 }
 
 TEST_F(ArchiveTest, OlderVersionsReadNineByteIdsAndConvertOlderFaces) {
@@ -220,7 +217,7 @@ TEST_F(ArchiveTest, OlderVersionsReadNineByteIdsAndConvertOlderFaces) {
         SCOPED_TRACE(version);
         const Bytes id = version == 257 ? Bytes{'X', 'n', 'o', 'r', 'm', ' ', ' ', ' ', ' '} : Bytes{'n', 'o', 'r', 'm', ' ', ' ', ' ', ' '};
         EXPECT_TRUE(load(Riff(Concat({Version(version), Chunk("ID  ", id), Chunk("NORM", older), Chunk("FACE", older)}))).empty());
-        CTexture* t = rootFolder.textures.find("norm");
+        CTexture* t = document.rootFolder.textures.find("norm");
         ASSERT_NE(t, nullptr);
         ASSERT_EQ(t->faceCount, 2);
         const SFace& n = t->faces[0];
@@ -235,12 +232,12 @@ TEST_F(ArchiveTest, OlderVersionsReadNineByteIdsAndConvertOlderFaces) {
         EXPECT_FALSE(t->faces[1].image->normalMap);
     }
     // Saving writes the current format: reading it back as 259 gives the same records.
-    const Bytes record(rootFolder.textures.find("norm")->faces[0].packed,
-                       rootFolder.textures.find("norm")->faces[0].packed + 8 + pixels.size());
-    ASSERT_TRUE(SaveArchive().saved);
+    const Bytes record(document.rootFolder.textures.find("norm")->faces[0].packed,
+                       document.rootFolder.textures.find("norm")->faces[0].packed + 8 + pixels.size());
+    ASSERT_TRUE(SaveArchive(document).saved);
     load(ReadBytes(path));
     EXPECT_EQ(document.archiveVersion, 259u);
-    const SFace& again = rootFolder.textures.find("norm")->faces[0];
+    const SFace& again = document.rootFolder.textures.find("norm")->faces[0];
     EXPECT_EQ(Bytes(again.packed, again.packed + again.packedSize), record);
 }
 
@@ -256,10 +253,10 @@ TEST_F(ArchiveTest, FailedFacesAreDroppedAndSummarised) {
     const std::vector<std::string> messages =
         load(Riff(Concat({Version(259), Chunk("ID  ", "t"), Chunk("FACE", good), Chunk("FACE", badCrc), Chunk("FACE", Record(64, 1, CompressionMode::None, 7)),
                           Chunk("ID  ", "u"), Chunk("FACE", badBz2), Chunk("FACE", shortRaw)})));
-    CTexture* t = rootFolder.textures.find("t");
+    CTexture* t = document.rootFolder.textures.find("t");
     ASSERT_EQ(t->faceCount, 2);
     EXPECT_EQ(t->faces[1].image->channels, 1);  // the former third face moved down
-    EXPECT_EQ(rootFolder.textures.find("u")->faceCount, 0);
+    EXPECT_EQ(document.rootFolder.textures.find("u")->faceCount, 0);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "One or more faces could not me decompressed: bz2_error: 'BZ_DATA_ERROR_MAGIC'");
     EXPECT_EQ(messages[1], "1 face(s) could not be loaded: CRC mismatch (the stored data does not match its checksum; the file is damaged)");
@@ -282,7 +279,7 @@ TEST_F(ArchiveTest, SectorFaultsAreShownButKeepTheFace) {
     cut.erase(cut.end() - 3, cut.end());  // cut the stream short
     FixCrc(cut);
     EXPECT_TRUE(load(Riff(Concat({Version(259), Chunk("ID  ", "s"), Chunk("FACE", cut)}))).empty());
-    EXPECT_EQ(rootFolder.textures.find("s")->faceCount, 1);
+    EXPECT_EQ(document.rootFolder.textures.find("s")->faceCount, 1);
     ASSERT_FALSE(RecordedMessages().empty());
     EXPECT_EQ(RecordedMessages()[0].caption, "decompression_error");
     EXPECT_EQ(RecordedMessages()[0].text, "stream range mismatch");
@@ -294,43 +291,43 @@ TEST_F(ArchiveTest, LoadStepsReportProgress) {
                                   Chunk("FACE", r), Chunk("ID  ", "c"), Chunk("FACE", r)})));
     document.archiveFileName = path;
     document.showContentAfterLoad = true;
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
     std::vector<int> percents;
     SLoadStep step;
-    while (!(step = LoadStep()).finished) percents.push_back(step.percent);
+    while (!(step = LoadStep(document)).finished) percents.push_back(step.percent);
     EXPECT_EQ(percents, (std::vector<int>{33, 66, 100}));
     EXPECT_TRUE(step.showContent);
     EXPECT_FALSE(document.showContentAfterLoad);
-    EXPECT_FALSE(faceFile.isOpen());
-    EXPECT_FALSE(loadState.loadingFaces);
+    EXPECT_FALSE(document.faceFile.isOpen());
+    EXPECT_FALSE(document.loadState.loadingFaces);
 }
 
 TEST_F(ArchiveTest, ReopenRefusesNewVersionsAndEmptyArchives) {
     load(Riff(Concat({Version(260), Chunk("ID  ", "a"), Chunk("FACE", Record(64, 1, CompressionMode::None))})),
          ReopenResult::VersionNotSupported);
     EXPECT_FALSE(document.archiveOpen);
-    EXPECT_EQ(rootFolder.textures.count(), 0u);
+    EXPECT_EQ(document.rootFolder.textures.count(), 0u);
 
     load(Riff(Concat({Version(259), Chunk("FLDR", "only    "), Chunk("LIST", Bytes{})})), ReopenResult::NoArchive);
     EXPECT_FALSE(document.archiveOpen);
 
     document.archiveFileName = dir.file("missing.plq");
-    EXPECT_EQ(Reopen(), ReopenResult::NoArchive);
+    EXPECT_EQ(Reopen(document), ReopenResult::NoArchive);
 
     // A "VERS" chunk of 2 bytes means version 0: 9-byte ids and the older face format.
     Bytes older = {6, 1, 0};
     older.resize(3 + 64 * 64, 9);
     load(Riff(Concat({Chunk("VERS", Bytes{3, 1}), Chunk("ID  ", "_name    "), Chunk("FACE", older)})));
     EXPECT_EQ(document.archiveVersion, 0u);
-    ASSERT_NE(rootFolder.textures.find("name"), nullptr);
-    EXPECT_EQ(rootFolder.textures.find("name")->faceCount, 1);
+    ASSERT_NE(document.rootFolder.textures.find("name"), nullptr);
+    EXPECT_EQ(document.rootFolder.textures.find("name")->faceCount, 1);
 }
 
 TEST_F(ArchiveTest, ContentStopsAtAZeroByteButIsSavedWhole) {
     document.contentText = std::string("ab\0cd", 5);
-    rootFolder.textures.findOrCreate("t")->appendFace(Pattern(64, 64, 1, 0));
+    document.rootFolder.textures.findOrCreate("t")->appendFace(Pattern(64, 64, 1, 0));
     document.archiveFileName = path;
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     const Bytes file = ReadBytes(path);
     EXPECT_EQ(U32At(file, 24), 5u);
     load(file);
@@ -348,23 +345,23 @@ TEST_F(ArchiveTest, CyclingNamesAndOverfullTexturesStillEnd) {
     chunks = Concat({chunks, Chunk("ID  ", "ab00    ")});
     for (int i = 0; i < 300; ++i) chunks = Concat({chunks, Chunk("FACE", r)});
     load(Riff(chunks));
-    EXPECT_EQ(rootFolder.textures.count(), 101u);
-    CTexture* extra = rootFolder.textures.find("ab000000");
+    EXPECT_EQ(document.rootFolder.textures.count(), 101u);
+    CTexture* extra = document.rootFolder.textures.find("ab000000");
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(extra->faceCount, 255);  // the faces beyond the 255th are ignored
 }
 
 TEST_F(ArchiveTest, FailedSavesLeaveTheOldFileAndTheModifiedFlag) {
-    rootFolder.textures.findOrCreate("t")->appendFace(Pattern(64, 64, 1, 0));
+    document.rootFolder.textures.findOrCreate("t")->appendFace(Pattern(64, 64, 1, 0));
     document.archiveFileName = path;
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     const Bytes old = ReadBytes(path);
-    rootFolder.textures.findOrCreate("u")->appendFace(Pattern(64, 64, 1, 1));
+    document.rootFolder.textures.findOrCreate("u")->appendFace(Pattern(64, 64, 1, 1));
     document.archiveModified = true;
 
     // A directory without write permission (refused even for users who could override it).
     ::chmod(dir.path().c_str(), 0555);
-    SSaveResult r = SaveArchive();
+    SSaveResult r = SaveArchive(document);
     EXPECT_FALSE(r.saved);
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(document.archiveModified);
@@ -373,13 +370,13 @@ TEST_F(ArchiveTest, FailedSavesLeaveTheOldFileAndTheModifiedFlag) {
 
     // A read-only archive file.
     ::chmod(path.c_str(), 0444);
-    EXPECT_FALSE(SaveArchive().saved);
+    EXPECT_FALSE(SaveArchive(document).saved);
     EXPECT_EQ(ReadBytes(path), old);
     ::chmod(path.c_str(), 0644);
 
     // A name longer than 153 characters.
     document.archiveFileName = dir.path().string() + "/" + std::string(160, 'n');
-    EXPECT_FALSE(SaveArchive().saved);
+    EXPECT_FALSE(SaveArchive(document).saved);
     EXPECT_TRUE(document.archiveModified);
     // No temporary file is left behind.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -388,9 +385,9 @@ TEST_F(ArchiveTest, FailedSavesLeaveTheOldFileAndTheModifiedFlag) {
 
 TEST_F(ArchiveTest, SaveRefusesFacesThatCannotBePacked) {
     // 4096 x 4096 x 3 is 48 MiB of pixels, beyond what a record holds.
-    rootFolder.textures.findOrCreate("huge")->appendFace(new CImage(4096, 4096, 3));
+    document.rootFolder.textures.findOrCreate("huge")->appendFace(new CImage(4096, 4096, 3));
     document.archiveFileName = path;
-    SSaveResult r = SaveArchive();
+    SSaveResult r = SaveArchive(document);
     EXPECT_FALSE(r.saved);
     EXPECT_NE(r.error.find("16 MiB"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -407,9 +404,11 @@ TEST(ArchiveSize, CountsChunksAndPadding) {
 
 }  // namespace
 
-TEST(ProgramStateTest, AFreshProgramStatePacksWithBzip2) {
-    // Whatever an earlier command or test chose, the program starts with the BZ2 setting.
-    compressionMode = CompressionMode::None;
-    ResetProgramState();
-    EXPECT_EQ(compressionMode, CompressionMode::BZ2);
+TEST(DocumentStateTest, ANewDocumentPacksWithBzip2) {
+    // Whatever another document chose, a new one starts with the BZ2 setting.
+    CDocument earlier;
+    earlier.compressionMode = CompressionMode::None;
+    CDocument document;
+    EXPECT_EQ(document.compressionMode, CompressionMode::BZ2);
+    EXPECT_EQ(earlier.compressionMode, CompressionMode::None);
 }

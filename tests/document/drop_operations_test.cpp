@@ -1,11 +1,12 @@
 // The model changes of drops: merges and moves under free names, as operations of the document.
-// Each operation leaves its step in the program-wide history, and the steps point into the
-// folders they changed: the folders belong to the fixture, so they outlive the steps, which go
+// Each operation leaves its step in the fixture document's history, and the steps point into the
+// folders they changed: the folders belong to the fixture too, so they outlive the steps, which go
 // with the history's reset when each test ends.
 #include <gtest/gtest.h>
 
 #include <deque>
 
+#include "document/document.h"
 #include "document/history.h"
 #include "document/operations.h"
 #include "model/folder.h"
@@ -32,9 +33,8 @@ std::vector<int> FaceBytes(const CTexture& t) {
 
 class DropOperations : public testing::Test {
 protected:
-    void SetUp() override { history.reset(); }
     void TearDown() override {
-        history.reset();
+        document.history.reset();
         folders_.clear();
     }
     // A folder that lives until the history has let go of every step made in it.
@@ -42,6 +42,9 @@ protected:
 
 private:
     std::deque<CTexFolder> folders_;
+
+protected:
+    CDocument document;  // after the folders: its steps go first
 };
 
 }  // namespace
@@ -58,9 +61,9 @@ TEST_F(DropOperations, MergeNeverExceeds255Faces) {
         CTexture* u = AddTexture(folder, "u", c.target, 100);
         std::vector<int> expected = FaceBytes(*u);
         for (int b : FaceBytes(*t)) expected.push_back(b);
-        const size_t steps = history.undoCount();
-        EXPECT_EQ(MergeTexture(folder, t, *u), c.merged) << c.dragged << " into " << c.target;
-        EXPECT_EQ(history.undoCount(), steps + (c.merged ? 1 : 0)) << c.dragged << " into " << c.target;
+        const size_t steps = document.history.undoCount();
+        EXPECT_EQ(MergeTexture(document, folder, t, *u), c.merged) << c.dragged << " into " << c.target;
+        EXPECT_EQ(document.history.undoCount(), steps + (c.merged ? 1 : 0)) << c.dragged << " into " << c.target;
         if (c.merged) {
             EXPECT_EQ(folder.textures.find("t"), nullptr);
             EXPECT_EQ(FaceBytes(*u), expected);
@@ -77,8 +80,8 @@ TEST_F(DropOperations, MergeRefusesATextureItsFolderDoesNotHold) {
     CTexFolder& b = Folder();
     CTexture* t = AddTexture(a, "t", 2);
     CTexture* u = AddTexture(a, "u", 2);
-    EXPECT_FALSE(MergeTexture(b, t, *u));  // b holds no t
-    EXPECT_FALSE(MergeTexture(a, u, *u));  // into itself
+    EXPECT_FALSE(MergeTexture(document, b, t, *u));  // b holds no t
+    EXPECT_FALSE(MergeTexture(document, a, u, *u));  // into itself
     EXPECT_EQ(u->faceCount, 2);
     EXPECT_EQ(a.textures.count(), 2u);
 }
@@ -93,9 +96,9 @@ TEST_F(DropOperations, MovedTexturesTakeTheNextFreeName) {
     CTexture* wood = AddTexture(from, "wood", 2);
     CTexture* abc = AddTexture(from, "abcdefgh", 2);
     AddTexture(to, "abcdefgh", 1);
-    EXPECT_TRUE(MoveTexture(from, stone, to));
-    EXPECT_TRUE(MoveTexture(from, wood, to));
-    EXPECT_TRUE(MoveTexture(from, abc, to));
+    EXPECT_TRUE(MoveTexture(document, from, stone, to));
+    EXPECT_TRUE(MoveTexture(document, from, wood, to));
+    EXPECT_TRUE(MoveTexture(document, from, abc, to));
     EXPECT_EQ(stone->name, "stone2");
     EXPECT_EQ(wood->name, "wood1");
     EXPECT_EQ(abc->name, "abcdefg1");
@@ -104,12 +107,12 @@ TEST_F(DropOperations, MovedTexturesTakeTheNextFreeName) {
     EXPECT_EQ(to.textures.find("stone2"), stone);
     EXPECT_TRUE(to.textures.isSorted());
     // Not in the source folder, or source and target the same: nothing.
-    EXPECT_FALSE(MoveTexture(from, stone, to));
-    EXPECT_FALSE(MoveTexture(to, stone, to));
+    EXPECT_FALSE(MoveTexture(document, from, stone, to));
+    EXPECT_FALSE(MoveTexture(document, to, stone, to));
     EXPECT_EQ(stone->name, "stone2");
     // Three steps, one per move; undone, every texture is back under its own name.
-    ASSERT_EQ(history.undoCount(), 3u);
-    while (history.undo()) {
+    ASSERT_EQ(document.history.undoCount(), 3u);
+    while (document.history.undo()) {
     }
     EXPECT_EQ(from.textures.find("stone"), stone);
     EXPECT_EQ(from.textures.find("wood"), wood);
@@ -123,10 +126,10 @@ TEST_F(DropOperations, TextureStaysWhenNoNameIsFree) {
     CTexFolder& to = Folder();
     for (char c = '0'; c <= '9'; ++c) AddTexture(to, std::string(1, c), 1);
     CTexture* t = AddTexture(from, "5", 1);
-    EXPECT_FALSE(MoveTexture(from, t, to));
+    EXPECT_FALSE(MoveTexture(document, from, t, to));
     EXPECT_EQ(from.textures.find("5"), t);
     EXPECT_EQ(to.textures.count(), 10u);
-    EXPECT_FALSE(history.canUndo());  // a refused move leaves no step
+    EXPECT_FALSE(document.history.canUndo());  // a refused move leaves no step
 }
 
 TEST_F(DropOperations, FolderNeverMovesIntoItselfOrBelowIt) {
@@ -136,14 +139,14 @@ TEST_F(DropOperations, FolderNeverMovesIntoItselfOrBelowIt) {
     CTexFolder* c = b->findOrCreate("c");
     CTexFolder* other = root.findOrCreate("other");
     other->findOrCreate("b");
-    EXPECT_FALSE(MoveFolder(root, a, *c));
-    EXPECT_FALSE(MoveFolder(root, a, *a));
-    EXPECT_FALSE(MoveFolder(root, a, root));
-    EXPECT_FALSE(MoveFolder(*a, b, *b));
+    EXPECT_FALSE(MoveFolder(document, root, a, *c));
+    EXPECT_FALSE(MoveFolder(document, root, a, *a));
+    EXPECT_FALSE(MoveFolder(document, root, a, root));
+    EXPECT_FALSE(MoveFolder(document, *a, b, *b));
     EXPECT_EQ(root.find("a"), a);
     EXPECT_EQ(a->find("b"), b);
     // A real move keeps everything below the folder and renames on a clash.
-    EXPECT_TRUE(MoveFolder(*a, b, *other));
+    EXPECT_TRUE(MoveFolder(document, *a, b, *other));
     EXPECT_EQ(a->count(), 0u);
     EXPECT_EQ(other->find("b1"), b);
     EXPECT_EQ(b->find("c"), c);
@@ -153,7 +156,7 @@ TEST_F(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
     {
         CTexFolder& f = Folder();
         CTexture* s = AddTexture(f, "s", 5, 10);
-        EXPECT_EQ(MoveFaces(*s, {0, 2, 4}, *s), 3u);
+        EXPECT_EQ(MoveFaces(document, *s, {0, 2, 4}, *s), 3u);
         EXPECT_EQ(FaceBytes(*s), (std::vector<int>{11, 13, 14, 12, 10}));
     }
     {
@@ -161,7 +164,7 @@ TEST_F(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
         CTexture* s = AddTexture(f, "s", 4, 10);
         CTexture* u = AddTexture(f, "u", 253, 0);
         // Room for two: faces 3 and 2 go, 0 stays where it is.
-        EXPECT_EQ(MoveFaces(*s, {0, 2, 3}, *u), 2u);
+        EXPECT_EQ(MoveFaces(document, *s, {0, 2, 3}, *u), 2u);
         EXPECT_EQ(u->faceCount, 255);
         EXPECT_EQ(FaceBytes(*s), (std::vector<int>{10, 11}));
         EXPECT_EQ(u->faces[253].image->data[0], 13);
@@ -171,7 +174,7 @@ TEST_F(DropOperations, FacesMoveToTheEndHighestFirstAndStopWhenFull) {
         CTexFolder& f = Folder();
         CTexture* s = AddTexture(f, "s", 2, 10);
         CTexture* u = AddTexture(f, "u", 0);
-        EXPECT_EQ(MoveFaces(*s, {1, 7}, *u), 1u);  // a position beyond the faces is skipped
+        EXPECT_EQ(MoveFaces(document, *s, {1, 7}, *u), 1u);  // a position beyond the faces is skipped
         EXPECT_EQ(FaceBytes(*u), (std::vector<int>{11}));
         EXPECT_EQ(s->faces[1].image, nullptr);  // the emptied slot owns nothing
     }
@@ -185,7 +188,7 @@ TEST_F(DropOperations, ListedTexturesMergeUntilOneNoLongerFits) {
     CTexture* u = AddTexture(l, "u", 100, 0);
     // Highest position first: u (3) is skipped, c (2) and b (1) merge (210 faces), a (0) would
     // make 310 and ends the loop.
-    EXPECT_EQ(MergeTextures(l, {0, 1, 2, 3}, *u), 2u);
+    EXPECT_EQ(MergeTextures(document, l, {0, 1, 2, 3}, *u), 2u);
     EXPECT_EQ(u->faceCount, 210);
     EXPECT_EQ(u->faces[100].image->data[0], 200);  // c's faces came first
     EXPECT_EQ(u->faces[110].image->data[0], 100);
@@ -194,7 +197,7 @@ TEST_F(DropOperations, ListedTexturesMergeUntilOneNoLongerFits) {
     EXPECT_EQ(l.textures.find("a")->faceCount, 100);
     // A missing position ends the loop at once.
     CTexture* v = AddTexture(l, "v", 1);
-    EXPECT_EQ(MergeTextures(l, {0, 9}, *v), 0u);
+    EXPECT_EQ(MergeTextures(document, l, {0, 9}, *v), 0u);
     EXPECT_EQ(v->faceCount, 1);
 }
 
@@ -205,8 +208,8 @@ TEST_F(DropOperations, ListedTexturesMoveWithFreeNames) {
     AddTexture(l, "b", 1);
     AddTexture(l, "c", 1);
     AddTexture(q, "b", 1);
-    EXPECT_EQ(MoveTextures(l, {0, 1, 2}, q), 3u);
+    EXPECT_EQ(MoveTextures(document, l, {0, 1, 2}, q), 3u);
     EXPECT_EQ(l.textures.count(), 0u);
     for (const char* name : {"a", "b", "b1", "c"}) EXPECT_NE(q.textures.find(name), nullptr) << name;
-    EXPECT_EQ(MoveTextures(q, {0}, q), 0u);
+    EXPECT_EQ(MoveTextures(document, q, {0}, q), 0u);
 }

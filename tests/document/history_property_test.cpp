@@ -29,9 +29,10 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
     return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
+// Random operations on one document.
 class CRandomEditor {
 public:
-    explicit CRandomEditor(uint64_t seed) : draw_(seed) {}
+    CRandomEditor(CDocument& document, uint64_t seed) : document(document), draw_(seed) {}
 
     uint32_t below(uint32_t n) { return n ? std::uniform_int_distribution<uint32_t>(0, n - 1)(draw_) : 0; }
     bool coin() { return below(2) == 1; }
@@ -93,8 +94,8 @@ public:
         CTexFolder* folder;
     };
     std::vector<SPlace> folders() {
-        std::vector<SPlace> all{{nullptr, &rootFolder}};
-        WalkFolders(rootFolder, [&](CTexFolder& f, const std::vector<CTexFolder*>&) {
+        std::vector<SPlace> all{{nullptr, &document.rootFolder}};
+        WalkFolders(document.rootFolder, [&](CTexFolder& f, const std::vector<CTexFolder*>&) {
             for (uint32_t i = 0; i < f.count(); ++i) all.push_back({&f, f.at(i)});
             return WalkStep::Continue;
         });
@@ -132,55 +133,58 @@ public:
         switch (below(25)) {
         case 0:
             return hasTexture &&
-                   RenameTexture(*t.folder, *t.texture, name(), coin() ? 3 : 0).outcome == RenameOutcome::Renamed;
-        case 1: return f.parent && RenameFolder(*f.parent, *f.folder, name(2), 3).outcome == RenameOutcome::Renamed;
-        case 2: return hasTexture && DeleteTexture(*t.folder, *t.texture);
-        case 3: return hasFaces && DeleteFace(*t.texture, below(t.texture->faceCount));
-        case 4: return f.parent && fs.size() > 3 && DeleteFolder(*f.parent, *f.folder);
-        case 5: return DeleteTextures(*f.folder, positions(f.folder->textures.count())) > 0;
-        case 6: return hasFaces && DeleteFaces(*t.texture, positions(t.texture->faceCount)) > 0;
-        case 7: return CreateFolder(*f.folder) != nullptr;
+                   RenameTexture(document, *t.folder, *t.texture, name(), coin() ? 3 : 0).outcome == RenameOutcome::Renamed;
+        case 1: return f.parent && RenameFolder(document, *f.parent, *f.folder, name(2), 3).outcome == RenameOutcome::Renamed;
+        case 2: return hasTexture && DeleteTexture(document, *t.folder, *t.texture);
+        case 3: return hasFaces && DeleteFace(document, *t.texture, below(t.texture->faceCount));
+        case 4: return f.parent && fs.size() > 3 && DeleteFolder(document, *f.parent, *f.folder);
+        case 5: return DeleteTextures(document, *f.folder, positions(f.folder->textures.count())) > 0;
+        case 6: return hasFaces && DeleteFaces(document, *t.texture, positions(t.texture->faceCount)) > 0;
+        case 7: return CreateFolder(document, *f.folder) != nullptr;
         case 8: {
             const std::string n = name();
-            return !f.folder->textures.find(n) && AddEmptyTexture(*f.folder, n);
+            return !f.folder->textures.find(n) && AddEmptyTexture(document, *f.folder, n);
         }
-        case 9: return hasTexture && MergeTexture(*t.folder, t.texture, *u.texture);
-        case 10: return hasTexture && MoveTexture(*t.folder, t.texture, *f.folder);
+        case 9: return hasTexture && MergeTexture(document, *t.folder, t.texture, *u.texture);
+        case 10: return hasTexture && MoveTexture(document, *t.folder, t.texture, *f.folder);
         case 11: {
             // Into itself or below it is tried too: it must be refused and change nothing.
             const SPlace to = pick(fs);
-            return f.parent && MoveFolder(*f.parent, f.folder, *to.folder);
+            return f.parent && MoveFolder(document, *f.parent, f.folder, *to.folder);
         }
-        case 12: return hasFaces && MoveFaces(*t.texture, positions(t.texture->faceCount), *u.texture) > 0;
-        case 13: return hasTexture && MergeTextures(*t.folder, positions(t.folder->textures.count()), *u.texture) > 0;
-        case 14: return MoveTextures(*f.folder, positions(f.folder->textures.count()), *pick(fs).folder) > 0;
-        case 15: return hasFaces && SwapFaces(*t.texture, below(t.texture->faceCount), below(t.texture->faceCount));
+        case 12: return hasFaces && MoveFaces(document, *t.texture, positions(t.texture->faceCount), *u.texture) > 0;
+        case 13: return hasTexture && MergeTextures(document, *t.folder, positions(t.folder->textures.count()), *u.texture) > 0;
+        case 14: return MoveTextures(document, *f.folder, positions(f.folder->textures.count()), *pick(fs).folder) > 0;
+        case 15: return hasFaces && SwapFaces(document, *t.texture, below(t.texture->faceCount), below(t.texture->faceCount));
         case 16: {
             if (!hasFaces) return false;
             const uint32_t face = below(t.texture->faceCount);
             CTexture& x = *t.texture;
-            return ChangeFaces("Swap", x, [&] { coin() ? (void)swapTextureChannels(x, 0, 2) : (void)swapFaceChannels(x, face, 1, 2); });
+            const CompressionMode mode = document.compressionMode;
+            return ChangeFaces(document, "Swap", x, [&] {
+                coin() ? (void)swapTextureChannels(x, 0, 2, mode) : (void)swapFaceChannels(x, face, 1, 2, mode);
+            });
         }
         case 17: {
             if (!hasFaces) return false;
             CTexture& x = *t.texture;
             const bool cw = coin();
-            return ChangeFaces("Rotate", x, [&] { rotateTextureFaces(x, cw); });
+            return ChangeFaces(document, "Rotate", x, [&] { rotateTextureFaces(x, cw, document.compressionMode); });
         }
         case 18: {
             if (!hasFaces || t.texture->faceCount > 4) return false;
             CTexture& x = *t.texture;
-            return ChangeFaces("Emulate Blend", x, [&] { blendAllFaces(x); });
+            return ChangeFaces(document, "Emulate Blend", x, [&] { blendAllFaces(x, document.compressionMode); });
         }
         case 19: {
             if (!hasFaces) return false;
             CTexture& x = *t.texture;
             const uint32_t face = below(x.faceCount);
-            return ChangeFaces("Resize", x, [&] { resizeFace(x, face, 8u << below(2), 4u << below(2)); });
+            return ChangeFaces(document, "Resize", x, [&] { resizeFace(x, face, 8u << below(2), 4u << below(2), document.compressionMode); });
         }
-        case 20: return SetCompressionMode(CompressionMode(below(4)));
-        case 24: return hasFaces && Recompress(*t.texture);
-        case 21: return SetContentText(name() + (coin() ? "\nsecond line" : ""));
+        case 20: return SetCompressionMode(document, CompressionMode(below(4)));
+        case 24: return hasFaces && Recompress(document, *t.texture);
+        case 21: return SetContentText(document, name() + (coin() ? "\nsecond line" : ""));
         case 22: {
             // An import: a new texture, and faces appended to one that was there.
             const std::string n = name();
@@ -194,16 +198,16 @@ public:
                 imported.appendedFaces.push_back({t.texture, t.texture->faceCount});
                 t.texture->insertFace(t.texture->faceCount, face());
             }
-            return RecordImport(ImportDescription(imported.textures), imported);
+            return RecordImport(document, ImportDescription(imported.textures), imported);
         }
         case 23: {
             // The archive import's merge and the normal-map editor's results.
             if (coin() || !hasTexture) {
-                ResetImportState();
-                fill(importState.importRoot, 1);
-                const size_t before = history.undoCount();
-                MergeImport(rootFolder, coin() ? "" : "imported");
-                return history.undoCount() > before;
+                ResetImportState(document);
+                fill(document.importState.importRoot, 1);
+                const size_t before = document.history.undoCount();
+                MergeImport(document, document.rootFolder, coin() ? "" : "imported");
+                return document.history.undoCount() > before;
             }
             auto output = std::make_unique<SOutput>();
             output->count = uint8_t(1 + below(2));
@@ -211,23 +215,21 @@ public:
                 std::unique_ptr<CImage> img(image());
                 output->images[i].assign(*img);
             }
-            return StoreDerivedMaps(*t.folder, *t.texture, coin(), coin(), *output) != nullptr;
+            return StoreDerivedMaps(document, *t.folder, *t.texture, coin(), coin(), *output) != nullptr;
         }
         }
         return false;
     }
 
 private:
+    CDocument& document;
     std::mt19937_64 draw_;
 };
 
 class HistoryPropertyTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProgramState(); }
-    void TearDown() override { ResetProgramState(); }
-
     std::vector<uint8_t> savedBytes() {
-        const SSaveResult r = WriteArchiveFile(path, rootFolder, document.contentText);
+        const SSaveResult r = WriteArchiveFile(path, document.rootFolder, document.contentText, document.compressionMode);
         EXPECT_TRUE(r.saved) << r.error;
         return ReadBytes(path);
     }
@@ -235,7 +237,7 @@ protected:
     // Every face's pixels are those its record decodes to: undo never leaves stale pixels.
     void expectPixelsMatchRecords() {
         std::vector<std::pair<const CTexture*, const CTexFolder*>> all;
-        WalkFolders(rootFolder, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
+        WalkFolders(document.rootFolder, [&](CTexFolder& folder, const std::vector<CTexFolder*>&) {
             for (uint32_t i = 0; i < folder.textures.count(); ++i) all.push_back({folder.textures.at(i), &folder});
             return WalkStep::Continue;
         });
@@ -255,39 +257,40 @@ protected:
 
     TempDir dir;
     std::string path = dir.file("a.plq");
+    CDocument document;
 };
 
 TEST_F(HistoryPropertyTest, UndoingEveryStepRestoresTheArchiveByteForByteAndRedoingReturns) {
     const uint64_t seed = EnvNumber("PELMORA_HISTORY_SEED", 20261216);
     const uint64_t wanted = std::max<uint64_t>(EnvNumber("PELMORA_HISTORY_STEPS", 240), 200);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    CRandomEditor editor(seed);
-    NewArchive(path);
-    editor.fill(rootFolder, 2);
-    history.reset();
-    history.setLimits(CHistory::MaxSteps, uint64_t(1) << 40);
+    CRandomEditor editor(document, seed);
+    NewArchive(document, path);
+    editor.fill(document.rootFolder, 2);
+    document.history.reset();
+    document.history.setLimits(CHistory::MaxSteps, uint64_t(1) << 40);
 
     std::vector<std::vector<uint8_t>> states{savedBytes()};
     for (uint64_t tries = 0; states.size() <= wanted && tries < wanted * 20; ++tries) {
-        const size_t before = history.undoCount();
+        const size_t before = document.history.undoCount();
         const bool changed = editor.step();
         // An operation that changed nothing leaves no step.
-        ASSERT_EQ(history.undoCount(), before + (changed ? 1 : 0)) << "try " << tries;
+        ASSERT_EQ(document.history.undoCount(), before + (changed ? 1 : 0)) << "try " << tries;
         if (changed) states.push_back(savedBytes());
     }
     ASSERT_GT(states.size(), wanted);
 
     for (size_t i = states.size() - 1; i > 0; --i) {
-        ASSERT_TRUE(history.undo());
+        ASSERT_TRUE(document.history.undo());
         ASSERT_EQ(savedBytes(), states[i - 1]) << "undo back to state " << i - 1;
     }
-    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(document.history.canUndo());
     expectPixelsMatchRecords();
     for (size_t i = 1; i < states.size(); ++i) {
-        ASSERT_TRUE(history.redo());
+        ASSERT_TRUE(document.history.redo());
         ASSERT_EQ(savedBytes(), states[i]) << "redo to state " << i;
     }
-    EXPECT_FALSE(history.canRedo());
+    EXPECT_FALSE(document.history.canRedo());
     expectPixelsMatchRecords();
 }
 

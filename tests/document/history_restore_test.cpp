@@ -64,27 +64,23 @@ bool AMessageNames(const std::string& what) {
 class HistoryRestoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProgramState();
-        NewArchive(dir.file("a.plq"));
+        NewArchive(document, dir.file("a.plq"));
         ClearRecordedMessages();
     }
-    void TearDown() override {
-        SetRestoreDecoder({});
-        ResetProgramState();
-    }
+    void TearDown() override { SetRestoreDecoder({}); }
 
     // A texture of one 8 x 8 face with its record, packed raw so that every pixel survives.
     CTexture* Texture(const std::string& name, uint8_t seed) {
         auto* image = new CImage(8, 8, 4);
         for (uint64_t i = 0; i < image->byteSize(); ++i) image->data[i] = uint8_t(i * seed + 3);
-        CTexture* t = rootFolder.textures.findOrCreate(name);
-        t->parent = &rootFolder;
+        CTexture* t = document.rootFolder.textures.findOrCreate(name);
+        t->parent = &document.rootFolder;
         EXPECT_TRUE(PackFace(*t->appendFace(image), CompressionMode::None));
         return t;
     }
     // One pixel command over the textures, as the editor's commands make it.
     void Invert(const std::vector<CTexture*>& textures) {
-        ASSERT_TRUE(ChangeFaces("Invert", textures, [&] {
+        ASSERT_TRUE(ChangeFaces(document, "Invert", textures, [&] {
             for (CTexture* t : textures) {
                 CImage& image = *t->faces[0].image;
                 for (uint64_t i = 0; i < image.byteSize(); ++i) image.data[i] ^= 0xFF;
@@ -94,6 +90,7 @@ protected:
     }
 
     TempDir dir;
+    CDocument document;
 };
 
 TEST_F(HistoryRestoreTest, AFaceThatDoesNotDecodeLeavesTheStepAndTheArchiveWhereTheyWere) {
@@ -112,8 +109,7 @@ TEST_F(HistoryRestoreTest, AFaceThatDoesNotDecodeLeavesTheStepAndTheArchiveWhere
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProgramState();
-        NewArchive(dir.file("a.plq"));
+        NewArchive(document, dir.file("a.plq"));  // empties the tree and the history
         ClearRecordedMessages();
         // Two textures in one step: the change undone (redone) first decodes, the second fails,
         // so the first must go back.
@@ -123,18 +119,18 @@ TEST_F(HistoryRestoreTest, AFaceThatDoesNotDecodeLeavesTheStepAndTheArchiveWhere
         Invert({brick, stone});
         const Pixels brickAfter = PixelsOf(*brick), stoneAfter = PixelsOf(*stone);
         if (!c.undo) {
-            ASSERT_TRUE(history.undo());
+            ASSERT_TRUE(document.history.undo());
         }
         const Pixels& brickNow = c.undo ? brickAfter : brickBefore;
         const Pixels& stoneNow = c.undo ? stoneAfter : stoneBefore;
-        const size_t undoCount = history.undoCount(), redoCount = history.redoCount();
+        const size_t undoCount = document.history.undoCount(), redoCount = document.history.redoCount();
         const bool modified = document.archiveModified;
 
         SetRestoreDecoder(FailingAfter(1, c.fault));
-        EXPECT_FALSE(c.undo ? history.undo() : history.redo());
+        EXPECT_FALSE(c.undo ? document.history.undo() : document.history.redo());
 
-        EXPECT_EQ(history.undoCount(), undoCount);
-        EXPECT_EQ(history.redoCount(), redoCount);
+        EXPECT_EQ(document.history.undoCount(), undoCount);
+        EXPECT_EQ(document.history.redoCount(), redoCount);
         EXPECT_EQ(document.archiveModified, modified);
         EXPECT_EQ(PixelsOf(*brick), brickNow);
         EXPECT_EQ(PixelsOf(*stone), stoneNow);
@@ -145,7 +141,7 @@ TEST_F(HistoryRestoreTest, AFaceThatDoesNotDecodeLeavesTheStepAndTheArchiveWhere
 
         // With a decoder that works, the same step moves as it should.
         SetRestoreDecoder({});
-        ASSERT_TRUE(c.undo ? history.undo() : history.redo());
+        ASSERT_TRUE(c.undo ? document.history.undo() : document.history.redo());
         EXPECT_EQ(PixelsOf(*brick), c.undo ? brickBefore : brickAfter);
         EXPECT_EQ(PixelsOf(*stone), c.undo ? stoneBefore : stoneAfter);
     }
@@ -157,10 +153,10 @@ TEST_F(HistoryRestoreTest, ARecordDamagedInMemoryFailsTheUndoAndKeepsThePixels) 
     t->faces[0].packed[6] = 9;  // channels outside 1 to 4
     Invert({t});
     const Pixels after = PixelsOf(*t);
-    EXPECT_FALSE(history.undo());
+    EXPECT_FALSE(document.history.undo());
     ASSERT_NE(t->faces[0].image, nullptr);
     EXPECT_EQ(PixelsOf(*t), after);
-    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_EQ(document.history.undoCount(), 1u);
     EXPECT_TRUE(AMessageNames("face 0 of texture brick could not be decoded: malformed face record"));
 }
 
@@ -171,7 +167,7 @@ TEST_F(HistoryRestoreTest, AnEditWhoseTakingBackFailsStaysAsAStepInsteadOfEnding
     // Never committed, and destroyed while an exception is on its way: the destructor may not throw.
     EXPECT_THROW(
         {
-            CEdit edit("Rotate brick");
+            CEdit edit(document, "Rotate brick");
             edit.changeFaces(*t, [&] {
                 for (uint64_t i = 0; i < t->faces[0].image->byteSize(); ++i) t->faces[0].image->data[i] += 1;
                 PackFace(t->faces[0], CompressionMode::None);
@@ -183,13 +179,13 @@ TEST_F(HistoryRestoreTest, AnEditWhoseTakingBackFailsStaysAsAStepInsteadOfEnding
         std::runtime_error);
     // The change stays made, and the history knows it, so the archive counts as modified.
     EXPECT_EQ(PixelsOf(*t), after);
-    EXPECT_EQ(history.undoDescription(), "Rotate brick");
+    EXPECT_EQ(document.history.undoDescription(), "Rotate brick");
     EXPECT_TRUE(document.archiveModified);
     EXPECT_TRUE(AMessageNames("Rotate brick could not be taken back"));
     EXPECT_TRUE(AMessageNames("face 0 of texture brick"));
 
     SetRestoreDecoder({});
-    ASSERT_TRUE(history.undo());
+    ASSERT_TRUE(document.history.undo());
     EXPECT_EQ(PixelsOf(*t), before);
     EXPECT_FALSE(document.archiveModified);
 }

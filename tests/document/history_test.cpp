@@ -20,107 +20,101 @@ namespace {
 
 class HistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        NewArchive(dir.file("a.plq"));
-    }
-    void TearDown() override {
-        history.setLimits(CHistory::MaxSteps, CHistory::DefaultByteLimit);
-        ResetProgramState();
-    }
+    void SetUp() override { NewArchive(document, dir.file("a.plq")); }
 
     // A texture of one packed face of side x side x 4 bytes that does not compress.
     CTexture* Texture(const std::string& name, uint32_t side) {
         auto* image = new CImage(side, side, 4);
         uint32_t x = 12345;
         for (uint64_t i = 0; i < image->byteSize(); ++i) image->data[i] = uint8_t((x = x * 1103515245u + 12345u) >> 24);
-        CTexture* t = rootFolder.textures.findOrCreate(name);
-        t->parent = &rootFolder;
+        CTexture* t = document.rootFolder.textures.findOrCreate(name);
+        t->parent = &document.rootFolder;
         EXPECT_TRUE(PackFace(*t->appendFace(image), CompressionMode::None));
         return t;
     }
 
     TempDir dir;
+    CDocument document;
 };
 
 TEST_F(HistoryTest, OldestStepsGoFirstOnceTheStepBoundIsReached) {
-    history.setLimits(5, CHistory::DefaultByteLimit);
-    for (int i = 0; i < 8; ++i) ASSERT_TRUE(CreateFolder(rootFolder));
-    EXPECT_EQ(history.undoCount(), 5u);
-    while (history.undo()) {
+    document.history.setLimits(5, CHistory::DefaultByteLimit);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(CreateFolder(document, document.rootFolder));
+    EXPECT_EQ(document.history.undoCount(), 5u);
+    while (document.history.undo()) {
     }
     // The first three folders were made by steps that are gone: they stay.
-    EXPECT_EQ(rootFolder.count(), 3u);
-    EXPECT_NE(rootFolder.find("folder02"), nullptr);
-    EXPECT_EQ(rootFolder.find("folder03"), nullptr);
+    EXPECT_EQ(document.rootFolder.count(), 3u);
+    EXPECT_NE(document.rootFolder.find("folder02"), nullptr);
+    EXPECT_EQ(document.rootFolder.find("folder03"), nullptr);
 }
 
 TEST_F(HistoryTest, TheByteBoundDropsOldDeletionsButKeepsTheNewestStep) {
     // Each deleted texture keeps 64 KiB of pixels and 64 KiB of record in the history.
     for (const char* name : {"a", "b", "c", "d"}) Texture(name, 128);
-    history.setLimits(CHistory::MaxSteps, 300 << 10);
-    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(DeleteTexture(rootFolder, *rootFolder.textures.find(name)));
-    EXPECT_EQ(history.undoCount(), 2u);
-    EXPECT_LE(history.heldBytes(), uint64_t(300) << 10);
-    history.setLimits(CHistory::MaxSteps, 1024);  // smaller than any deletion
-    ASSERT_TRUE(DeleteTexture(rootFolder, *rootFolder.textures.find("d")));
-    EXPECT_EQ(history.undoCount(), 1u);
-    ASSERT_TRUE(history.undo());
-    EXPECT_NE(rootFolder.textures.find("d"), nullptr);
+    document.history.setLimits(CHistory::MaxSteps, 300 << 10);
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(DeleteTexture(document, document.rootFolder, *document.rootFolder.textures.find(name)));
+    EXPECT_EQ(document.history.undoCount(), 2u);
+    EXPECT_LE(document.history.heldBytes(), uint64_t(300) << 10);
+    document.history.setLimits(CHistory::MaxSteps, 1024);  // smaller than any deletion
+    ASSERT_TRUE(DeleteTexture(document, document.rootFolder, *document.rootFolder.textures.find("d")));
+    EXPECT_EQ(document.history.undoCount(), 1u);
+    ASSERT_TRUE(document.history.undo());
+    EXPECT_NE(document.rootFolder.textures.find("d"), nullptr);
 }
 
 TEST_F(HistoryTest, PixelCommandsKeepTheOldRecordNotItsPixels) {
     CTexture* t = Texture("a", 64);
     const uint32_t record = t->faces[0].packedSize;
-    ASSERT_TRUE(ChangeFaces("Swap", *t, [&] {
+    ASSERT_TRUE(ChangeFaces(document, "Swap", *t, [&] {
         std::swap(t->faces[0].image->data[0], t->faces[0].image->data[1]);
         PackFace(t->faces[0], CompressionMode::None);
     }));
     // The old record and a change's bookkeeping, no decoded copy of the 16 KiB of pixels.
-    EXPECT_GE(history.heldBytes(), record);
-    EXPECT_LT(history.heldBytes(), record + t->faces[0].image->byteSize());
+    EXPECT_GE(document.history.heldBytes(), record);
+    EXPECT_LT(document.history.heldBytes(), record + t->faces[0].image->byteSize());
 }
 
 TEST_F(HistoryTest, TheModifiedFlagFollowsTheSavedPoint) {
     EXPECT_FALSE(document.archiveModified);
-    ASSERT_TRUE(CreateFolder(rootFolder));
+    ASSERT_TRUE(CreateFolder(document, document.rootFolder));
     EXPECT_TRUE(document.archiveModified);
-    ASSERT_TRUE(history.undo());
+    ASSERT_TRUE(document.history.undo());
     EXPECT_FALSE(document.archiveModified);  // back at the saved state
-    ASSERT_TRUE(history.redo());
+    ASSERT_TRUE(document.history.redo());
     EXPECT_TRUE(document.archiveModified);
 
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     EXPECT_FALSE(document.archiveModified);
-    ASSERT_TRUE(history.undo());
+    ASSERT_TRUE(document.history.undo());
     EXPECT_TRUE(document.archiveModified);  // the file holds the folder, the archive does not
-    ASSERT_TRUE(history.redo());
+    ASSERT_TRUE(document.history.redo());
     EXPECT_FALSE(document.archiveModified);
 
     // A setting is no change of the archive.
-    ASSERT_TRUE(SetCompressionMode(CompressionMode::Sector));
+    ASSERT_TRUE(SetCompressionMode(document, CompressionMode::Sector));
     EXPECT_FALSE(document.archiveModified);
-    EXPECT_EQ(history.undoDescription(), "Compression Sector");
-    ASSERT_TRUE(history.undo());
-    EXPECT_EQ(compressionMode, CompressionMode::BZ2);
+    EXPECT_EQ(document.history.undoDescription(), "Compression Sector");
+    ASSERT_TRUE(document.history.undo());
+    EXPECT_EQ(document.compressionMode, CompressionMode::BZ2);
 
     // Once the saved state can no longer be reached, the archive stays modified.
-    ASSERT_TRUE(history.undo());
-    ASSERT_TRUE(CreateFolder(rootFolder));
-    ASSERT_TRUE(history.undo());
+    ASSERT_TRUE(document.history.undo());
+    ASSERT_TRUE(CreateFolder(document, document.rootFolder));
+    ASSERT_TRUE(document.history.undo());
     EXPECT_TRUE(document.archiveModified);
 }
 
 TEST_F(HistoryTest, DescriptionsNameWhatEachStepDid) {
     CTexture* brick = Texture("brick", 8);
     Texture("wall", 8);
-    ASSERT_TRUE(DeleteTexture(rootFolder, *brick));
-    EXPECT_EQ(history.undoDescription(), "Delete brick");
-    EXPECT_EQ(RenameTexture(rootFolder, *rootFolder.textures.find("wall"), "stone", 3).outcome, RenameOutcome::Renamed);
-    EXPECT_EQ(history.undoDescription(), "Rename wall to stone");
-    ASSERT_TRUE(history.undo());
-    EXPECT_EQ(history.redoDescription(), "Rename wall to stone");
-    EXPECT_EQ(history.undoDescription(), "Delete brick");
+    ASSERT_TRUE(DeleteTexture(document, document.rootFolder, *brick));
+    EXPECT_EQ(document.history.undoDescription(), "Delete brick");
+    EXPECT_EQ(RenameTexture(document, document.rootFolder, *document.rootFolder.textures.find("wall"), "stone", 3).outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(document.history.undoDescription(), "Rename wall to stone");
+    ASSERT_TRUE(document.history.undo());
+    EXPECT_EQ(document.history.redoDescription(), "Rename wall to stone");
+    EXPECT_EQ(document.history.undoDescription(), "Delete brick");
 }
 
 TEST_F(HistoryTest, RenamesFollowTheTreeAndListRules) {
@@ -142,19 +136,19 @@ TEST_F(HistoryTest, RenamesFollowTheTreeAndListRules) {
         {"x\\y", 0, RenameOutcome::Renamed, "xy", false},
     };
     for (const SCase& c : cases) {
-        const SRenameResult r = RenameTexture(rootFolder, *t, c.typed, c.minimum);
+        const SRenameResult r = RenameTexture(document, document.rootFolder, *t, c.typed, c.minimum);
         EXPECT_EQ(r.outcome, c.outcome) << c.typed;
         EXPECT_EQ(r.name, c.name) << c.typed;
         EXPECT_EQ(r.cut, c.cut) << c.typed;
     }
     EXPECT_EQ(t->name, "xy");
-    EXPECT_EQ(rootFolder.textures.find("xy"), t);
+    EXPECT_EQ(document.rootFolder.textures.find("xy"), t);
 }
 
 TEST_F(HistoryTest, AnEditThatFailsHalfWayIsTakenBack) {
     CTexture* t = Texture("a", 8);
     const std::vector<uint8_t> record(t->faces[0].packed, t->faces[0].packed + t->faces[0].packedSize);
-    EXPECT_THROW(ChangeFaces("Rotate", *t,
+    EXPECT_THROW(ChangeFaces(document, "Rotate", *t,
                              [&] {
                                  t->faces[0].image->data[0] ^= 0xFF;
                                  PackFace(t->faces[0], CompressionMode::None);
@@ -164,40 +158,41 @@ TEST_F(HistoryTest, AnEditThatFailsHalfWayIsTakenBack) {
                  std::runtime_error);
     ASSERT_EQ(t->faceCount, 1);
     EXPECT_EQ(std::vector<uint8_t>(t->faces[0].packed, t->faces[0].packed + t->faces[0].packedSize), record);
-    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(document.history.canUndo());
     EXPECT_FALSE(document.archiveModified);
 
     {
-        CEdit edit("Move");
-        edit.addFolder(rootFolder, new CTexFolder);
-        edit.deleteTexture(rootFolder, t);
+        CEdit edit(document, "Move");
+        edit.addFolder(document.rootFolder, new CTexFolder);
+        edit.deleteTexture(document.rootFolder, t);
     }  // never committed
-    EXPECT_EQ(rootFolder.count(), 0u);
-    EXPECT_EQ(rootFolder.textures.find("a"), t);
+    EXPECT_EQ(document.rootFolder.count(), 0u);
+    EXPECT_EQ(document.rootFolder.textures.find("a"), t);
 }
 
 TEST_F(HistoryTest, AFolderNeverMovesIntoItself) {
-    CTexFolder* abc = CreateFolder(rootFolder);
-    CTexFolder* inner = CreateFolder(*abc);
+    CTexFolder* abc = CreateFolder(document, document.rootFolder);
+    CTexFolder* inner = CreateFolder(document, *abc);
     abc->textures.findOrCreate("brick");
-    const size_t steps = history.undoCount();
-    EXPECT_FALSE(MoveFolder(rootFolder, abc, *abc));
-    EXPECT_FALSE(MoveFolder(rootFolder, abc, *inner));
-    EXPECT_EQ(history.undoCount(), steps);
-    EXPECT_EQ(rootFolder.find(abc->name), abc);
+    const size_t steps = document.history.undoCount();
+    EXPECT_FALSE(MoveFolder(document, document.rootFolder, abc, *abc));
+    EXPECT_FALSE(MoveFolder(document, document.rootFolder, abc, *inner));
+    EXPECT_EQ(document.history.undoCount(), steps);
+    EXPECT_EQ(document.rootFolder.find(abc->name), abc);
     EXPECT_EQ(abc->find(inner->name), inner);
     EXPECT_EQ(abc->textures.count(), 1u);
 }
 
 TEST(ArchiveFileProblem, TellsWhyAFileIsNoArchive) {
     TempDir dir;
-    ResetProgramState();
-    NewArchive(dir.file("good.plq"));
-    CTexture* t = rootFolder.textures.findOrCreate("t");
-    PackFace(*t->appendFace(new CImage(8, 8, 3)), CompressionMode::None);
-    ASSERT_TRUE(SaveArchive().saved);
+    {
+        CDocument document;
+        NewArchive(document, dir.file("good.plq"));
+        CTexture* t = document.rootFolder.textures.findOrCreate("t");
+        PackFace(*t->appendFace(new CImage(8, 8, 3)), CompressionMode::None);
+        ASSERT_TRUE(SaveArchive(document).saved);
+    }
     const std::vector<uint8_t> good = ReadBytes(dir.file("good.plq"));
-    ResetProgramState();
 
     WriteBytes(dir.file("empty.plq"), {});
     WriteBytes(dir.file("picture.plq"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "document/document.h"
 #include "document/history.h"
 #include "document/operations.h"
 #include "model/folder.h"
@@ -14,9 +15,6 @@ namespace {
 
 class NameRules : public testing::Test {
 protected:
-    void SetUp() override { history.reset(); }
-    void TearDown() override { history.reset(); }
-
     CTexture& Add(const std::string& name) {
         CTexture* t = folder.textures.findOrCreate(name);
         t->parent = &folder;
@@ -24,6 +22,7 @@ protected:
     }
 
     CTexFolder folder;
+    CDocument document;  // after the folder: the renames' steps go first
 };
 
 }  // namespace
@@ -46,9 +45,10 @@ TEST_F(NameRules, TypedRenamesKeepTheLeastLength) {
     const std::pair<std::string, RenameOutcome> cases[] = {
         {"ab", RenameOutcome::TooShort}, {"a\\b/", RenameOutcome::TooShort}, {"", RenameOutcome::TooShort},
         {"abc", RenameOutcome::Renamed}, {"a\\bcd", RenameOutcome::Renamed}};
-    for (const auto& [typed, outcome] : cases) EXPECT_EQ(RenameTexture(folder, t, typed, MinTypedNameLength).outcome, outcome) << typed;
+    for (const auto& [typed, outcome] : cases)
+        EXPECT_EQ(RenameTexture(document, folder, t, typed, MinTypedNameLength).outcome, outcome) << typed;
     EXPECT_EQ(t.name, "abcd");
     // The list's in-place rename has no least length.
-    EXPECT_EQ(RenameTexture(folder, t, "x", 0).outcome, RenameOutcome::Renamed);
+    EXPECT_EQ(RenameTexture(document, folder, t, "x", 0).outcome, RenameOutcome::Renamed);
     EXPECT_EQ(t.name, "x");
 }

@@ -49,10 +49,10 @@ struct SLoaded {
     std::vector<std::string> messages;
 };
 
-SLoaded Collect(const std::vector<std::string>& messages) {
+SLoaded Collect(const CDocument& document, const std::vector<std::string>& messages) {
     SLoaded out;
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        const CTexture& t = *loadState.loadQueue.at(i)->texture;
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) {
+        const CTexture& t = *document.loadState.loadQueue.at(i)->texture;
         for (uint32_t f = 0; f < t.faceCount; ++f) {
             const CImage& img = *t.faces[f].image;
             out.faces.emplace_back(img.data, img.data + img.byteSize());
@@ -60,37 +60,38 @@ SLoaded Collect(const std::vector<std::string>& messages) {
         }
         out.faces.emplace_back();  // texture boundary
     }
-    out.crcFailures = loadState.crcFailures;
-    out.lastDecompressionError = loadState.lastDecompressionError;
+    out.crcFailures = document.loadState.crcFailures;
+    out.lastDecompressionError = document.loadState.lastDecompressionError;
     out.messages = messages;
     return out;
 }
 
 SLoaded LoadInSteps(const std::string& path) {
-    ResetProgramState();
+    CDocument document;
     document.archiveFileName = path;
-    EXPECT_EQ(Reopen(), ReopenResult::Loading);
-    return Collect(FinishLoad());
+    EXPECT_EQ(Reopen(document), ReopenResult::Loading);
+    const std::vector<std::string> messages = FinishLoad(document);
+    return Collect(document, messages);
 }
 
 // The consumer takes each texture as soon as it is ready, while the workers still run.
 SLoaded LoadInParallel(const std::string& path, uint32_t workers) {
-    ResetProgramState();
+    CDocument document;
     document.archiveFileName = path;
-    EXPECT_EQ(Reopen(), ReopenResult::Loading);
-    CParallelUnpack unpack(loadState.loadQueue, faceFile, document.archiveVersion, workers);
-    const uint32_t total = loadState.loadQueue.count();
-    while (loadState.loadIndex < total) {
-        if (!unpack.ready(loadState.loadIndex)) {
+    EXPECT_EQ(Reopen(document), ReopenResult::Loading);
+    CParallelUnpack unpack(document.loadState, document.faceFile, document.archiveVersion, workers);
+    const uint32_t total = document.loadState.loadQueue.count();
+    while (document.loadState.loadIndex < total) {
+        if (!unpack.ready(document.loadState.loadIndex)) {
             std::this_thread::yield();
             continue;
         }
-        unpack.install(loadState.loadIndex++);
+        unpack.install(document.loadState.loadIndex++);
     }
     unpack.stop();
-    const SLoadStep end = LoadStep();
+    const SLoadStep end = LoadStep(document);
     EXPECT_TRUE(end.finished);
-    return Collect(end.messages);
+    return Collect(document, end.messages);
 }
 
 }  // namespace
@@ -110,40 +111,37 @@ TEST(ParallelUnpack, GivesWhatTheStepwiseLoadGives) {
         EXPECT_EQ(parallel.lastDecompressionError, steps.lastDecompressionError);
         EXPECT_EQ(parallel.messages, steps.messages);
     }
-    ResetProgramState();
 }
 
 TEST(ParallelUnpack, StoppingEarlyLeavesUninstalledTexturesEmpty) {
     testsupport::TempDir dir;
     const std::string path = dir.file("a.plq");
     WriteFixture(path);
-    ResetProgramState();
+    CDocument document;
     document.archiveFileName = path;
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
     {
-        CParallelUnpack unpack(loadState.loadQueue, faceFile, document.archiveVersion, 2);
+        CParallelUnpack unpack(document.loadState, document.faceFile, document.archiveVersion, 2);
         while (!unpack.ready(0)) std::this_thread::yield();
         unpack.install(0);
-        EXPECT_GT(loadState.loadQueue.at(0)->texture->faceCount, 0);
+        EXPECT_GT(document.loadState.loadQueue.at(0)->texture->faceCount, 0);
         unpack.stop();  // the decoded but uninstalled faces are freed by the destructor
     }
-    for (uint32_t i = 1; i < loadState.loadQueue.count(); ++i)
-        EXPECT_EQ(loadState.loadQueue.at(i)->texture->faceCount, 0) << i;
-    ResetProgramState();
+    for (uint32_t i = 1; i < document.loadState.loadQueue.count(); ++i)
+        EXPECT_EQ(document.loadState.loadQueue.at(i)->texture->faceCount, 0) << i;
 }
 
 TEST(ParallelUnpack, ReadyIsFalseOutsideTheQueue) {
     testsupport::TempDir dir;
     const std::string path = dir.file("a.plq");
     WriteFixture(path);
-    ResetProgramState();
+    CDocument document;
     document.archiveFileName = path;
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
-    CParallelUnpack unpack(loadState.loadQueue, faceFile, document.archiveVersion, 8);
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
+    CParallelUnpack unpack(document.loadState, document.faceFile, document.archiveVersion, 8);
     EXPECT_EQ(unpack.count(), 40u);
     EXPECT_LE(unpack.workerCount(), 8u);
     EXPECT_FALSE(unpack.ready(40));
     EXPECT_FALSE(unpack.ready(0xFFFFFFFF));
     unpack.stop();
-    ResetProgramState();
 }

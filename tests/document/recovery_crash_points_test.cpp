@@ -46,54 +46,59 @@ protected:
         archive = AbsoluteArchivePath(dir.file("base.plq"));
         store = dir.file("store");
         // The archive the edits start from.
-        ResetProgramState();
-        NewArchive(archive);
-        CRandomEdits build(Seed + 1000, 16);
+        CDocument builder;
+        NewArchive(builder, archive);
+        CRandomEdits build(builder, Seed + 1000, 16);
         for (int i = 0; i < 10; ++i) build.next();
         CTexture source;
-        PackFace(*source.appendFace(new CImage(16, 16, 3)));
-        ASSERT_NE(AppendFaces(rootFolder, "base", source), nullptr);
-        ASSERT_TRUE(SaveArchive().saved);
+        PackFace(*source.appendFace(new CImage(16, 16, 3)), builder.compressionMode);
+        ASSERT_NE(AppendFaces(builder, builder.rootFolder, "base", source), nullptr);
+        ASSERT_TRUE(SaveArchive(builder).saved);
         base = ReadBytes(archive);
         // What the edits make of it, as Save writes it.
-        Open();
-        Edit();
-        expected = Saved();
-        ResetProgramState();
-    }
-    void TearDown() override {
-        DisableRecovery();
-        ResetProgramState();
+        CDocument edited;
+        Open(edited);
+        Edit(edited);
+        expected = Saved(edited);
     }
 
-    void Open() {
-        ResetProgramState();
-        document.archiveFileName = archive;
-        ASSERT_EQ(Reopen(), ReopenResult::Loading);
-        FinishLoad();
+    // Opens the archive in `editor`, a fresh document.
+    void Open(CDocument& editor) {
+        editor.archiveFileName = archive;
+        ASSERT_EQ(Reopen(editor), ReopenResult::Loading);
+        FinishLoad(editor);
     }
     // The same edits each time, ending away from the saved state.
-    void Edit() {
-        CRandomEdits edits(Seed, 16);
+    void Edit(CDocument& editor) {
+        CRandomEdits edits(editor, Seed, 16);
         for (int i = 0; i < Edits; ++i) edits.next();
-        ASSERT_NE(CreateFolder(rootFolder), nullptr);
+        ASSERT_NE(CreateFolder(editor, editor.rootFolder), nullptr);
     }
     // Written apart from the archive's directory: a save there would remove the temporaries an
     // ended save left, which the next start must do itself.
-    std::vector<uint8_t> Saved() {
+    std::vector<uint8_t> Saved(CDocument& from) {
         fs::create_directories(dir.file("out"));
         const std::string out = dir.file("out/out.plq");
-        EXPECT_TRUE(WriteArchiveFile(out, rootFolder, document.contentText).saved);
+        EXPECT_TRUE(WriteArchiveFile(out, from.rootFolder, from.contentText, from.compressionMode).saved);
         return ReadBytes(out);
+    }
+    // An editor that leaves a journal of the edits behind.
+    void LeaveJournal() {
+        CDocument first;
+        EnableRecovery(first, Options());
+        Open(first);
+        Edit(first);
+        FlushRecovery(first);
+        DisableRecovery(first);
     }
     SRecoveryOptions Options(std::function<void(const char*)> reached = {}) {
         return {store, std::chrono::milliseconds(0), {}, {}, std::move(reached)};
     }
 
-    // Runs `work` in a child editor with the journal on, and kills it once it says it has
-    // reached the moment `stopAt` (or has ended its work).
+    // Runs `work` on a fresh document in a child editor with the journal on, and kills it once it
+    // says it has reached the moment `stopAt` (or has ended its work).
     // `work` may make a moment itself and tell of it with RecoveryReached.
-    void KillAt(const char* stopAt, const std::function<void()>& work) {
+    void KillAt(const char* stopAt, const std::function<void(CDocument&)>& work) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t child = ::fork();
@@ -106,10 +111,11 @@ protected:
                 for (;;) ::pause();
             };
             armed = false;
-            EnableRecovery(Options([stop, stopAt](const char* moment) {
+            CDocument editor;
+            EnableRecovery(editor, Options([stop, stopAt](const char* moment) {
                 if (armed && std::strcmp(moment, stopAt) == 0) stop();
             }));
-            work();
+            work(editor);
             stop('E');  // the work ended without the moment
         }
         ::close(fds[1]);
@@ -123,24 +129,24 @@ protected:
         EXPECT_TRUE(WIFSIGNALED(status)) << stopAt;
     }
 
-    // The next start: what it offers, and what recovering the one offer gives.
+    // The next start, in `editor` (a fresh document, left with its journal on): what it offers,
+    // and what recovering the one offer gives.
     struct SNextStart {
         size_t offers = 0;
         SRecovered recovered;
         std::vector<uint8_t> bytes;  // the archive as recovered, or as its file holds it
     };
-    SNextStart NextStart() {
+    SNextStart NextStart(CDocument& editor) {
         SNextStart next;
-        ResetProgramState();
-        EnableRecovery(Options());
+        EnableRecovery(editor, Options());
         const std::vector<SRecoveryOffer> offers = FindRecoveryJournals(store);
         next.offers = offers.size();
         if (offers.size() == 1) {
-            next.recovered = RecoverJournal(offers[0]);
+            next.recovered = RecoverJournal(editor, offers[0]);
             EXPECT_TRUE(next.recovered.ok) << next.recovered.problem;
             EXPECT_EQ(next.recovered.missingFaces, 0u);
             EXPECT_TRUE(next.recovered.journalRemoved);
-            next.bytes = Saved();
+            next.bytes = Saved(editor);
         } else {
             next.bytes = ReadBytes(archive);
         }
@@ -169,25 +175,26 @@ TEST_F(RecoveryCrashPointTest, AKillAtEachMomentOfASaveRecoversTheEditsOrOffersN
         WriteBytes(archive, base);
         fs::remove_all(store);
         const std::string temporary = dir.file(".plq-save-Ab12Cd");
-        KillAt(c.moment, [&] {
-            Open();
-            Edit();
-            FlushRecovery();
+        KillAt(c.moment, [&](CDocument& editor) {
+            Open(editor);
+            Edit(editor);
+            FlushRecovery(editor);
             armed = true;
             if (c.moment == std::string("temporary written and synced")) {
-                WriteArchiveFile(temporary, rootFolder, document.contentText);
-                RecoveryReached(c.moment);
+                WriteArchiveFile(temporary, editor.rootFolder, editor.contentText, editor.compressionMode);
+                RecoveryReached(editor, c.moment);
             } else if (c.moment == std::string("renamed, directory synced")) {
-                WriteArchiveFile(archive, rootFolder, document.contentText);
-                RecoveryReached(c.moment);
+                WriteArchiveFile(archive, editor.rootFolder, editor.contentText, editor.compressionMode);
+                RecoveryReached(editor, c.moment);
             } else {
-                SaveArchive();
+                SaveArchive(editor);
             }
         });
         if (c.offers == 0) {
             EXPECT_EQ(ReadBytes(archive), expected);  // the save was whole
         }
-        const SNextStart next = NextStart();
+        CDocument nextEditor;
+        const SNextStart next = NextStart(nextEditor);
         EXPECT_EQ(next.offers, c.offers);
         EXPECT_EQ(next.recovered.asNewArchive, c.asNewArchive);
         if (c.asNewArchive) {
@@ -197,9 +204,8 @@ TEST_F(RecoveryCrashPointTest, AKillAtEachMomentOfASaveRecoversTheEditsOrOffersN
         EXPECT_EQ(next.bytes, expected);
         EXPECT_FALSE(fs::exists(temporary));  // the ended save's temporary went at the start
         // Nothing is left to offer a third time.
-        DisableRecovery();
+        DisableRecovery(nextEditor);
         EXPECT_TRUE(FindRecoveryJournals(store).size() == (next.offers ? 1u : 0u));
-        ResetProgramState();
     }
 }
 
@@ -208,40 +214,30 @@ TEST_F(RecoveryCrashPointTest, AKillAtEachMomentOfARecoveryLeavesExactlyOneOffer
         SCOPED_TRACE(moment);
         fs::remove_all(store);
         // The first editor leaves a journal of the edits.
-        EnableRecovery(Options());
-        Open();
-        Edit();
-        FlushRecovery();
-        DisableRecovery();
-        ResetProgramState();
+        LeaveJournal();
         ASSERT_EQ(JournalFilesIn(store).size(), 1u);
 
         // The second recovers it and is killed.
-        KillAt(moment, [&] {
+        KillAt(moment, [&](CDocument& editor) {
             const std::vector<SRecoveryOffer> offers = FindRecoveryJournals(store);
             if (offers.size() != 1) _exit(4);
             armed = true;
-            RecoverJournal(offers[0]);
+            RecoverJournal(editor, offers[0]);
         });
 
         // The third finds one offer, of exactly the edits, over the unchanged file.
-        const SNextStart next = NextStart();
+        CDocument third;
+        const SNextStart next = NextStart(third);
         EXPECT_EQ(next.offers, 1u);
         EXPECT_FALSE(next.recovered.asNewArchive);
         EXPECT_EQ(next.bytes, expected);
         EXPECT_EQ(JournalFilesIn(store).size(), 1u) << "only this editor's own journal is left";
-        DisableRecovery();
-        ResetProgramState();
+        DisableRecovery(third);
     }
 }
 
 TEST_F(RecoveryCrashPointTest, TwoEditorsStartedTogetherRecoverAJournalOnce) {
-    EnableRecovery(Options());
-    Open();
-    Edit();
-    FlushRecovery();
-    DisableRecovery();
-    ResetProgramState();
+    LeaveJournal();
 
     int go[2], told[2];
     ASSERT_EQ(::pipe(go), 0);
@@ -253,13 +249,14 @@ TEST_F(RecoveryCrashPointTest, TwoEditorsStartedTogetherRecoverAJournalOnce) {
         if (child == 0) {
             char c = 0;
             if (::read(go[0], &c, 1) != 1) _exit(3);
-            EnableRecovery(Options());
+            CDocument editor;
+            EnableRecovery(editor, Options());
             const std::vector<SRecoveryOffer> offers = FindRecoveryJournals(store);
             char recovered = '0';
             for (const SRecoveryOffer& offer : offers)
-                if (RecoverJournal(offer).ok) ++recovered;
+                if (RecoverJournal(editor, offer).ok) ++recovered;
             if (::write(told[1], &recovered, 1) != 1) _exit(3);
-            DisableRecovery();
+            DisableRecovery(editor);
             _exit(0);
         }
         editors.push_back(child);

@@ -29,111 +29,112 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 class RecoveryJournalTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
-    }
-    void TearDown() override {
-        DisableRecovery();
-        ResetProgramState();
-    }
+    void SetUp() override { Enable(document); }
+    void TearDown() override { DisableRecovery(document); }
     std::string store() const { return dir.file("store"); }
+    void Enable(CDocument& editor) { EnableRecovery(editor, {store(), std::chrono::milliseconds(0), {}, {}, {}}); }
 
-    // The archive as Save writes it now.
-    std::vector<uint8_t> Saved() {
+    // The archive of `from` (the fixture's document when not given) as Save writes it now.
+    std::vector<uint8_t> Saved(CDocument& from) {
         const std::string path = dir.file("saved" + std::to_string(saves++) + ".plq");
-        EXPECT_TRUE(WriteArchiveFile(path, rootFolder, document.contentText).saved);
+        EXPECT_TRUE(WriteArchiveFile(path, from.rootFolder, from.contentText, from.compressionMode).saved);
         return ReadAll(path);
     }
+    std::vector<uint8_t> Saved() { return Saved(document); }
 
     std::vector<std::string> Journals() const { return testsupport::JournalFilesIn(store()); }
 
     // Edits until the journal holds `steps` steps, with the archive Save writes after each.
-    std::vector<std::vector<uint8_t>> EditSteps(uint32_t seed, uint32_t steps) {
+    std::vector<std::vector<uint8_t>> EditSteps(CDocument& editor, uint32_t seed, uint32_t steps) {
         std::vector<std::vector<uint8_t>> after(1);
-        CRandomEdits edits(seed);
-        while (RecoveryStepsRecorded() < steps) {
-            const uint32_t before = RecoveryStepsRecorded();
+        CRandomEdits edits(editor, seed);
+        while (RecoveryStepsRecorded(editor) < steps) {
+            const uint32_t before = RecoveryStepsRecorded(editor);
             const std::string edit = edits.next();
-            if (RecoveryStepsRecorded() == 0) after.resize(1);  // back at the saved state: cut
-            else if (RecoveryStepsRecorded() != before) after.push_back(Saved());
+            if (RecoveryStepsRecorded(editor) == 0) after.resize(1);  // back at the saved state: cut
+            else if (RecoveryStepsRecorded(editor) != before) after.push_back(Saved(editor));
             // Each edit is one step at most, so every step's state is known.
-            EXPECT_EQ(after.size(), RecoveryStepsRecorded() + 1) << edit;
+            EXPECT_EQ(after.size(), RecoveryStepsRecorded(editor) + 1) << edit;
         }
         return after;
     }
+    std::vector<std::vector<uint8_t>> EditSteps(uint32_t seed, uint32_t steps) { return EditSteps(document, seed, steps); }
 
-    // Stops this editor's journal as a kill would leave it, and names its file.
-    std::string Abandon() {
-        FlushRecovery();
-        DisableRecovery();
+    // Stops the journal of `editor` (the fixture's document when not given) as a kill would
+    // leave it, and names its file.
+    std::string Abandon(CDocument& editor) {
+        FlushRecovery(editor);
+        DisableRecovery(editor);
         const std::vector<std::string> journals = Journals();
         EXPECT_EQ(journals.size(), 1u);
         return journals.empty() ? std::string() : journals[0];
     }
+    std::string Abandon() { return Abandon(document); }
 
     TempDir dir;
     int saves = 0;
+    CDocument document;
 };
 
 TEST_F(RecoveryJournalTest, ANewArchiveComesBackByteForByteAsItWasNamed) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        ResetProgramState();
-        NewArchive(dir.file("new" + std::to_string(seed) + ".plq"));
-        const std::vector<uint8_t> expected = EditSteps(seed, 30).back();
-        const std::string journal = Abandon();
-        ResetProgramState();
+        CDocument editor;
+        Enable(editor);
+        NewArchive(editor, dir.file("new" + std::to_string(seed) + ".plq"));
+        const std::vector<uint8_t> expected = EditSteps(editor, seed, 30).back();
+        const std::string journal = Abandon(editor);
 
-        const SRecovered r = RecoverJournal(journal);
+        CDocument recovered;
+        const SRecovered r = RecoverJournal(recovered, journal);
         ASSERT_TRUE(r.ok) << r.problem;
         EXPECT_EQ(r.steps, 30u);
         EXPECT_EQ(r.lostSteps, 0u);
         EXPECT_FALSE(r.asNewArchive);
-        EXPECT_EQ(document.archiveFileName, AbsoluteArchivePath(dir.file("new" + std::to_string(seed) + ".plq")));
-        EXPECT_TRUE(document.archiveModified);
-        EXPECT_EQ(Saved(), expected);
+        EXPECT_EQ(recovered.archiveFileName, AbsoluteArchivePath(dir.file("new" + std::to_string(seed) + ".plq")));
+        EXPECT_TRUE(recovered.archiveModified);
+        EXPECT_EQ(Saved(recovered), expected);
         // One step brings the archive back as it was before the recovery: empty.
-        ASSERT_TRUE(history.undo());
-        EXPECT_EQ(rootFolder.count() + rootFolder.textures.count(), 0u);
+        ASSERT_TRUE(recovered.history.undo());
+        EXPECT_EQ(recovered.rootFolder.count() + recovered.rootFolder.textures.count(), 0u);
         fs::remove(journal);
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}, {}, {}});
     }
 }
 
 TEST_F(RecoveryJournalTest, EditsOfASavedArchiveApplyToItsFileAndSavingCutsTheJournal) {
     const std::string path = dir.file("base.plq");
-    NewArchive(path);
+    NewArchive(document, path);
     EditSteps(7, 25);
     ASSERT_EQ(Journals().size(), 1u);
-    ASSERT_TRUE(SaveArchive().saved);
-    FlushRecovery();
+    ASSERT_TRUE(SaveArchive(document).saved);
+    FlushRecovery(document);
     EXPECT_TRUE(Journals().empty());
     const std::vector<uint8_t> base = ReadAll(path);
 
     // Opened again, as the editor opens it, and edited.
     document.archiveFileName = path;
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
-    FinishLoad();
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
+    FinishLoad(document);
     const std::vector<uint8_t> expected = EditSteps(8, 20).back();
     const std::string journal = Abandon();
 
-    const SRecovered r = RecoverJournal(journal);
+    CDocument recovered;
+    const SRecovered r = RecoverJournal(recovered, journal);
     ASSERT_TRUE(r.ok) << r.problem;
     EXPECT_FALSE(r.asNewArchive);
     EXPECT_EQ(r.missingFaces, 0u);
-    EXPECT_EQ(document.archiveFileName, AbsoluteArchivePath(path));
-    EXPECT_EQ(Saved(), expected);
-    ASSERT_TRUE(history.undo());
-    EXPECT_EQ(Saved(), base);
+    EXPECT_EQ(recovered.archiveFileName, AbsoluteArchivePath(path));
+    EXPECT_EQ(Saved(recovered), expected);
+    ASSERT_TRUE(recovered.history.undo());
+    EXPECT_EQ(Saved(recovered), base);
     EXPECT_EQ(ReadAll(path), base);
 }
 
 TEST_F(RecoveryJournalTest, AJournalNeverAppliesToAFileThatChanged) {
     const std::string path = dir.file("base.plq");
-    NewArchive(path);
+    NewArchive(document, path);
     EditSteps(11, 15);
-    ASSERT_TRUE(SaveArchive().saved);
+    ASSERT_TRUE(SaveArchive(document).saved);
     const std::vector<uint8_t> expected = EditSteps(12, 1).back();  // one edit over the saved file
     const std::string journal = Abandon();
 
@@ -146,22 +147,24 @@ TEST_F(RecoveryJournalTest, AJournalNeverAppliesToAFileThatChanged) {
         if (c.sameBytes) {
             fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
         } else {
-            ResetProgramState();
-            NewArchive(path);
-            ASSERT_NE(AddEmptyTexture(rootFolder, "other"), nullptr);
-            ASSERT_TRUE(SaveArchive().saved);
+            // Another editor writes another archive to the path.
+            CDocument other;
+            NewArchive(other, path);
+            ASSERT_NE(AddEmptyTexture(other, other.rootFolder, "other"), nullptr);
+            ASSERT_TRUE(SaveArchive(other).saved);
         }
         const std::vector<uint8_t> changed = ReadAll(path);
-        const SRecovered r = RecoverJournal(journal);
+        CDocument recovered;
+        const SRecovered r = RecoverJournal(recovered, journal);
         ASSERT_TRUE(r.ok) << r.problem;
         EXPECT_TRUE(r.asNewArchive);
-        EXPECT_NE(document.archiveFileName, path);
+        EXPECT_NE(recovered.archiveFileName, path);
         EXPECT_NE(r.summary().find("Save As"), std::string::npos);
         EXPECT_EQ(ReadAll(path), changed);
         if (c.sameBytes) {
             // Every face is still in the file: found by its print, the state comes back whole.
             EXPECT_EQ(r.missingFaces, 0u);
-            EXPECT_EQ(Saved(), expected);
+            EXPECT_EQ(Saved(recovered), expected);
         } else {
             EXPECT_GT(r.missingFaces, 0u);
             EXPECT_NE(r.summary().find("face(s) could not be recovered"), std::string::npos);
@@ -182,7 +185,7 @@ std::vector<size_t> EntryStarts(const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(RecoveryJournalTest, ADamagedOrCutJournalGivesTheWholeStepsBeforeTheDamage) {
-    NewArchive(dir.file("a.plq"));
+    NewArchive(document, dir.file("a.plq"));
     const auto after = EditSteps(21, 6);
     const std::string journal = Abandon();
     const std::vector<uint8_t> whole = ReadAll(journal);
@@ -215,7 +218,8 @@ TEST_F(RecoveryJournalTest, ADamagedOrCutJournalGivesTheWholeStepsBeforeTheDamag
         ASSERT_TRUE(contents.readable);
         EXPECT_EQ(contents.steps, c.steps);
         EXPECT_EQ(contents.lostSteps, c.lost);
-        const SRecovered r = RecoverJournal(damaged);
+        CDocument recovered;
+        const SRecovered r = RecoverJournal(recovered, damaged);
         if (c.steps == 0) {
             EXPECT_FALSE(r.ok);
             continue;
@@ -225,12 +229,12 @@ TEST_F(RecoveryJournalTest, ADamagedOrCutJournalGivesTheWholeStepsBeforeTheDamag
         if (c.lost) {
             EXPECT_NE(r.summary().find(std::to_string(c.lost) + " edit(s)"), std::string::npos);
         }
-        EXPECT_EQ(Saved(), after[c.steps]);
+        EXPECT_EQ(Saved(recovered), after[c.steps]);
     }
 }
 
 TEST_F(RecoveryJournalTest, EveryCutOfAJournalReadsAsFarAsItsWholeSteps) {
-    NewArchive(dir.file("a.plq"));
+    NewArchive(document, dir.file("a.plq"));
     EditSteps(5, 4);
     const std::vector<uint8_t> whole = ReadAll(Abandon());
     const std::vector<size_t> starts = EntryStarts(whole);
@@ -273,9 +277,9 @@ TEST(RecoveryJournalLayout, JournalsWrittenFromTheDocumentedLayoutRead) {
 }
 
 TEST_F(RecoveryJournalTest, OnlyJournalsNoRunningEditorWritesAreOffered) {
-    NewArchive(dir.file("a.plq"));
+    NewArchive(document, dir.file("a.plq"));
     EditSteps(3, 3);
-    FlushRecovery();
+    FlushRecovery(document);
     EXPECT_TRUE(FindRecoveryJournals(store()).empty());  // this editor still writes it
     const std::string journal = Abandon();
     const std::vector<SRecoveryOffer> offers = FindRecoveryJournals(store());
@@ -288,34 +292,34 @@ TEST_F(RecoveryJournalTest, OnlyJournalsNoRunningEditorWritesAreOffered) {
 }
 
 TEST_F(RecoveryJournalTest, DiscardingAndUndoingToTheSavedStateRemoveTheJournal) {
-    NewArchive(dir.file("a.plq"));
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
+    NewArchive(document, dir.file("a.plq"));
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    FlushRecovery(document);
     EXPECT_EQ(Journals().size(), 1u);
-    ASSERT_TRUE(history.undo());
-    FlushRecovery();
+    ASSERT_TRUE(document.history.undo());
+    FlushRecovery(document);
     EXPECT_TRUE(Journals().empty());
-    ASSERT_TRUE(history.redo());
-    FlushRecovery();
+    ASSERT_TRUE(document.history.redo());
+    FlushRecovery(document);
     EXPECT_EQ(Journals().size(), 1u);
-    DiscardRecovery();
-    FlushRecovery();
+    DiscardRecovery(document);
+    FlushRecovery(document);
     EXPECT_TRUE(Journals().empty());
 }
 
 TEST_F(RecoveryJournalTest, AJournalThatCannotBeWrittenIsSaidOnceAndEditingGoesOn) {
-    DisableRecovery();
+    DisableRecovery(document);
     WriteBytes(dir.file("blocker"), {1});
-    EnableRecovery({dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}});
-    NewArchive(dir.file("a.plq"));
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
-    EXPECT_NE(RecoveryTakeProblem().find("cannot write the recovery journal"), std::string::npos);
-    EXPECT_EQ(RecoveryTakeProblem(), "");
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
-    EXPECT_EQ(RecoveryTakeProblem(), "");
-    EXPECT_EQ(rootFolder.count(), 2u);
+    EnableRecovery(document, {dir.file("blocker") + "/store", std::chrono::milliseconds(0), {}, {}, {}});
+    NewArchive(document, dir.file("a.plq"));
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    FlushRecovery(document);
+    EXPECT_NE(RecoveryTakeProblem(document).find("cannot write the recovery journal"), std::string::npos);
+    EXPECT_EQ(RecoveryTakeProblem(document), "");
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    FlushRecovery(document);
+    EXPECT_EQ(RecoveryTakeProblem(document), "");
+    EXPECT_EQ(document.rootFolder.count(), 2u);
 }
 
 }  // namespace

@@ -45,16 +45,15 @@ uint32_t Kills() {
     return 50;
 }
 
-// The archive the edits start from: a new one, or a saved archive opened again.
-void Start(const std::string& archive, bool fromFile) {
-    ResetProgramState();
+// The archive the edits start from in `document`: a new one, or a saved archive opened again.
+void Start(CDocument& document, const std::string& archive, bool fromFile) {
     document.archiveFileName = archive;
     if (!fromFile) {
-        NewArchive(archive);
+        NewArchive(document, archive);
         return;
     }
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
-    FinishLoad();
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
+    FinishLoad(document);
 }
 
 // Where journals and saved archives go: a kill leaves the page cache as it was, so files in memory
@@ -73,40 +72,42 @@ struct SReference {
 
 SReference Reference(const TempDir& dir, const std::string& archive, bool fromFile, uint32_t seed) {
     SReference ref;
-    Start(archive, fromFile);
+    CDocument document;
+    Start(document, archive, fromFile);
     const std::string store = Store(dir, "reference");
-    EnableRecovery({store, std::chrono::milliseconds(0), {}, {}, {}});
+    EnableRecovery(document, {store, std::chrono::milliseconds(0), {}, {}, {}});
     const std::string out = Store(dir, "reference.plq");
     auto save = [&] {
-        EXPECT_TRUE(WriteArchiveFile(out, rootFolder, document.contentText).saved);
-        ref.steps.push_back(RecoveryStepsRecorded());
+        EXPECT_TRUE(WriteArchiveFile(out, document.rootFolder, document.contentText, document.compressionMode).saved);
+        ref.steps.push_back(RecoveryStepsRecorded(document));
         ref.saved.push_back(ReadAll(out));
     };
     save();
-    CRandomEdits edits(seed);
+    CRandomEdits edits(document, seed);
     for (uint32_t i = 0; i < Edits; ++i) {
         edits.next();
         save();
     }
-    DisableRecovery();
+    DisableRecovery(document);
     fs::remove_all(store);
     return ref;
 }
 
 // The child: edits with the journal on, telling the parent each step that reached the disk.
 [[noreturn]] void Child(int out, const std::string& store, const std::string& archive, bool fromFile, uint32_t seed) {
-    Start(archive, fromFile);
-    EnableRecovery({store, std::chrono::milliseconds(3), [out](uint32_t step) {
+    CDocument document;
+    Start(document, archive, fromFile);
+    EnableRecovery(document, {store, std::chrono::milliseconds(3), [out](uint32_t step) {
                         if (::write(out, &step, sizeof step) != sizeof step) _exit(3);
                     },
                     {}, {}});
-    CRandomEdits edits(seed);
+    CRandomEdits edits(document, seed);
     std::mt19937 pause(seed);
     for (uint32_t i = 0; i < Edits; ++i) {
         edits.next();
         std::this_thread::sleep_for(std::chrono::microseconds(pause() % 1500));
     }
-    FlushRecovery();
+    FlushRecovery(document);
     const uint32_t done = Done;
     if (::write(out, &done, sizeof done) != sizeof done) _exit(3);
     for (;;) ::pause();  // waits for the kill
@@ -123,18 +124,17 @@ TEST(RecoveryKillTest, AKilledEditorsStepsOnDiskComeBackByteForByte) {
         const std::string archive = AbsoluteArchivePath(dir.file("archive" + std::to_string(kill) + ".plq"));
         if (fromFile) {
             // A saved archive to start from, made by other edits.
-            ResetProgramState();
-            NewArchive(archive);
-            CRandomEdits build(seed + 50000);
+            CDocument base;
+            NewArchive(base, archive);
+            CRandomEdits build(base, seed + 50000);
             for (int i = 0; i < 15; ++i) build.next();
             // An archive holds a texture at least, or it cannot be opened again.
             CTexture source;
-            PackFace(*source.appendFace(new CImage(8, 8, 3)));
-            ASSERT_NE(AppendFaces(rootFolder, "base", source), nullptr);
-            ASSERT_TRUE(SaveArchive().saved);
+            PackFace(*source.appendFace(new CImage(8, 8, 3)), base.compressionMode);
+            ASSERT_NE(AppendFaces(base, base.rootFolder, "base", source), nullptr);
+            ASSERT_TRUE(SaveArchive(base).saved);
         }
         const SReference ref = Reference(dir, archive, fromFile, seed);
-        ResetProgramState();
 
         const std::string store = Store(dir, "store" + std::to_string(kill));
         int pipeFds[2];
@@ -177,17 +177,18 @@ TEST(RecoveryKillTest, AKilledEditorsStepsOnDiskComeBackByteForByte) {
         ASSERT_LE(journals.size(), 1u);
         uint32_t recoveredSteps = 0;
         std::vector<uint8_t> recovered;
+        CDocument document;
         if (journals.empty()) {
             // Killed at the saved state: nothing to recover, the archive is its file.
-            Start(archive, fromFile);
+            Start(document, archive, fromFile);
         } else {
-            const SRecovered r = RecoverJournal(journals[0]);
+            const SRecovered r = RecoverJournal(document, journals[0]);
             ASSERT_TRUE(r.ok) << r.problem;
             EXPECT_EQ(r.missingFaces, 0u);
             recoveredSteps = r.steps;
         }
         const std::string out = Store(dir, "recovered.plq");
-        ASSERT_TRUE(WriteArchiveFile(out, rootFolder, document.contentText).saved);
+        ASSERT_TRUE(WriteArchiveFile(out, document.rootFolder, document.contentText, document.compressionMode).saved);
         recovered = ReadAll(out);
 
         bool matched = false;
@@ -196,7 +197,6 @@ TEST(RecoveryKillTest, AKilledEditorsStepsOnDiskComeBackByteForByte) {
         EXPECT_TRUE(matched) << "recovered " << recoveredSteps << " steps; told of " << told.size()
                              << " flushes, the last " << (told.empty() ? 0 : told.back());
         fs::remove_all(store);
-        ResetProgramState();
     }
     fs::remove(Store(dir, "reference.plq"));
     fs::remove(Store(dir, "recovered.plq"));

@@ -27,9 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A texture of `faces` faces of `side` x `side` noise (4 channels): records that bzip2 cannot
-// shrink, about side * side * 4 bytes each.
-CTexture* AddNoise(const std::string& name, uint32_t faces, uint32_t side, uint32_t seed) {
+// A texture of `faces` faces of `side` x `side` noise (4 channels) added to `document`: records
+// that bzip2 cannot shrink, about side * side * 4 bytes each.
+CTexture* AddNoise(CDocument& document, const std::string& name, uint32_t faces, uint32_t side, uint32_t seed) {
     CTexture source;
     uint32_t state = seed;
     for (uint32_t f = 0; f < faces; ++f) {
@@ -38,9 +38,9 @@ CTexture* AddNoise(const std::string& name, uint32_t faces, uint32_t side, uint3
             state = state * 1664525u + 1013904223u;
             image->data[i] = uint8_t(state >> 24);
         }
-        PackFace(*source.appendFace(image));
+        PackFace(*source.appendFace(image), CompressionMode::BZ2);
     }
-    return AppendFaces(rootFolder, name, source);
+    return AppendFaces(document, document.rootFolder, name, source);
 }
 
 // The kinds of the entries of a journal, in order.
@@ -56,28 +56,27 @@ std::vector<uint8_t> EntryKinds(const std::vector<uint8_t>& bytes) {
 
 class RecoveryLimitsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProgramState(); }
-    void TearDown() override {
-        DisableRecovery();
-        ResetProgramState();
-    }
+    void TearDown() override { DisableRecovery(document); }
     std::string store() const { return dir.file("store"); }
     void Enable(std::function<int(int)> sync = {}) {
-        EnableRecovery({store(), std::chrono::milliseconds(0), {}, std::move(sync), {}});
+        EnableRecovery(document, {store(), std::chrono::milliseconds(0), {}, std::move(sync), {}});
     }
-    std::vector<uint8_t> Saved() {
+    // The archive of `from` (the fixture's document when not given) as Save writes it now.
+    std::vector<uint8_t> Saved(CDocument& from) {
         const std::string out = dir.file("out.plq");
-        EXPECT_TRUE(WriteArchiveFile(out, rootFolder, document.contentText).saved);
+        EXPECT_TRUE(WriteArchiveFile(out, from.rootFolder, from.contentText, from.compressionMode).saved);
         return ReadBytes(out);
     }
+    std::vector<uint8_t> Saved() { return Saved(document); }
     std::string Abandon() {
-        FlushRecovery();
-        DisableRecovery();
+        FlushRecovery(document);
+        DisableRecovery(document);
         const std::vector<std::string> journals = JournalFilesIn(store());
         EXPECT_EQ(journals.size(), 1u);
         return journals.empty() ? std::string() : journals[0];
     }
     TempDir dir;
+    CDocument document;
 };
 
 TEST_F(RecoveryLimitsTest, AStepLargerThanOneEntryIsSplitAndComesBackByteForByte) {
@@ -85,12 +84,12 @@ TEST_F(RecoveryLimitsTest, AStepLargerThanOneEntryIsSplitAndComesBackByteForByte
     small.entryPayload = 16 << 10;
     CJournalLimitsScope scope(small);
     Enable();
-    NewArchive(dir.file("a.plq"));
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    ASSERT_NE(AddNoise("noise", 7, 32, 1), nullptr);  // 7 records of about 4 KiB in one step
+    NewArchive(document, dir.file("a.plq"));
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    ASSERT_NE(AddNoise(document, "noise", 7, 32, 1), nullptr);  // 7 records of about 4 KiB in one step
     const std::vector<uint8_t> expected = Saved();
-    EXPECT_FALSE(RecoveryUnprotected());
-    EXPECT_EQ(RecoveryTakeProblem(), "");
+    EXPECT_FALSE(RecoveryUnprotected(document));
+    EXPECT_EQ(RecoveryTakeProblem(document), "");
     const std::string journal = Abandon();
 
     const std::vector<uint8_t> bytes = ReadBytes(journal);
@@ -103,11 +102,12 @@ TEST_F(RecoveryLimitsTest, AStepLargerThanOneEntryIsSplitAndComesBackByteForByte
         pos += JournalEntryHead + length;
     }
 
-    const SRecovered r = RecoverJournal(journal);
+    CDocument recovered;
+    const SRecovered r = RecoverJournal(recovered, journal);
     ASSERT_TRUE(r.ok) << r.problem;
     EXPECT_EQ(r.steps, 2u);
     EXPECT_EQ(r.lostSteps, 0u);
-    EXPECT_EQ(Saved(), expected);
+    EXPECT_EQ(Saved(recovered), expected);
 }
 
 TEST_F(RecoveryLimitsTest, ARecordNoEntryTakesIsNeverWrittenAndTheJournalFallsBehindUntilSaved) {
@@ -116,16 +116,16 @@ TEST_F(RecoveryLimitsTest, ARecordNoEntryTakesIsNeverWrittenAndTheJournalFallsBe
     CJournalLimitsScope scope(small);
     Enable();
     const std::string path = dir.file("a.plq");
-    NewArchive(path);
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    ASSERT_NE(AddNoise("big", 1, 32, 2), nullptr);  // one record of about 4 KiB
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
-    const std::string problem = RecoveryTakeProblem();
+    NewArchive(document, path);
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    ASSERT_NE(AddNoise(document, "big", 1, 32, 2), nullptr);  // one record of about 4 KiB
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    FlushRecovery(document);
+    const std::string problem = RecoveryTakeProblem(document);
     EXPECT_NE(problem.find("falls behind"), std::string::npos) << problem;
     EXPECT_NE(problem.find("unprotected until saved"), std::string::npos) << problem;
-    EXPECT_TRUE(RecoveryUnprotected());
-    EXPECT_EQ(RecoveryFlushedStep(), 1u);
+    EXPECT_TRUE(RecoveryUnprotected(document));
+    EXPECT_EQ(RecoveryFlushedStep(document), 1u);
 
     // What was written reads whole under the same limits: the first step, nothing refused.
     const std::vector<std::string> journals = JournalFilesIn(store());
@@ -134,15 +134,15 @@ TEST_F(RecoveryLimitsTest, ARecordNoEntryTakesIsNeverWrittenAndTheJournalFallsBe
     EXPECT_EQ(c.steps, 1u);
     EXPECT_EQ(c.lostSteps, 0u);
 
-    ASSERT_TRUE(SaveArchive().saved);
-    EXPECT_FALSE(RecoveryUnprotected());
-    FlushRecovery();
+    ASSERT_TRUE(SaveArchive(document).saved);
+    EXPECT_FALSE(RecoveryUnprotected(document));
+    FlushRecovery(document);
     EXPECT_TRUE(JournalFilesIn(store()).empty());
     // The next journal is written again.
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
-    EXPECT_FALSE(RecoveryUnprotected());
-    EXPECT_EQ(RecoveryFlushedStep(), 1u);
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    FlushRecovery(document);
+    EXPECT_FALSE(RecoveryUnprotected(document));
+    EXPECT_EQ(RecoveryFlushedStep(document), 1u);
 }
 
 TEST_F(RecoveryLimitsTest, AFailedSyncIsReportedAndNoStepIsClaimedOnDisk) {
@@ -153,15 +153,15 @@ TEST_F(RecoveryLimitsTest, AFailedSyncIsReportedAndNoStepIsClaimedOnDisk) {
         errno = EIO;
         return -1;
     });
-    NewArchive(dir.file("a.plq"));
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
+    NewArchive(document, dir.file("a.plq"));
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
+    FlushRecovery(document);
     EXPECT_GE(syncs, 2);
-    const std::string problem = RecoveryTakeProblem();
+    const std::string problem = RecoveryTakeProblem(document);
     EXPECT_NE(problem.find("cannot write the recovery journal (sync)"), std::string::npos) << problem;
-    EXPECT_EQ(RecoveryFlushedStep(), 0u);
-    EXPECT_TRUE(RecoveryUnprotected());
-    EXPECT_FALSE(RecoveryStateOnDisk());
+    EXPECT_EQ(RecoveryFlushedStep(document), 0u);
+    EXPECT_TRUE(RecoveryUnprotected(document));
+    EXPECT_FALSE(RecoveryStateOnDisk(document));
 }
 
 // A journal of a valid header followed by the given step payloads, each a whole entry.
@@ -289,10 +289,10 @@ TEST_F(RecoveryLimitsTest, WhatIsNoRegularFileIsNeverWaitedOn) {
     // A FIFO where a journal would be, and a FIFO where the journal's archive was.
     Enable();
     const std::string path = AbsoluteArchivePath(dir.file("a.plq"));
-    NewArchive(path);
-    ASSERT_NE(AddNoise("t", 1, 4, 3), nullptr);
-    ASSERT_TRUE(SaveArchive().saved);
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
+    NewArchive(document, path);
+    ASSERT_NE(AddNoise(document, "t", 1, 4, 3), nullptr);
+    ASSERT_TRUE(SaveArchive(document).saved);
+    ASSERT_NE(CreateFolder(document, document.rootFolder), nullptr);
     const std::string journal = Abandon();
     ASSERT_EQ(::mkfifo((store() + "/0000000000000000-1-0000000000000000.journal").c_str(), 0600), 0);
     ASSERT_TRUE(fs::remove(path));
@@ -306,11 +306,12 @@ TEST_F(RecoveryLimitsTest, WhatIsNoRegularFileIsNeverWaitedOn) {
                                                "changes will open as a new archive. Recover them?"),
               std::string::npos)
         << RecoveryQuestion(offers[0]);
-    const SRecovered r = RecoverJournal(offers[0]);
+    CDocument recovered;
+    const SRecovered r = RecoverJournal(recovered, offers[0]);
     ASSERT_TRUE(r.ok) << r.problem;
     EXPECT_TRUE(r.asNewArchive);
-    EXPECT_NE(document.archiveFileName, path);
-    EXPECT_TRUE(RecoveredUntitled());
+    EXPECT_NE(recovered.archiveFileName, path);
+    EXPECT_TRUE(RecoveredUntitled(recovered));
 }
 
 }  // namespace

@@ -34,18 +34,17 @@ mode_t ModeOf(const std::string& path) {
 
 class RecoveryStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProgramState(); }
-    void TearDown() override {
-        DisableRecovery();
-        ResetProgramState();
+    void TearDown() override { DisableRecovery(document); }
+    // An edit of a new archive in `editor` (the fixture's document when not given), so that a
+    // journal is due.
+    void Edit(CDocument& editor) {
+        NewArchive(editor, dir.file("a.plq"));
+        ASSERT_NE(CreateFolder(editor, editor.rootFolder), nullptr);
+        FlushRecovery(editor);
     }
-    // An edit of a new archive, so that a journal is due.
-    void Edit() {
-        NewArchive(dir.file("a.plq"));
-        ASSERT_NE(CreateFolder(rootFolder), nullptr);
-        FlushRecovery();
-    }
+    void Edit() { Edit(document); }
     TempDir dir;
+    CDocument document;
 };
 
 TEST_F(RecoveryStoreTest, TheStoreIsMadePrivateAndNeverALinkANonDirectoryOrAnotherUsers) {
@@ -73,16 +72,15 @@ TEST_F(RecoveryStoreTest, TheStoreIsMadePrivateAndNeverALinkANonDirectoryOrAnoth
         if (c.usable) {
             EXPECT_EQ(ModeOf(c.store), 0700u);
         }
-        EnableRecovery(Options(c.store));
+        EnableRecovery(document, Options(c.store));
         Edit();
         EXPECT_EQ(JournalFilesIn(c.store).size(), c.usable ? 1u : 0u);
         if (!c.usable) {
-            EXPECT_FALSE(RecoveryEnabled());
-            EXPECT_NE(RecoveryTakeProblem().find("cannot write the recovery journal"), std::string::npos);
-            EXPECT_TRUE(RecoveryUnprotected());
+            EXPECT_FALSE(RecoveryEnabled(document));
+            EXPECT_NE(RecoveryTakeProblem(document).find("cannot write the recovery journal"), std::string::npos);
+            EXPECT_TRUE(RecoveryUnprotected(document));
         }
-        DisableRecovery();
-        ResetProgramState();
+        DisableRecovery(document);
     }
     EXPECT_TRUE(fs::is_empty(target));  // nothing went through the link
     EXPECT_EQ(ReadBytes(file), std::vector<uint8_t>{7});
@@ -93,7 +91,7 @@ TEST_F(RecoveryStoreTest, TheStoreIsMadePrivateAndNeverALinkANonDirectoryOrAnoth
         fs::create_directories(foreign);
         ASSERT_EQ(::chown(foreign.c_str(), 12345, 12345), 0);
         EXPECT_NE(PrepareRecoveryStore(foreign).find("another user"), std::string::npos);
-        EnableRecovery(Options(foreign));
+        EnableRecovery(document, Options(foreign));
         Edit();
         EXPECT_TRUE(fs::is_empty(foreign));
     }
@@ -121,12 +119,12 @@ private:
 TEST_F(RecoveryStoreTest, WithoutHomeThereIsNoJournalNoSharedStoreAndTheEditorIsToldOnce) {
     CEnvironment home("HOME", nullptr), state("XDG_STATE_HOME", nullptr);
     EXPECT_EQ(RecoveryDirectory(), "");
-    EnableRecovery();
-    EXPECT_FALSE(RecoveryEnabled());
-    EXPECT_NE(RecoveryTakeProblem().find("neither XDG_STATE_HOME nor HOME"), std::string::npos);
-    EXPECT_EQ(RecoveryTakeProblem(), "");
+    EnableRecovery(document);
+    EXPECT_FALSE(RecoveryEnabled(document));
+    EXPECT_NE(RecoveryTakeProblem(document).find("neither XDG_STATE_HOME nor HOME"), std::string::npos);
+    EXPECT_EQ(RecoveryTakeProblem(document), "");
     Edit();
-    EXPECT_TRUE(RecoveryUnprotected());
+    EXPECT_TRUE(RecoveryUnprotected(document));
     EXPECT_FALSE(fs::exists("/tmp/pelmora/recovery/" + StoreStem(AbsoluteArchivePath(dir.file("a.plq"))) + ".lock"));
     {
         CEnvironment set("XDG_STATE_HOME", dir.file("xdg").c_str());
@@ -146,7 +144,7 @@ TEST_F(RecoveryStoreTest, PlantedLinksInTheStoreAreNeitherFollowedNorOffered) {
     fs::create_symlink(victim, store + "/" + NewJournalName(archive) + ".journal");
     fs::create_symlink(victim, store + "/" + NewJournalName(archive) + ".part");
 
-    EnableRecovery(Options(store));
+    EnableRecovery(document, Options(store));
     CArchiveLock lock;
     pid_t holder = 0;
     EXPECT_TRUE(lock.take(store, archive, holder));  // goes on without a lock
@@ -154,7 +152,7 @@ TEST_F(RecoveryStoreTest, PlantedLinksInTheStoreAreNeitherFollowedNorOffered) {
     Edit();
     EXPECT_TRUE(FindRecoveryJournals(store).empty());
     lock.release();
-    DisableRecovery();
+    DisableRecovery(document);
     EXPECT_EQ(ReadBytes(victim), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(fs::is_symlink(RecoveryLockPath(store, archive)));
 }
@@ -163,24 +161,25 @@ TEST_F(RecoveryStoreTest, AReusedPidNeverTouchesAnAbandonedJournal) {
     // An editor of this very pid left a journal (the user answered Later); this process now edits
     // the same archive again, as a later editor that got the same pid would.
     const std::string store = dir.file("store");
-    EnableRecovery(Options(store));
+    EnableRecovery(document, Options(store));
     Edit();
-    DisableRecovery();
+    DisableRecovery(document);
     const std::vector<std::string> left = JournalFilesIn(store);
     ASSERT_EQ(left.size(), 1u);
     const std::vector<uint8_t> before = ReadBytes(left[0]);
-    ResetProgramState();
 
-    EnableRecovery(Options(store));
-    Edit();
-    ASSERT_NE(CreateFolder(rootFolder), nullptr);
-    FlushRecovery();
+    CDocument later;
+    EnableRecovery(later, Options(store));
+    Edit(later);
+    ASSERT_NE(CreateFolder(later, later.rootFolder), nullptr);
+    FlushRecovery(later);
     EXPECT_EQ(JournalFilesIn(store).size(), 2u);
     EXPECT_EQ(ReadBytes(left[0]), before);
-    EXPECT_NE(RecoveryJournalFile(), left[0]);
+    EXPECT_NE(RecoveryJournalFile(later), left[0]);
     const std::vector<SRecoveryOffer> offers = FindRecoveryJournals(store);
     ASSERT_EQ(offers.size(), 1u);  // this editor's own journal is held
     EXPECT_EQ(offers[0].journalPath, left[0]);
+    DisableRecovery(later);
 }
 
 // Several processes take and release one archive's lock as fast as they can; a file made

@@ -64,27 +64,22 @@ namespace {
 
 class UntrustedSizesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetProgramState();
-        ClearRecordedMessages();
-    }
-    void TearDown() override {
-        ResetProgramState();
-        ClearRecordedMessages();
-    }
+    void SetUp() override { ClearRecordedMessages(); }
+    void TearDown() override { ClearRecordedMessages(); }
 
-    // Opens the archive and runs the whole load; the largest allocation made meanwhile.
+    // Opens the archive (dropping the one open before) and runs the whole load; the largest
+    // allocation made meanwhile.
     size_t OpenAndLoad(const std::string& path) {
-        ResetProgramState();
         document.archiveFileName = path;
         largest = 0;
         watching = true;
-        if (Reopen() == ReopenResult::Loading) FinishLoad();
+        if (Reopen(document) == ReopenResult::Loading) FinishLoad(document);
         watching = false;
         return largest;
     }
 
     TempDir dir;
+    CDocument document;
 };
 
 Bytes Name(const char* name) {
@@ -125,10 +120,10 @@ TEST_F(UntrustedSizesTest, TheLargestFaceGoesThroughSaveReopenAndLoad) {
     ASSERT_TRUE(WriteArchiveFile(path, root, "").saved);
 
     document.archiveFileName = path;
-    ASSERT_EQ(Reopen(), ReopenResult::Loading);
-    const std::vector<std::string> summary = FinishLoad();
+    ASSERT_EQ(Reopen(document), ReopenResult::Loading);
+    const std::vector<std::string> summary = FinishLoad(document);
     EXPECT_TRUE(summary.empty());
-    const CTexture* back = rootFolder.textures.find("big");
+    const CTexture* back = document.rootFolder.textures.find("big");
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->faceCount, 1);
     const SFace& loaded = back->faces[0];
@@ -167,7 +162,7 @@ TEST_F(UntrustedSizesTest, SizeFieldsBeyondTheFileAllocateNothingThatLarge) {
     }
     // The whole record before the claiming one still loads; the claiming one is dropped.
     OpenAndLoad(dir.file("current face.plq"));
-    const CTexture* t = rootFolder.textures.find("t");
+    const CTexture* t = document.rootFolder.textures.find("t");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->faceCount, 1);
     EXPECT_EQ(document.contentText, "");
@@ -188,11 +183,11 @@ TEST_F(UntrustedSizesTest, OlderFaceBeyondTheRecordIsRefusedBeforeAnyCopy) {
     if (AllocationsWatched) {
         EXPECT_LT(peak, size_t(PayloadCapacity)) << "the oversized payload was copied";
     }
-    const CTexture* t = rootFolder.textures.find("t");
+    const CTexture* t = document.rootFolder.textures.find("t");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->faceCount, 1);
     EXPECT_EQ(t->faces[0].image->width, 2u);
-    EXPECT_EQ(loadState.malformedFaces, 1u);
+    EXPECT_EQ(document.loadState.malformedFaces, 1u);
 }
 
 TEST_F(UntrustedSizesTest, Bz2DataShorterThanTheFaceIsAFailedFace) {
@@ -221,7 +216,7 @@ TEST_F(UntrustedSizesTest, Bz2DataShorterThanTheFaceIsAFailedFace) {
         WriteBytes(path, Riff(Concat({Version(c.version), Chunk("CONT", std::string()), Chunk("ID  ", Name("t")),
                                       Chunk("FACE", c.shortFace), Chunk("FACE", c.goodFace)})));
         OpenAndLoad(path);
-        const CTexture* t = rootFolder.textures.find("t");
+        const CTexture* t = document.rootFolder.textures.find("t");
         ASSERT_NE(t, nullptr) << c.version;
         ASSERT_EQ(t->faceCount, 1) << c.version << ": the short face was kept";
         EXPECT_EQ(t->faces[0].image->width, 4u) << c.version;

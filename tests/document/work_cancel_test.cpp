@@ -27,9 +27,8 @@ namespace {
 class WorkCancelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProgramState();
-        NewArchive(dir.file("a.plq"));
-        stone = rootFolder.findOrCreate("stone");
+        NewArchive(document, dir.file("a.plq"));
+        stone = document.rootFolder.findOrCreate("stone");
         brick = stone->textures.findOrCreate("brick");
         brick->parent = stone;
         for (uint8_t seed = 1; seed <= 3; ++seed) {
@@ -37,7 +36,7 @@ protected:
             for (uint64_t i = 0; i < image->byteSize(); ++i) image->data[i] = uint8_t(i * seed + i / 64);
             EXPECT_TRUE(PackFace(*brick->appendFace(image), CompressionMode::BZ2));
         }
-        const SSaveResult saved = SaveArchive();
+        const SSaveResult saved = SaveArchive(document);
         ASSERT_TRUE(saved.saved) << saved.error;
         // The user's cancel, as the window asks for it: once the work has begun, or never.
         SetWorkRunner([this](const std::string&, WorkCancel cancel, const std::function<void()>& work) {
@@ -49,11 +48,10 @@ protected:
     void TearDown() override {
         SetWorkRunner({});
         ClearWorkCancel();
-        ResetProgramState();
     }
     std::vector<uint8_t> ArchiveBytes() {
         const std::string now = dir.file("now.plq");
-        EXPECT_TRUE(WriteArchiveFile(now, rootFolder, document.contentText).saved);
+        EXPECT_TRUE(WriteArchiveFile(now, document.rootFolder, document.contentText, document.compressionMode).saved);
         std::vector<uint8_t> bytes = ReadBytes(now);
         std::filesystem::remove(now);
         return bytes;
@@ -66,6 +64,7 @@ protected:
     }
 
     TempDir dir;
+    CDocument document;
     CTexFolder* stone = nullptr;
     CTexture* brick = nullptr;
     bool cancelAtStart = false;
@@ -79,31 +78,33 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
         bool atStart;
         std::function<void()> run;
     };
+    const CompressionMode mode = document.compressionMode;
     const std::vector<SCase> cases = {
-        {"Recompress, before the first face", true, [&] { Recompress(*brick); }},
-        {"Rotate, before the first face", true, [&] { ChangeFaces("Rotate", *brick, [&] { rotateTextureFaces(*brick, true); }); }},
+        {"Recompress, before the first face", true, [&] { Recompress(document, *brick); }},
+        {"Rotate, before the first face", true,
+         [&] { ChangeFaces(document, "Rotate", *brick, [&] { rotateTextureFaces(*brick, true, mode); }); }},
         {"between faces: the first is turned and packed", false,
          [&] {
-             ChangeFaces("Rotate", *brick, [&] {
-                 rotateFace(*brick, 0, true);
+             ChangeFaces(document, "Rotate", *brick, [&] {
+                 rotateFace(*brick, 0, true, mode);
                  RequestWorkCancel();
-                 rotateFace(*brick, 1, true);
-                 PackFaces({&brick->faces[1]});
+                 rotateFace(*brick, 1, true, mode);
+                 PackFaces({&brick->faces[1]}, mode);
              });
          }},
         {"after the last face", false,
          [&] {
-             ChangeFaces("Rotate", *brick, [&] {
-                 rotateTextureFaces(*brick, true);
+             ChangeFaces(document, "Rotate", *brick, [&] {
+                 rotateTextureFaces(*brick, true, mode);
                  RequestWorkCancel();
              });
          }},
         {"a face appended", false,
          [&] {
-             ChangeFaces("Append", *brick, [&] {
+             ChangeFaces(document, "Append", *brick, [&] {
                  brick->appendFace(new CImage(64, 64, 3));
                  RequestWorkCancel();
-                 PackFaces({&brick->faces[3]});
+                 PackFaces({&brick->faces[3]}, mode);
              });
          }},
         {"a derived texture made for the results", true,
@@ -112,7 +113,7 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
              std::unique_ptr<SOutput> owner(&output);
              output.images[0].allocate(64, 64, 3);
              output.count = 1;
-             StoreDerivedMaps(*stone, *brick, true, true, output);
+             StoreDerivedMaps(document, *stone, *brick, true, true, output);
          }},
     };
     const std::vector<uint8_t> before = ArchiveBytes();
@@ -121,7 +122,7 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
         cancelAtStart = c.atStart;
         EXPECT_THROW(c.run(), CWorkCancelled);
         ClearWorkCancel();
-        EXPECT_EQ(history.undoCount(), 0u);
+        EXPECT_EQ(document.history.undoCount(), 0u);
         EXPECT_FALSE(document.archiveModified);
         EXPECT_EQ(brick->faceCount, 3u);
         EXPECT_EQ(stone->textures.count(), 1u);
@@ -130,19 +131,19 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
     }
     // Without a cancel the same work is one step.
     cancelAtStart = false;
-    EXPECT_TRUE(ChangeFaces("Rotate", *brick, [&] { rotateTextureFaces(*brick, true); }));
-    EXPECT_EQ(history.undoCount(), 1u);
+    EXPECT_TRUE(ChangeFaces(document, "Rotate", *brick, [&] { rotateTextureFaces(*brick, true, mode); }));
+    EXPECT_EQ(document.history.undoCount(), 1u);
     EXPECT_FALSE(ArchiveBytes() == before);
 }
 
 TEST_F(WorkCancelTest, ACancelledSaveKeepsTheOldFileAndNoTemporaryFile) {
     const std::vector<uint8_t> saved = ReadBytes(document.archiveFileName);
-    ASSERT_TRUE(DeleteFace(*brick, 2));
+    ASSERT_TRUE(DeleteFace(document, *brick, 2));
     ASSERT_TRUE(document.archiveModified);
     const std::vector<std::string> files = Files();
     cancelAtStart = true;
     // Every face has its record: the save stops while it writes the temporary file.
-    SSaveResult result = SaveArchive();
+    SSaveResult result = SaveArchive(document);
     EXPECT_FALSE(result.saved);
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(ReadBytes(document.archiveFileName) == saved);
@@ -150,14 +151,14 @@ TEST_F(WorkCancelTest, ACancelledSaveKeepsTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(document.archiveModified);
     // Save As to a new name: nothing is made, the document keeps its name.
     const std::string old = document.archiveFileName;
-    result = SaveArchiveAs(dir.file("b.plq"));
+    result = SaveArchiveAs(document, dir.file("b.plq"));
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(document.archiveFileName, old);
     EXPECT_EQ(Files(), files);
     // The next save goes through.
     ClearWorkCancel();
     cancelAtStart = false;
-    result = SaveArchive();
+    result = SaveArchive(document);
     EXPECT_TRUE(result.saved) << result.error;
     EXPECT_FALSE(result.cancelled);
     EXPECT_FALSE(document.archiveModified);

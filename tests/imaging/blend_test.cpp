@@ -38,7 +38,7 @@ TEST(DeriveBlendImage, ColourAndBrightness) {
 TEST(BlendFace, AppendsThePackedDerivedFace) {
     CTexture t;
     t.appendFace(Uniform(4, 2, {255, 255, 0}).release());
-    ASSERT_TRUE(blendFace(t, 0));
+    ASSERT_TRUE(blendFace(t, 0, CompressionMode::BZ2));
     ASSERT_EQ(t.faceCount, 2);
     const SFace& derived = t.faces[1];
     ASSERT_NE(derived.image, nullptr);
@@ -56,13 +56,13 @@ TEST(BlendFace, AppendsThePackedDerivedFace) {
 
 TEST(BlendFace, RefusesMissingFacesAndFullTextures) {
     CTexture t;
-    EXPECT_FALSE(blendFace(t, 0));
+    EXPECT_FALSE(blendFace(t, 0, CompressionMode::BZ2));
     t.appendFace(Uniform(1, 1, {1, 2, 3}).release());
-    EXPECT_FALSE(blendFace(t, 1));
+    EXPECT_FALSE(blendFace(t, 1, CompressionMode::BZ2));
     while (!t.isFull()) t.appendFace(Uniform(1, 1, {1, 2, 3}).release());
-    EXPECT_FALSE(blendFace(t, 0));
+    EXPECT_FALSE(blendFace(t, 0, CompressionMode::BZ2));
     EXPECT_EQ(t.faceCount, 255);
-    EXPECT_EQ(blendAllFaces(t), 0u);
+    EXPECT_EQ(blendAllFaces(t, CompressionMode::BZ2), 0u);
     EXPECT_EQ(t.faceCount, 255);
 }
 
@@ -71,7 +71,7 @@ TEST(BlendAllFaces, DerivesEachSourceOnceInOrder) {
     t.appendFace(Uniform(2, 2, {255, 0, 0}).release());
     t.appendFace(Uniform(2, 2, {255, 255, 0}).release());
     t.appendFace(Uniform(2, 2, {255, 0, 0, 128}).release());
-    EXPECT_EQ(blendAllFaces(t), 3u);
+    EXPECT_EQ(blendAllFaces(t, CompressionMode::BZ2), 3u);
     ASSERT_EQ(t.faceCount, 6);
     EXPECT_EQ(PixelOf(*t.faces[3].image, 1, 1), (std::vector<uint8_t>{255, 0, 0, 147}));
     EXPECT_EQ(PixelOf(*t.faces[4].image, 1, 1), (std::vector<uint8_t>{255, 255, 0, 208}));
@@ -81,7 +81,7 @@ TEST(BlendAllFaces, DerivesEachSourceOnceInOrder) {
 TEST(BlendAllFaces, StopsAtTheFaceLimit) {
     CTexture t;
     while (t.faceCount < 253) t.appendFace(Uniform(1, 1, {9, 9, 9}).release());
-    EXPECT_EQ(blendAllFaces(t), 2u);
+    EXPECT_EQ(blendAllFaces(t, CompressionMode::BZ2), 2u);
     EXPECT_EQ(t.faceCount, 255);
 }
 

@@ -35,13 +35,7 @@ std::unique_ptr<CImage> Decoded(const SFace& face) {
 
 uint8_t MethodOf(const SFace& face) { return SFaceHeader::read(face.packed).method(); }
 
-struct SavedMode {
-    CompressionMode mode = compressionMode;
-    ~SavedMode() { compressionMode = mode; }
-};
-
 TEST(SwapChannels, PackedRecordKeepsItsMethodAndAValidCrc) {
-    SavedMode saved;
     struct Case {
         CompressionMode pack;
         uint8_t method;
@@ -61,8 +55,8 @@ TEST(SwapChannels, PackedRecordKeepsItsMethodAndAValidCrc) {
         auto expected = FewColours(c.channels);
         expected->swapChannels(c.a, c.b);
 
-        compressionMode = CompressionMode::BZ2;  // must not be used: the record changes in place
-        ASSERT_TRUE(swapFaceChannels(t, 0, c.a, c.b));
+        // BZ2 must not be used: the record changes in place.
+        ASSERT_TRUE(swapFaceChannels(t, 0, c.a, c.b, CompressionMode::BZ2));
         EXPECT_EQ(face->packed, recordBefore);
         EXPECT_EQ(MethodOf(*face), c.method);
         EXPECT_TRUE(RecordCrcMatches(face->packed, face->packedSize));
@@ -71,14 +65,12 @@ TEST(SwapChannels, PackedRecordKeepsItsMethodAndAValidCrc) {
     }
 }
 
-TEST(SwapChannels, Bzip2RecordIsPackedAnewWithTheCurrentSetting) {
-    SavedMode saved;
+TEST(SwapChannels, Bzip2RecordIsPackedAnewWithTheGivenMode) {
     CTexture t;
     SFace* face = t.appendFace(FewColours(3).release());
     ASSERT_TRUE(PackFace(*face, CompressionMode::BZ2));
     ASSERT_EQ(MethodOf(*face), MethodBz2);
-    compressionMode = CompressionMode::None;
-    ASSERT_TRUE(swapFaceChannels(t, 0, 0, 2));
+    ASSERT_TRUE(swapFaceChannels(t, 0, 0, 2, CompressionMode::None));
     EXPECT_EQ(MethodOf(*face), MethodRaw);
     EXPECT_TRUE(RecordCrcMatches(face->packed, face->packedSize));
     auto expected = FewColours(3);
@@ -89,7 +81,7 @@ TEST(SwapChannels, Bzip2RecordIsPackedAnewWithTheCurrentSetting) {
 TEST(SwapChannels, FaceWithoutRecordSwapsItsPixelsOnly) {
     CTexture t;
     SFace* face = t.appendFace(MakeImage(1, 1, 3, {1, 2, 3}).release());
-    ASSERT_TRUE(swapFaceChannels(t, 0, 1, 2));
+    ASSERT_TRUE(swapFaceChannels(t, 0, 1, 2, CompressionMode::BZ2));
     EXPECT_EQ(PixelOf(*face->image, 0, 0), (std::vector<uint8_t>{1, 3, 2}));
     EXPECT_EQ(face->packed, nullptr);
 }
@@ -101,16 +93,16 @@ TEST(SwapChannels, RefusedFacesStayUnchanged) {
     t.appendFace(MakeImage(1, 1, 3, {1, 2, 3}).release());
     ASSERT_TRUE(PackFace(t.faces[0], CompressionMode::None));
     const std::vector<uint8_t> record(t.faces[0].packed, t.faces[0].packed + t.faces[0].packedSize);
-    EXPECT_FALSE(swapFaceChannels(t, 0, 0, 2));
-    EXPECT_FALSE(swapFaceChannels(t, 1, 0, 1));
-    EXPECT_FALSE(swapFaceChannels(t, 2, 0, 3));  // no fourth channel
-    EXPECT_FALSE(swapFaceChannels(t, 3, 0, 1));  // no such face
+    EXPECT_FALSE(swapFaceChannels(t, 0, 0, 2, CompressionMode::BZ2));
+    EXPECT_FALSE(swapFaceChannels(t, 1, 0, 1, CompressionMode::BZ2));
+    EXPECT_FALSE(swapFaceChannels(t, 2, 0, 3, CompressionMode::BZ2));  // no fourth channel
+    EXPECT_FALSE(swapFaceChannels(t, 3, 0, 1, CompressionMode::BZ2));  // no such face
     EXPECT_EQ(std::vector<uint8_t>(t.faces[0].packed, t.faces[0].packed + t.faces[0].packedSize), record);
     EXPECT_EQ(PixelOf(*t.faces[1].image, 0, 0), (std::vector<uint8_t>{9, 200}));
     EXPECT_EQ(PixelOf(*t.faces[2].image, 0, 0), (std::vector<uint8_t>{1, 2, 3}));
 
     // The whole texture: only the colour face changes.
-    EXPECT_EQ(swapTextureChannels(t, 0, 2), 1u);
+    EXPECT_EQ(swapTextureChannels(t, 0, 2, CompressionMode::BZ2), 1u);
     EXPECT_EQ(PixelOf(*t.faces[2].image, 0, 0), (std::vector<uint8_t>{3, 2, 1}));
 }
 
@@ -140,13 +132,11 @@ TEST(SwapPackedChannels, RefusesWhatItCannotChangeSafely) {
 }
 
 TEST(SwapChannels, MalformedRecordIsReplaced) {
-    SavedMode saved;
-    compressionMode = CompressionMode::None;
     CTexture t;
     SFace* face = t.appendFace(FewColours(3).release());
     ASSERT_TRUE(PackFace(*face, CompressionMode::Sector));
     PutU32le(face->packed + 8, 0xFFFFFFFF);  // palette count past the end
-    ASSERT_TRUE(swapFaceChannels(t, 0, 0, 2));
+    ASSERT_TRUE(swapFaceChannels(t, 0, 0, 2, CompressionMode::None));
     EXPECT_EQ(MethodOf(*face), MethodRaw);
     EXPECT_TRUE(RecordCrcMatches(face->packed, face->packedSize));
 }

@@ -28,18 +28,18 @@ TEST(RotateFace, TurnsAndRepacks) {
     CTexture t;
     t.appendFace(Random(4, 2, 3, 5).release());
     ASSERT_TRUE(PackFace(t.faces[0], CompressionMode::None));
-    ASSERT_TRUE(rotateFace(t, 0, true));
+    ASSERT_TRUE(rotateFace(t, 0, true, CompressionMode::BZ2));
     EXPECT_EQ(t.faces[0].image->width, 2u);
     EXPECT_EQ(t.faces[0].image->height, 4u);
     ExpectRecordMatches(t.faces[0]);
-    EXPECT_FALSE(rotateFace(t, 1, true));
+    EXPECT_FALSE(rotateFace(t, 1, true, CompressionMode::BZ2));
 }
 
 TEST(RotateFace, WholeTextureInOrder) {
     CTexture t;
     t.appendFace(Random(8, 2, 3, 1).release());
     t.appendFace(Random(2, 4, 1, 2).release());
-    EXPECT_EQ(rotateTextureFaces(t, false), 2u);
+    EXPECT_EQ(rotateTextureFaces(t, false, CompressionMode::BZ2), 2u);
     EXPECT_EQ(t.faces[0].image->width, 2u);
     EXPECT_EQ(t.faces[1].image->width, 4u);
     ExpectRecordMatches(t.faces[0]);
@@ -49,12 +49,12 @@ TEST(RotateFace, WholeTextureInOrder) {
 TEST(ResizeFace, ReachesTheSizeAndRepacks) {
     CTexture t;
     t.appendFace(Random(64, 128, 4, 3).release());
-    ASSERT_TRUE(resizeFace(t, 0, 256, 64));
+    ASSERT_TRUE(resizeFace(t, 0, 256, 64, CompressionMode::BZ2));
     EXPECT_EQ(t.faces[0].image->width, 256u);
     EXPECT_EQ(t.faces[0].image->height, 64u);
     EXPECT_EQ(t.faces[0].image->channels, 4);
     ExpectRecordMatches(t.faces[0]);
-    EXPECT_FALSE(resizeFace(t, 3, 64, 64));
+    EXPECT_FALSE(resizeFace(t, 3, 64, 64, CompressionMode::BZ2));
 }
 
 } // namespace

@@ -68,15 +68,15 @@ TEST(NormalMapConvention, FlipTouchesNormalMapFacesOnlyAndRepacksThem) {
     for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(PackFace(t.faces[i], CompressionMode::None));
     const std::vector<uint8_t> photo = Bytes(*t.faces[1].image);
 
-    EXPECT_FALSE(flipFaceNormalY(t, 1));
-    EXPECT_FALSE(flipFaceNormalY(t, 2));
+    EXPECT_FALSE(flipFaceNormalY(t, 1, CompressionMode::BZ2));
+    EXPECT_FALSE(flipFaceNormalY(t, 2, CompressionMode::BZ2));
     EXPECT_EQ(Bytes(*t.faces[1].image), photo);
-    ASSERT_TRUE(flipFaceNormalY(t, 0));
+    ASSERT_TRUE(flipFaceNormalY(t, 0, CompressionMode::BZ2));
     EXPECT_EQ(PixelOf(*t.faces[0].image, 3, 2), (std::vector<uint8_t>{120, 56, 250}));
     EXPECT_TRUE(t.faces[0].image->normalMap);
     ExpectRecordMatches(t.faces[0]);
 
-    EXPECT_EQ(flipTextureNormalsY(t), 1u);
+    EXPECT_EQ(flipTextureNormalsY(t, CompressionMode::BZ2), 1u);
     EXPECT_EQ(PixelOf(*t.faces[0].image, 0, 0), (std::vector<uint8_t>{120, 200, 250}));
     EXPECT_EQ(Bytes(*t.faces[1].image), photo);
     ExpectRecordMatches(t.faces[0]);

@@ -41,7 +41,7 @@ TEST(StoreResults, OneFaceRunAppendsToTheSource) {
     CTexture* t = AddTexture(folder, "rock", 4);
     SOutput out;
     FillOutput(out, 1);
-    EXPECT_EQ(storeResults(folder, *t, false, true, out), t);
+    EXPECT_EQ(storeResults(folder, *t, false, true, CompressionMode::BZ2, out), t);
     ASSERT_EQ(t->faceCount, 5);
     EXPECT_TRUE(t->faces[4].image->normalMap);
     EXPECT_NE(t->faces[4].packed, nullptr);
@@ -55,7 +55,7 @@ TEST(StoreResults, WholeTextureRunCreatesANamedTexture) {
     CTexture* t = AddTexture(folder, "rock", 3);
     SOutput out;
     FillOutput(out, 2);
-    CTexture* made = storeResults(folder, *t, true, false, out);
+    CTexture* made = storeResults(folder, *t, true, false, CompressionMode::BZ2, out);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->name, "rock0");
     EXPECT_EQ(folder.textures.find("rock0"), made);
@@ -66,7 +66,7 @@ TEST(StoreResults, WholeTextureRunCreatesANamedTexture) {
 
     // No results (every face was a normal map): the new texture is still made, empty.
     out.count = 0;
-    CTexture* empty = storeResults(folder, *t, true, true, out);
+    CTexture* empty = storeResults(folder, *t, true, true, CompressionMode::BZ2, out);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->name, "rock1");
     EXPECT_EQ(empty->faceCount, 0);
@@ -77,7 +77,7 @@ TEST(StoreResults, ResultsBeyondTheFaceLimitAreDropped) {
     CTexture* t = AddTexture(folder, "full", 253);
     SOutput out;
     FillOutput(out, 4);
-    EXPECT_EQ(appendResults(*t, true, out), 2u);
+    EXPECT_EQ(appendResults(*t, true, CompressionMode::BZ2, out), 2u);
     EXPECT_EQ(t->faceCount, 255);
 }
 

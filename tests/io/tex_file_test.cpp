@@ -15,10 +15,7 @@ namespace {
 
 class TexFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ClearRecordedMessages();
-        compressionMode = CompressionMode::BZ2;
-    }
+    void SetUp() override { ClearRecordedMessages(); }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const SMessage& m : RecordedMessages()) {
@@ -52,7 +49,7 @@ TEST_F(TexFileTest, ExportedFaceReadsBackWithTheSameRecord) {
         ASSERT_EQ(file.size(), 1 + face.packedSize);
         EXPECT_EQ(file[0], 2);
 
-        CTexture* t = ReadTexFile(path, folder);
+        CTexture* t = ReadTexFile(path, folder, CompressionMode::BZ2);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->name, "face");
         EXPECT_EQ(Bytes(t->faces[0].packed, t->faces[0].packed + t->faces[0].packedSize),
@@ -74,7 +71,7 @@ TEST_F(TexFileTest, FullSizeRawFaceExportsButDoesNotReadBack) {
     ASSERT_TRUE(PackFace(face, CompressionMode::None));
     const std::string path = dir.file("big.tex");
     ASSERT_TRUE(ExportFaceToTexFile(face, path));
-    EXPECT_EQ(ReadTexFile(path, folder), nullptr);
+    EXPECT_EQ(ReadTexFile(path, folder, CompressionMode::BZ2), nullptr);
     EXPECT_EQ(messages(), (std::vector<std::string>{"file-size mismatch: " + path}));
     delete face.image;
     ReleaseFaceBytes(face.packed);
@@ -102,12 +99,14 @@ TEST_F(TexFileTest, RawVersionsAndRefusals) {
     for (const Case& c : cases) {
         ClearRecordedMessages();
         WriteBytes(p, c.bytes);
-        CTexture* t = ReadTexFile(p, folder);
+        // Pixels without a record are packed with the mode given.
+        CTexture* t = ReadTexFile(p, folder, CompressionMode::None);
         EXPECT_EQ(t != nullptr, c.accepted) << c.name;
         EXPECT_EQ(messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
             << c.name;
         if (t) {
-            EXPECT_NE(t->faces[0].packed, nullptr) << c.name;
+            ASSERT_NE(t->faces[0].packed, nullptr) << c.name;
+            EXPECT_EQ(SFaceHeader::read(t->faces[0].packed).method(), MethodRaw) << c.name;
             EXPECT_EQ(t->faces[0].image->data[1], 31) << c.name;
             folder.textures.remove(t);
         }
@@ -118,13 +117,13 @@ TEST_F(TexFileTest, ImportedNamesAdvanceWhenTaken) {
     folder.textures.findOrCreate("wall");
     const std::string p = dir.file("wall.tex");
     WriteBytes(p, RawTex(0, 64, 64, 64 * 64 * 3));
-    CTexture* t = ReadTexFile(p, folder);
+    CTexture* t = ReadTexFile(p, folder, CompressionMode::BZ2);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->name, "wall1");
 
     const std::string longName = dir.file("averylongname.v2.tex");
     WriteBytes(longName, RawTex(0, 64, 64, 64 * 64 * 3));
-    ASSERT_NE(ReadTexFile(longName, folder), nullptr);
+    ASSERT_NE(ReadTexFile(longName, folder, CompressionMode::BZ2), nullptr);
     EXPECT_NE(folder.textures.find("averylon"), nullptr);
 }
 

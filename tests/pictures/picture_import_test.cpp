@@ -32,17 +32,13 @@ std::vector<std::string> Messages() {
 
 class PictureImportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ClearRecordedMessages();
-        compressionMode = CompressionMode::None;
-    }
-    void TearDown() override { compressionMode = CompressionMode::BZ2; }
+    void SetUp() override { ClearRecordedMessages(); }
     CTexture* import(const std::string& path) {
         CImage* picture = LoadPrimaryPicture(path);
         if (!picture) return nullptr;
         uint32_t w, h;
         ProposedTextureSize(picture->width, picture->height, w, h);
-        return ImportPicture(picture, path, w, h, TextureNameFromPath(path), folder);
+        return ImportPicture(picture, path, w, h, TextureNameFromPath(path), folder, CompressionMode::None);
     }
     TempDir dir;
     CTexFolder folder;
@@ -82,6 +78,7 @@ TEST_F(PictureImportTest, BitmapWithCompanionGetsItsRedChannelAsAlpha) {
     EXPECT_EQ(face.pixel(10, 20)[0], colour->pixel(10, 20)[0]);
     ASSERT_NE(t->faces[0].packed, nullptr);
     EXPECT_EQ(SFaceHeader::read(t->faces[0].packed).bytesPerPixel, 4);
+    EXPECT_EQ(SFaceHeader::read(t->faces[0].packed).method(), MethodRaw);  // the mode import() gives
     EXPECT_TRUE(Messages().empty());
 }
 

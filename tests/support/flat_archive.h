@@ -14,26 +14,24 @@ namespace testsupport {
 
 using FlatTextures = std::vector<std::pair<std::string, std::vector<SFlatFace>>>;
 
-// Writes `path` with the textures ("name" or "folder/name"); false when a face cannot be packed
-// or the save fails. Leaves the program state reset.
+// Writes `path` with the textures ("name" or "folder/name") through a document of its own; false
+// when a face cannot be packed or the save fails.
 inline bool WriteFlatArchive(const std::string& path, const FlatTextures& textures) {
-    ResetProgramState();
-    NewArchive(path);
+    CDocument document;
+    NewArchive(document, path);
     bool packed = true;
     for (const auto& [texturePath, faces] : textures) {
-        CTexFolder* folder = &rootFolder;
+        CTexFolder* folder = &document.rootFolder;
         std::string name = texturePath;
         if (const size_t slash = texturePath.find('/'); slash != std::string::npos) {
-            folder = rootFolder.findOrCreate(texturePath.substr(0, slash));
+            folder = document.rootFolder.findOrCreate(texturePath.substr(0, slash));
             name = texturePath.substr(slash + 1);
         }
         CTexture* t = folder->textures.findOrCreate(name);
         t->parent = folder;
         for (const SFlatFace& flat : faces) packed = PackFace(*t->appendFace(FlatImage(flat)), flat.mode) && packed;
     }
-    const bool saved = packed && SaveArchive().saved;
-    ResetProgramState();
-    return saved;
+    return packed && SaveArchive(document).saved;
 }
 
 }  // namespace testsupport

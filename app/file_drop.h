@@ -8,6 +8,7 @@
 class QMimeData;
 class QTreeWidgetItem;
 class CTexFolder;
+class CDocument;
 class TForm1;
 
 // A picture the loader table reads, or a texture file, by the file name's extension.
@@ -22,7 +23,7 @@ std::string DropFolderPathOfTreeNode(const TForm1& window, const QTreeWidgetItem
 std::string DropFolderPathOfList();
 // The same resolved to the folder; null when the path no longer resolves.
 CTexFolder* DropFolderOfTreeNode(const TForm1& window, const QTreeWidgetItem* node);
-CTexFolder* DropFolderOfList();
+CTexFolder* DropFolderOfList(CDocument& document);
 // Runs window.ImportDroppedFiles once the drop event has returned (the file manager waits for
 // the drop to finish, and the import may open the resize window and the name prompt), into the
 // folder `folderPath` resolves to then.

@@ -106,11 +106,13 @@ int HeaderCaptionWidth(const QHeaderView& header, int section) {
 }
 
 TForm1::~TForm1() {
-    CDocument& document = doc();
     SetWorkRunner({});
-    document.history.setListener({});
+    doc().history.setListener({});
     if (unpack) unpack->stop();
     if (releaser.joinable()) releaser.join();
+    // The widgets may still call in as they go (a name being edited is committed): they go while
+    // the document and every other member are still there.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void TForm1::createControls() {

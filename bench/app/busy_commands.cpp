@@ -107,10 +107,10 @@ double LongestGap(const std::function<void()>& command) {
 
 // Opens the archive and selects `texture` in the tree.
 void OpenAndSelect(TForm1& form, const std::string& texture) {
-    document.archiveFileName = ArchivePath();
-    document.showContentAfterLoad = false;
+    form.doc().archiveFileName = ArchivePath();
+    form.doc().showContentAfterLoad = false;
     form.ReloadArchiveClick();
-    while (loadState.loadingFaces || form.Timer2->isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (form.doc().loadState.loadingFaces || form.Timer2->isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QTreeWidgetItem* root = form.rootNode();
     for (int i = 0; i < root->childCount(); ++i)
         if (root->child(i)->text(0).toStdString() == texture) form.TreeView1->setCurrentItem(root->child(i));

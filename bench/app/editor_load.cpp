@@ -45,19 +45,18 @@ namespace {
 std::string archiveDir;
 
 std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path) {
-    ResetEditorState();
+    CDocument document;
     document.archiveFileName = path;
-    Reopen();
+    Reopen(document);
     std::vector<std::vector<uint8_t>> records;
-    for (uint32_t i = 0; i < loadState.loadQueue.count(); ++i) {
-        const SResource& e = *loadState.loadQueue.at(i);
+    for (uint32_t i = 0; i < document.loadState.loadQueue.count(); ++i) {
+        const SResource& e = *document.loadState.loadQueue.at(i);
         for (uint32_t f = 0; f < e.faceCount; ++f) {
             std::vector<uint8_t> record(e.chunkSize[f]);
-            faceFile.read(e.chunkOffset[f], record.data(), uint32_t(record.size()));
+            document.faceFile.read(e.chunkOffset[f], record.data(), uint32_t(record.size()));
             records.push_back(std::move(record));
         }
     }
-    ResetEditorState();
     return records;
 }
 
@@ -78,13 +77,13 @@ void CodecFloor(benchmark::State& state, std::string path) {
 // longest time between two turns of the loop (waiting for the next event included), in
 // milliseconds; reading the tree before the load starts counts as one such turn.
 double LoadInWindow(TForm1& form, const std::string& path) {
-    document.archiveFileName = path;
-    document.showContentAfterLoad = false;
+    form.doc().archiveFileName = path;
+    form.doc().showContentAfterLoad = false;
     QElapsedTimer clock;
     clock.start();
     form.ReloadArchiveClick();
     qint64 last = clock.nsecsElapsed(), longest = last;
-    while (loadState.loadingFaces || form.Timer2->isActive()) {
+    while (form.doc().loadState.loadingFaces || form.Timer2->isActive()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
@@ -99,7 +98,7 @@ void EditorLoad(benchmark::State& state, std::string path) {
     double longestGap = 0;
     for (auto _ : state) longestGap = std::max(longestGap, LoadInWindow(form, path));
     state.counters["longest_gap_ms"] = longestGap;
-    state.counters["textures"] = double(rootFolder.count() + loadState.loadQueue.count());
+    state.counters["textures"] = double(form.doc().rootFolder.count() + form.doc().loadState.loadQueue.count());
     ResetEditorState();
 }
 

@@ -128,12 +128,12 @@ int EditorChild(int argc, char** argv, const std::string& archive) {
     clock.start();
     qint64 last = 0, longest = 0;
     bool started = false;
-    while (!started || loadState.loadingFaces || window.Timer2->isActive()) {
+    while (!started || window.doc().loadState.loadingFaces || window.Timer2->isActive()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
-        started = started || loadState.loadingFaces;
+        started = started || window.doc().loadState.loadingFaces;
     }
     window.repaint();  // the tree as the person sees it
     std::printf("shown %lld gap %.3f\n", (long long)MonotonicNs(), double(longest) / 1e6);

@@ -88,13 +88,14 @@ int main(int argc, char** argv) {
     const double before = ResidentMiB();
     const size_t heldBefore = HeapInUse();
 
+    CDocument& document = form.doc();
     document.archiveFileName = path;
     document.showContentAfterLoad = false;
     if (coreOnly) {
-        if (Reopen() == ReopenResult::Loading) FinishLoad();
+        if (Reopen(document) == ReopenResult::Loading) FinishLoad(document);
     } else {
         form.ReloadArchiveClick();
-        while (loadState.loadingFaces || form.Timer2->isActive())
+        while (document.loadState.loadingFaces || form.Timer2->isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     }
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     const size_t heldAfter = HeapInUse();
 
     SFaceBytes bytes;
-    Count(rootFolder, bytes);
+    Count(document.rootFolder, bytes);
     const double faceMiB = double(bytes.pixels + bytes.records) / (1024.0 * 1024.0);
     std::printf("%s%s\n  textures %llu, faces %llu, pixels %.1f MiB, records %.1f MiB\n", path.c_str(),
                 coreOnly ? " (core)" : " (editor)", (unsigned long long)bytes.textures, (unsigned long long)bytes.faces,

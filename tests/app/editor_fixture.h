@@ -209,14 +209,7 @@ protected:
     }
 
     // The document the started window edits.
-    CDocument& Doc() {
-        if (!form) {
-            ADD_FAILURE() << "TEMPORARY: Doc() before Start()";
-            static CDocument none;
-            return none;
-        }
-        return form->doc();
-    }
+    CDocument& Doc() { return form->doc(); }
 
     // Set, the started window's document writes its recovery journal with these options, as the
     // program's does.

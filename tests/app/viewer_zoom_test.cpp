@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "app/texture_viewer.h"
+#include "document/document.h"
 #include "app/zoom.h"
 #include "editor_fixture.h"
 #include "imaging/bitmap_handler.h"
@@ -76,6 +77,7 @@ namespace {
 class ViewerZoomTest : public EditorTest {
 protected:
     CTexture cube;
+    CDocument document;  // whose history the viewer's face swaps go to
     std::unique_ptr<TForm6> viewer;
 
     void SetUp() override {
@@ -86,7 +88,7 @@ protected:
             image->normalMap = f == 4;
             cube.appendFace(image);
         }
-        viewer = std::make_unique<TForm6>();
+        viewer = std::make_unique<TForm6>([this]() -> CDocument& { return document; });
         viewer->screenLimit = QSize(2000, 2000);
         viewer->show();
         viewer->ShowTexture(&cube, CScreen::AllFaces);

@@ -40,8 +40,9 @@ void TForm1::ImportArchive1Click() {
 }
 
 void TForm1::MergeImport() {
-    const SMergeResult result = ::MergeImport(rootFolder, Form7->mainFolder());
+    // The next import is possible also after a merge that failed (and was taken back).
     ImportArchive1->setEnabled(true);
+    const SMergeResult result = ::MergeImport(rootFolder, Form7->mainFolder());
     RefreshTree();
     SelectFromTree();
     for (const std::string& name : result.unplaced)

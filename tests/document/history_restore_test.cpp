@@ -18,6 +18,7 @@
 #include "document/operations.h"
 #include "list/exception.h"
 #include "list/messages.h"
+#include "list/work_cancel.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -192,6 +193,53 @@ TEST_F(HistoryRestoreTest, AnEditWhoseTakingBackFailsStaysAsAStepInsteadOfEnding
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(PixelsOf(*t), before);
     EXPECT_FALSE(document.archiveModified);
+}
+
+TEST_F(HistoryRestoreTest, ACancelWhoseFacesCannotGoBackBecomesAStep) {
+    for (Fault fault : {Fault::Malformed, Fault::OutOfMemory, Fault::LibraryException}) {
+        SCOPED_TRACE(int(fault));
+        ResetProgramState();
+        NewArchive(dir.file("a.plq"));
+        ClearRecordedMessages();
+        std::vector<CHistory::Event> told;
+        history.setRecorder([&told](CHistory::Event e) { told.push_back(e); });
+        CTexture* brick = Texture("brick", 3);
+        CTexture* stone = Texture("stone", 5);
+        const Pixels brickBefore = PixelsOf(*brick), stoneBefore = PixelsOf(*stone);
+        Pixels stoneChanged;
+        // brick's face decodes as the cancel takes the command back, stone's does not (nor later).
+        SetRestoreDecoder(FailingAfter(1, fault));
+        EXPECT_THROW(ChangeFaces("Invert", {brick, stone},
+                                 [&] {
+                                     for (CTexture* t : {brick, stone}) {
+                                         CImage& image = *t->faces[0].image;
+                                         for (uint64_t i = 0; i < image.byteSize(); ++i) image.data[i] ^= 0xFF;
+                                         PackFace(t->faces[0], CompressionMode::None);
+                                     }
+                                     stoneChanged = PixelsOf(*stone);
+                                     throw CWorkCancelled();
+                                 }),
+                     CWorkCancelled);
+        history.setRecorder({});
+        // brick is back; stone stays as the command left it, and the history knows it.
+        EXPECT_EQ(PixelsOf(*brick), brickBefore);
+        EXPECT_EQ(PixelsOf(*stone), stoneChanged);
+        EXPECT_NE(stoneChanged, stoneBefore);
+        EXPECT_EQ(history.undoCount(), 1u);
+        EXPECT_EQ(history.undoDescription(), "Invert");
+        EXPECT_TRUE(document.archiveModified);
+        EXPECT_EQ(told, std::vector<CHistory::Event>({CHistory::Event::Step}));
+        EXPECT_TRUE(AMessageNames("Invert could not be taken back"));
+        EXPECT_TRUE(AMessageNames("face 0 of texture stone"));
+        EXPECT_FALSE(AMessageNames("texture brick"));
+
+        // Once the record decodes, the step takes stone back too.
+        SetRestoreDecoder({});
+        ASSERT_TRUE(history.undo());
+        EXPECT_EQ(PixelsOf(*stone), stoneBefore);
+        EXPECT_EQ(PixelsOf(*brick), brickBefore);
+        EXPECT_FALSE(document.archiveModified);
+    }
 }
 
 }  // namespace

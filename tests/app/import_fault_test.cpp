@@ -1,7 +1,7 @@
 // An import that fails half-way, whatever it imports and wherever it stops, leaves the archive as
 // it was: the pictures, texture files and folders taken in before the failure leave again, and
 // there is no step to undo and no "Modified".
-#include <QStatusBar>
+#include <QPushButton>
 #include <atomic>
 #include <filesystem>
 #include <new>
@@ -124,11 +124,13 @@ TEST_F(ImportFaultTest, AnImportThatRunsOutOfMemoryAtItsNthPictureLeavesTheArchi
              ASSERT_TRUE(WaitForLoad());
          }},
     };
-    const std::vector<uint8_t> before = ArchiveBytes();
-    const size_t steps = history.undoCount();
-    ASSERT_FALSE(document.archiveModified);
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.kind);
+        // Each kind starts from the archive as saved, whatever the one before left.
+        if (document.archiveModified) ui.answers.push_back(UiAnswer::No);
+        Open(path);
+        const std::vector<uint8_t> before = ArchiveBytes();
+        const size_t steps = history.undoCount();
         std::atomic<uint32_t> reached{0};
         // Imports hand their additions over from the worker thread too.
         SetImportAdditionHook([&reached, &c](uint32_t additions) {
@@ -147,6 +149,8 @@ TEST_F(ImportFaultTest, AnImportThatRunsOutOfMemoryAtItsNthPictureLeavesTheArchi
         EXPECT_EQ(ui.files.size(), 0u);
     }
     // Nothing was left behind that would stand in the way of the same import done to its end.
+    const std::vector<uint8_t> before = ArchiveBytes();
+    const size_t steps = history.undoCount();
     ui.files.push_back(pictures);
     form->LoadFromBitmaps1Click();
     EXPECT_EQ(history.undoCount(), steps + 1);

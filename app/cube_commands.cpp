@@ -19,7 +19,6 @@
 #include "imaging/cube_layout.h"
 #include "imaging/face_transforms.h"
 #include "io/tex_file.h"
-#include "list/work_cancel.h"
 #include "pictures/cube_pictures.h"
 
 namespace {

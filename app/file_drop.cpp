@@ -20,7 +20,6 @@
 #include "document/operations.h"
 #include "io/tex_file.h"
 #include "list/exception.h"
-#include "list/work_cancel.h"
 #include "pictures/image_loader.h"
 #include "pictures/image_loader_companion.h"
 #include "pictures/import_walk.h"

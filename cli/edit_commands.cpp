@@ -57,7 +57,7 @@ std::string FolderNameOf(const std::string& directoryName) { return CutName(File
 CTexFolder* ImportedFolder(CTexFolder& parent, const std::string& name, CImportTransaction& transaction) {
     auto made = std::make_unique<CTexFolder>();
     made->name = name;
-    parent.insert(made.get());
+    if (!parent.insert(made.get())) return parent.find(name);  // taken after all: that one
     CTexFolder* f = made.release();
     transaction.addFolder(parent, f);
     return f;

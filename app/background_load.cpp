@@ -81,6 +81,6 @@ void TForm1::FinishLoad() {
     SelectFromTree();
     if (step.showContent) ViewArchiveCaption1Click(false);
     for (const std::string& text : step.messages) Ui().message("message", PathText(text));
+    Timer2->stop();  // before the merge: a merge that fails leaves no load running
     if (step.mergeImport) MergeImport();
-    Timer2->stop();
 }

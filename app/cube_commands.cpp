@@ -14,11 +14,11 @@
 #include "app/ui_services.h"
 #include "codec/face_pack_pool.h"
 #include "document/document.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "imaging/cube_layout.h"
 #include "imaging/face_transforms.h"
 #include "io/tex_file.h"
-#include "list/work_cancel.h"
 #include "pictures/cube_pictures.h"
 
 namespace {
@@ -57,29 +57,24 @@ void TForm1::ImportCubeMap1Click() {
     if (!name) return;
     const uint32_t side = ProposedCubeSide(faces[0]->width);
     CTexture* texture = nullptr;
-    SImported imported;
-    try {
-        RunBusy("Importing cube map", WorkCancel::Offered, [&] {
-            texture = ImportCubeUnpacked(faces, side, *name, folder, reason);
-            if (!texture) return;
-            imported.textures.push_back({&folder, texture});
-            std::vector<SFace*> unpacked;
-            for (uint32_t i = 0; i < texture->faceCount; ++i) unpacked.push_back(&texture->faces[i]);
-            PackFaces(unpacked, document.compressionMode);
-        });
-    } catch (...) {
-        // A cancel while packing: the texture is in the folder already, not yet recorded.
-        DiscardImport(document, imported);
-        throw;
-    }
+    // A cancel while packing takes the texture, in the folder already, back out.
+    CImportTransaction transaction(document);
+    RunBusy("Importing cube map", WorkCancel::Offered, [&] {
+        texture = ImportCubeUnpacked(faces, side, *name, folder, reason);
+        if (!texture) return;
+        transaction.addTexture(folder, texture);
+        std::vector<SFace*> unpacked;
+        for (uint32_t i = 0; i < texture->faceCount; ++i) unpacked.push_back(&texture->faces[i]);
+        PackFaces(unpacked, document.compressionMode);
+    });
     if (!texture) {
         Message("Not imported: " + QString::fromStdString(reason));
         return;
     }
-    if (RecordImport(document, ImportDescription(imported.textures), imported)) {
+    if (transaction.commit()) {
         ViewerTexturesChanged();
         RefreshTree();
-        SelectImported(imported);
+        SelectImported(transaction.imported());
     }
 }
 

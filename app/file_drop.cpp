@@ -16,10 +16,10 @@
 #include "app/ui_services.h"
 #include "codec/face_pack_pool.h"
 #include "document/document.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "io/tex_file.h"
 #include "list/exception.h"
-#include "list/work_cancel.h"
 #include "pictures/image_loader.h"
 #include "pictures/image_loader_companion.h"
 #include "pictures/import_walk.h"
@@ -87,47 +87,44 @@ int TForm1::ImportDroppedFiles(const QStringList& paths, CTexFolder& folder) {
     int added = 0, files = 0;
     std::vector<SFace*> unpacked;
     std::vector<SSkippedFile> skipped;
-    SImported imported;
-    try {
-        for (const QString& p : paths) {
-            const std::string path = PathBytes(p);
-            if (companions.count(path)) continue;
-            std::string whySkipped = "not read";
-            CTexture* texture = nullptr;
-            if (IsPictureFileName(path)) {
-                ++files;
-                try {
-                    texture = ImportPictureFile(path, folder, &whySkipped);
-                } catch (CException* e) {
-                    // One unreadable picture does not stop the others.
-                    Ui().message("message", "Primary File could not be loaded (" +
-                                                QString::fromStdString(PictureExceptionText(*e)) + "):\n" + p);
-                    delete e;
-                }
-                if (texture) unpacked.push_back(&texture->faces[0]);
-            } else if (IsTexFileName(path)) {
-                ++files;
-                RunBusy("Importing " + p, WorkCancel::NotOffered, [&] { texture = ReadTexFile(path, folder, document.compressionMode); });
-            } else {
-                continue;
+    // Whatever ends the import early (a cancel, a reader's exception, memory) takes it back whole.
+    CImportTransaction transaction(document);
+    for (const QString& p : paths) {
+        const std::string path = PathBytes(p);
+        if (companions.count(path)) continue;
+        std::string whySkipped = "not read";
+        CTexture* texture = nullptr;
+        if (IsPictureFileName(path)) {
+            ++files;
+            try {
+                texture = ImportPictureFile(path, folder, &whySkipped, &transaction);
+            } catch (CException* e) {
+                // One unreadable picture does not stop the others.
+                Ui().message("message", "Primary File could not be loaded (" +
+                                            QString::fromStdString(PictureExceptionText(*e)) + "):\n" + p);
+                delete e;
             }
-            if (texture) {
-                imported.textures.push_back({&folder, texture});
-                ++added;
-            } else {
-                skipped.push_back({QFileInfo(p).fileName().toStdString(), whySkipped});
-            }
+            if (texture) unpacked.push_back(&texture->faces[0]);
+        } else if (IsTexFileName(path)) {
+            ++files;
+            RunBusy("Importing " + p, WorkCancel::NotOffered, [&] {
+                texture = ReadTexFile(path, folder, document.compressionMode);
+                if (texture) transaction.addTexture(folder, texture);
+            });
+        } else {
+            continue;
         }
-        // The pictures' faces packed together, on every core.
-        if (!unpacked.empty()) RunBusy("Packing", WorkCancel::Offered, [&unpacked, &document] { PackFaces(unpacked, document.compressionMode); });
-    } catch (const CWorkCancelled&) {
-        DiscardImport(document, imported);  // a cancelled import takes nothing in
-        throw;
+        if (texture)
+            ++added;
+        else
+            skipped.push_back({QFileInfo(p).fileName().toStdString(), whySkipped});
     }
-    if (added && RecordImport(document, ImportDescription(imported.textures), imported)) {
+    // The pictures' faces packed together, on every core.
+    if (!unpacked.empty()) RunBusy("Packing", WorkCancel::Offered, [&unpacked, &document] { PackFaces(unpacked, document.compressionMode); });
+    if (transaction.commit()) {
         ViewerTexturesChanged();
         RefreshTree();
-        SelectImported(imported);
+        SelectImported(transaction.imported());
     }
     // Several files, or one that was left out, end with what became of each.
     if (files > 1 || !skipped.empty())

@@ -41,9 +41,9 @@ void TForm1::ImportArchive1Click() {
 }
 
 void TForm1::MergeImport() {
-    CDocument& document = doc();
-    const SMergeResult result = ::MergeImport(document, document.rootFolder, Form7->mainFolder());
+    // The next import is possible also after a merge that failed (and was taken back).
     ImportArchive1->setEnabled(true);
+    const SMergeResult result = ::MergeImport(doc(), doc().rootFolder, Form7->mainFolder());
     RefreshTree();
     SelectFromTree();
     for (const std::string& name : result.unplaced)

@@ -46,6 +46,7 @@ struct SSaveResult;
 class CTexture;
 class CTexFolder;
 struct SImported;
+class CImportTransaction;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -425,8 +426,9 @@ public:
     // powers of two of at least 64, the name prompt while the name is taken, the alpha companion.
     // The new texture's face is left for the caller to pack; null when refused or cancelled.
     // Null when the picture was not taken; `skipped` then says why ("cancelled", "not read",
-    // "no pixels").
-    CTexture* ImportPictureFile(const std::string& path, CTexFolder& folder, std::string* skipped = nullptr);
+    // "no pixels"). A texture made is handed to `transaction`, when given, as soon as it is in.
+    CTexture* ImportPictureFile(const std::string& path, CTexFolder& folder, std::string* skipped = nullptr,
+                                CImportTransaction* transaction = nullptr);
     // Files dropped from outside (app/file_drop.cpp): pictures as "Image(s)..." imports them,
     // texture files as "Texture..." does, into `folder`. Returns the textures added.
     int ImportDroppedFiles(const QStringList& paths, CTexFolder& folder);

@@ -10,6 +10,7 @@
 #include "codec/face_pack.h"
 #include "codec/face_pack_pool.h"
 #include "document/document.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "model/names.h"
 #include "pictures/picture_import.h"
@@ -55,7 +56,8 @@ void TForm1::Rotate1Click() {
     ViewerTexturesChanged();
 }
 
-CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder, std::string* skipped) {
+CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder, std::string* skipped,
+                                    CImportTransaction* transaction) {
     const QString busyText = "Importing " + PathText(path);
     std::unique_ptr<CImage> picture;
     std::vector<std::unique_ptr<CImage>> further;  // the other faces of a DDS cube map
@@ -88,6 +90,7 @@ CTexture* TForm1::ImportPictureFile(const std::string& path, CTexFolder& folder,
     CTexture* texture = nullptr;
     RunBusy(busyText, WorkCancel::NotOffered, [&] {
         texture = ImportPictureUnpacked(picture.release(), path, width, height, *name, folder, std::move(further));
+        if (texture && transaction) transaction->addTexture(folder, texture);
     });
     return texture;
 }

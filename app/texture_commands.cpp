@@ -12,6 +12,7 @@
 #include "app/ui_services.h"
 #include "codec/face_pack.h"
 #include "document/document.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "imaging/blend.h"
 #include "imaging/channel_swap.h"
@@ -284,26 +285,22 @@ void TForm1::LoadFromFile1Click() {
     const std::optional<QString> chosen = Ui().openFile(d);
     if (!chosen) return;
     // Several files come as one text, separated by newlines.
-    SImported imported;
     const QStringList paths = chosen->split('\n', Qt::SkipEmptyParts);
-    try {
-        RunBusy("Importing", WorkCancel::Offered, [&] {
-            busyProgress.start(uint32_t(paths.size()));
-            for (const QString& path : paths) {
-                ThrowIfWorkCancelled();
-                const std::string bytes = PathBytes(path);
-                busyProgress.item(bytes);
-                if (CTexture* t = ReadTexFile(bytes, folder, document.compressionMode)) imported.textures.push_back({&folder, t});
-                ++busyProgress.done;
-            }
-        });
-    } catch (const CWorkCancelled&) {
-        DiscardImport(document, imported);  // the textures read before the cancel: no step, no change
-        throw;
-    }
-    if (RecordImport(document, ImportDescription(imported.textures), imported)) {
+    // A cancel or any failure takes back the textures read before it: no step, no change.
+    CImportTransaction transaction(document);
+    RunBusy("Importing", WorkCancel::Offered, [&] {
+        busyProgress.start(uint32_t(paths.size()));
+        for (const QString& path : paths) {
+            ThrowIfWorkCancelled();
+            const std::string bytes = PathBytes(path);
+            busyProgress.item(bytes);
+            if (CTexture* t = ReadTexFile(bytes, folder, document.compressionMode)) transaction.addTexture(folder, t);
+            ++busyProgress.done;
+        }
+    });
+    if (transaction.commit()) {
         ViewerTexturesChanged();
         RefreshTree();
-        SelectImported(imported);
+        SelectImported(transaction.imported());
     }
 }

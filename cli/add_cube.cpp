@@ -6,6 +6,7 @@
 #include "cli/session.h"
 #include "codec/face_pack_pool.h"
 #include "document/document.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "model/latin1.h"
 #include "model/names.h"
@@ -53,15 +54,15 @@ void AddCubeMap(const std::string& archive, const std::vector<std::string>& file
     OpenArchive(archive, io);
     CTexFolder& folder = FolderAt(document, options.folder, true);
     const std::string name = FreeName(CubeName(files, options), folder, options.rename);
+    CImportTransaction transaction(io.document);
     CTexture* t = ImportCubeUnpacked(faces, side, name, folder, reason);
     if (!t) throw PlqError("not added: " + reason + " (nothing was saved)");
+    transaction.addTexture(folder, t);
     std::vector<SFace*> unpacked;
     for (uint32_t i = 0; i < t->faceCount; ++i) unpacked.push_back(&t->faces[i]);
     for (bool packed : PackFaces(unpacked, document.compressionMode))
         if (!packed) throw PlqError("a face could not be packed (nothing was saved)");
-    SImported imported;
-    imported.textures.push_back({&folder, t});
-    RecordImport(document, ImportDescription(imported.textures), imported);
+    transaction.commit();
     SaveArchiveOrThrow(document);
     io.out << (files.size() == 1 ? files[0] : files[0] + " ...") << " -> " << Latin1ToUtf8(TexturePath(document.rootFolder, *t))
            << " (cube map, 6 faces of " << side << " x " << side << ")\n";

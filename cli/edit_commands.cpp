@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "document/document.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "model/names.h"
 #include "model/latin1.h"
@@ -52,11 +53,22 @@ struct SAddJob {
 // A directory's name as a folder name: the names-from-file-names rule, cut to 8 characters.
 std::string FolderNameOf(const std::string& directoryName) { return CutName(FileNameToLatin1(directoryName)); }
 
+// A new empty folder `name` (free) of `parent`, part of the import.
+CTexFolder* ImportedFolder(CTexFolder& parent, const std::string& name, CImportTransaction& transaction) {
+    auto made = std::make_unique<CTexFolder>();
+    made->name = name;
+    if (!parent.insert(made.get())) return parent.find(name);  // taken after all: that one
+    CTexFolder* f = made.release();
+    transaction.addFolder(parent, f);
+    return f;
+}
+
 // The files of one FILE argument. A directory gives every picture and texture file below it, in
-// folders mirroring its subdirectories; what it holds besides is skipped with a line on stderr.
-// A file named by itself is a picture by its extension and a texture file otherwise.
-void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SAddJob>& jobs, SPlqRun& io) {
-    CDocument& document = io.document;
+// folders mirroring its subdirectories (made as part of the import); what it holds besides is
+// skipped with a line on stderr. A file named by itself is a picture by its extension and a
+// texture file otherwise.
+void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SAddJob>& jobs, SPlqRun& io,
+                 CImportTransaction& transaction) {
     std::error_code ec;
     if (!fs::is_directory(argument, ec)) {
         jobs.push_back({argument, &target, IsPictureFileName(argument)});
@@ -72,7 +84,7 @@ void CollectJobs(const std::string& argument, CTexFolder& target, std::vector<SA
         for (const std::string& directory : file.folders) {
             const std::string name = FolderNameOf(directory);
             CTexFolder* sub = folder->find(name);
-            folder = sub ? sub : CreateFolderNamed(document, *folder, name);
+            folder = sub ? sub : ImportedFolder(*folder, name, transaction);
         }
         jobs.push_back({file.path, folder, file.picture});
     }
@@ -108,33 +120,35 @@ void Add(const std::string& archive, const std::vector<std::string>& arguments, 
         throw PlqError("--name needs exactly one file");
     OpenArchive(archive, io);
     CTexFolder& target = FolderAt(document, options.folder, true);
+    // The folders, textures and faces of the import: one step, or nothing when a file is refused.
+    CImportTransaction transaction(document);
     std::vector<SAddJob> jobs;
-    for (const std::string& argument : arguments) CollectJobs(argument, target, jobs, io);
+    for (const std::string& argument : arguments) CollectJobs(argument, target, jobs, io, transaction);
 
     CProgress progress(io.err, io.showProgress(), jobs.size());
     // What was added is told once it is saved: a refusal further on adds nothing at all.
     std::vector<std::string> added;
     // The pictures' faces are packed together at the end, on every core.
     std::vector<SFace*> pictureFaces;
-    SImported imported;
     for (const SAddJob& job : jobs) {
         progress.step(job.file);
         CTexture* t = nullptr;
         if (job.picture) {
             t = AddPicture(job.file, *job.folder, options);
+            transaction.addTexture(*job.folder, t);
             pictureFaces.push_back(&t->faces[0]);
         } else {
             t = ReadTexFile(job.file, *job.folder, document.compressionMode);
             if (!t) throw PlqError("not added: " + job.file + " (nothing was saved)");
+            transaction.addTexture(*job.folder, t);
         }
-        imported.textures.push_back({job.folder, t});
         added.push_back(job.file + " -> " + Latin1ToUtf8(TexturePath(document.rootFolder, *t)));
     }
     progress.finish();
     const std::vector<bool> packed = PackFaces(pictureFaces, document.compressionMode);
     if (std::find(packed.begin(), packed.end(), false) != packed.end())
         throw PlqError("a picture could not be packed (nothing was saved)");
-    RecordImport(document, ImportDescription(imported.textures), imported);
+    transaction.commit();
     SaveArchiveOrThrow(document);
     for (const std::string& line : added) io.out << line << "\n";
 }

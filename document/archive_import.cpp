@@ -1,11 +1,12 @@
 #include "document/archive_import.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
 #include "document/document.h"
-#include "document/edit.h"
+#include "document/import_transaction.h"
 #include "io/archive_format.h"
 #include "io/load_queue.h"
 #include "list/exception.h"
@@ -40,8 +41,8 @@ std::optional<std::string> FreeName(const std::string& name, const std::function
     return std::nullopt;
 }
 
-// Moves every element of `from` into `into` under a free name, through `add` (the edit that makes
-// the import one step); what finds none stays in `from`.
+// Moves every element of `from` into `into` under a free name, through `add` (which hands it to the
+// import's transaction); what finds none stays in `from`.
 template <class Vector, class Add>
 void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced, Add&& add) {
     for (uint32_t i = 0; i < from.count();) {
@@ -57,6 +58,15 @@ void MoveAll(Vector& from, Vector& into, std::vector<std::string>& unplaced, Add
         element->name = *name;
         add(element);
     }
+}
+
+// Puts `x`, which no tree holds, into `into` under `name` (free there); freed when that fails.
+template <class Vector, class Element>
+Element* PutInto(Vector& into, Element* x, const std::string& name) {
+    std::unique_ptr<Element> held(x);
+    held->name = name;
+    if (!into.insert(x)) throw new CException(__FILE__, __func__, __LINE__, ("name taken: " + name).c_str());
+    return held.release();
 }
 
 }  // namespace
@@ -142,24 +152,28 @@ SMergeResult MergeImport(CDocument& document, CTexFolder& root, const std::strin
     SMergeResult result;
     CTexFolder& from = document.importState.importRoot;
     const std::string& file = document.importState.importFileName;
-    CEdit edit(document, "Import " + Utf8ToLatin1(file.substr(file.rfind('/') + 1)));
+    // Anything that stops the merge half-way takes back what it had moved (and frees it).
+    CImportTransaction transaction(document);
     const std::string targetName = ImportTargetName(mainFolder);
     result.target = targetName.empty() ? &root : root.find(targetName);
     if (!result.target) {
-        result.target = new CTexFolder;
-        result.target->name = targetName;
-        edit.addFolder(root, result.target);
+        result.target = PutInto(root, new CTexFolder, targetName);
+        transaction.addFolder(root, result.target);
     }
     CTexFolder& target = *result.target;
-    MoveAll<CTexFolder::SubfolderVector>(from, target, result.unplaced,
-                                         [&](CTexFolder* f) { edit.addFolder(target, f); });
-    MoveAll(from.textures, target.textures, result.unplaced, [&](CTexture* t) { edit.addTexture(target, t); });
+    MoveAll<CTexFolder::SubfolderVector>(from, target, result.unplaced, [&](CTexFolder* f) {
+        transaction.addFolder(target, PutInto(target, f, f->name));
+    });
+    MoveAll(from.textures, target.textures, result.unplaced, [&](CTexture* t) {
+        PutInto(target.textures, t, t->name)->parent = &target;
+        transaction.addTexture(target, t);
+    });
     // Textures carry the folder they were read into; they now belong to the open archive.
     WalkFolders(target, [](CTexFolder& folder, const std::vector<CTexFolder*>&) {
         for (uint32_t i = 0; i < folder.textures.count(); ++i) folder.textures.at(i)->parent = &folder;
         return WalkStep::Continue;
     });
-    edit.commit();
+    transaction.commit("Import " + Utf8ToLatin1(file.substr(file.rfind('/') + 1)));
     document.importState.importCurrent = &from;
     return result;
 }

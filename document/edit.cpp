@@ -302,7 +302,17 @@ void CEdit::addTexture(CTexFolder& folder, CTexture* t) {
     make<CAdded<CTexture>>(folder, t, true);
 }
 
-void CEdit::adoptTexture(CTexFolder& folder, CTexture* t) { made(std::make_unique<CAdded<CTexture>>(folder, t, false)); }
+void CEdit::adoptTexture(CTexFolder& folder, CTexture* t) {
+    try {
+        made(std::make_unique<CAdded<CTexture>>(folder, t, false));
+    } catch (...) {
+        // Not recorded (no memory for the record): the texture leaves the archive again, which
+        // then holds nothing the edit does not know of.
+        folder.textures.detach(t);
+        delete t;
+        throw;
+    }
+}
 
 void CEdit::deleteTexture(CTexFolder& folder, CTexture* t) {
     make<CDeleted<CTexture>>(folder, t);
@@ -316,7 +326,15 @@ void CEdit::addFolder(CTexFolder& parent, CTexFolder* f) {
     make<CAdded<CTexFolder>>(parent, f, true);
 }
 
-void CEdit::adoptFolder(CTexFolder& parent, CTexFolder* f) { made(std::make_unique<CAdded<CTexFolder>>(parent, f, false)); }
+void CEdit::adoptFolder(CTexFolder& parent, CTexFolder* f) {
+    try {
+        made(std::make_unique<CAdded<CTexFolder>>(parent, f, false));
+    } catch (...) {
+        SKind<CTexFolder>::in(parent).detach(f);  // as adoptTexture
+        delete f;
+        throw;
+    }
+}
 
 void CEdit::deleteFolder(CTexFolder& parent, CTexFolder* f) {
     make<CDeleted<CTexFolder>>(parent, f);
@@ -331,7 +349,14 @@ void CEdit::addFace(CTexture& t, const SFace& face) {
 }
 
 void CEdit::adoptFaces(CTexture& t, uint8_t first) {
-    for (uint32_t i = first; i < t.faceCount; ++i) made(std::make_unique<CFaceAdded>(t, uint8_t(i), false));
+    uint32_t i = first;
+    try {
+        for (; i < t.faceCount; ++i) made(std::make_unique<CFaceAdded>(t, uint8_t(i), false));
+    } catch (...) {
+        // The faces not recorded leave the texture again, as adoptTexture.
+        while (t.faceCount > i) t.removeFace(uint8_t(t.faceCount - 1));
+        throw;
+    }
 }
 
 void CEdit::deleteFace(CTexture& t, uint8_t index) {
@@ -410,9 +435,12 @@ void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std
                 if (!b.copies[i].image && b.copies[i].packed) {
                     try {
                         pixels = RestoredPixels(b.copies[i], t, i);
-                    } catch (const CFaceRestoreFailed& e) {
-                        // Better the face as the command left it than a face without pixels.
-                        ShowMessage("message", step_.description + ": " + e.what() + "; it stays as the command left it.");
+                    } catch (...) {
+                        // Better the face as the command left it than a face without pixels. It
+                        // becomes a change of this edit, which the destructor tries to take back
+                        // once more; failing that, the edit stays a step (with its message), so
+                        // the archive never keeps a change the history does not know of.
+                        keepChangedFace(t, uint8_t(i), b.copies[i]);
                         continue;
                     }
                 }
@@ -433,6 +461,17 @@ void CEdit::changeFacesInPlace(const std::vector<CTexture*>& textures, const std
                 ReleaseFace(b.copies[i]);
         }
         if (t.faceCount > b.faceCount) adoptFaces(t, b.faceCount);
+    }
+}
+
+void CEdit::keepChangedFace(CTexture& t, uint8_t index, SFace& old) noexcept {
+    try {
+        auto change = std::make_unique<CFaceReplaced>(t, index, old);
+        old = SFace{};  // the change holds the old record from here on
+        made(std::move(change));
+    } catch (...) {
+        // Not even the record of the change fits in memory: the face stays as the command left
+        // it without a step, as nothing else can be done on the way out.
     }
 }
 

@@ -33,7 +33,8 @@ public:
 
     // Textures. A texture added is owned by the archive from then on; its name must be free.
     void addTexture(CTexFolder& folder, CTexture* t);
-    // Records a texture that an import has already put into `folder`.
+    // Records a texture that an import has already put into `folder`. When it cannot be recorded
+    // (memory), the texture leaves the folder and is freed before the exception goes on.
     void adoptTexture(CTexFolder& folder, CTexture* t);
     void deleteTexture(CTexFolder& folder, CTexture* t);
     // Moves t from `from` to `to` (which may be `from`: a rename) under `name`, which must be free.
@@ -41,14 +42,15 @@ public:
 
     // Folders, the same way.
     void addFolder(CTexFolder& parent, CTexFolder* f);
-    // Records a folder that an import has already put into `parent`.
+    // Records a folder that an import has already put into `parent`; the same on failure.
     void adoptFolder(CTexFolder& parent, CTexFolder* f);
     void deleteFolder(CTexFolder& parent, CTexFolder* f);
     void moveFolder(CTexFolder& from, CTexFolder* f, CTexFolder& to, const std::string& name);
 
     // Faces. A face added is owned by the texture from then on; the texture must not be full.
     void addFace(CTexture& t, const SFace& face);
-    // Records faces an import or a command has already appended to t, from `first` on.
+    // Records faces an import or a command has already appended to t, from `first` on; on
+    // failure the faces not recorded leave t again.
     void adoptFaces(CTexture& t, uint8_t first);
     void deleteFace(CTexture& t, uint8_t index);
     // Moves face `index` of `from` to the end of `to`.
@@ -68,6 +70,8 @@ public:
 
 private:
     void changeFacesInPlace(const std::vector<CTexture*>& textures, const std::function<void()>& work);
+    // Records face `index` of t, changed by a command that failed, as replacing `old` (taken).
+    void keepChangedFace(CTexture& t, uint8_t index, SFace& old) noexcept;
     void made(std::unique_ptr<CChange> change);  // records a change that has been made
     template <class Change, class... Args>
     void make(Args&&... args);  // makes a change and records it

@@ -36,7 +36,13 @@ void SHistoryStep::redo() {
 
 void SHistoryStep::settle() {
     for (auto& c : changes) c->settle();
-    measure();
+    // The measure only bounds the history's memory, and counting a folder's bytes allocates: a
+    // step that has moved (an import taken back while memory runs out) must not be reported as a
+    // step that failed to move. It keeps its last measure then.
+    try {
+        measure();
+    } catch (...) {
+    }
 }
 
 SStepFocus SHistoryStep::focus() const {
@@ -46,8 +52,9 @@ SStepFocus SHistoryStep::focus() const {
 }
 
 void SHistoryStep::measure() {
-    heldBytes = description.size();
-    for (const auto& c : changes) heldBytes += c->heldBytes() + sizeof(CChange);
+    uint64_t bytes = description.size();
+    for (const auto& c : changes) bytes += c->heldBytes() + sizeof(CChange);
+    heldBytes = bytes;
 }
 
 CHistory::~CHistory() {

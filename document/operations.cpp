@@ -285,28 +285,6 @@ std::string ImportDescription(const std::vector<std::pair<CTexFolder*, CTexture*
     return "Import " + std::to_string(textures.size()) + " textures";
 }
 
-namespace {
-
-void AdoptImported(CEdit& edit, const SImported& imported) {
-    for (const auto& [parent, folder] : imported.folders) edit.adoptFolder(*parent, folder);
-    for (const auto& [folder, texture] : imported.textures) edit.adoptTexture(*folder, texture);
-    for (const auto& [texture, first] : imported.appendedFaces) edit.adoptFaces(*texture, first);
-}
-
-}  // namespace
-
-bool RecordImport(CDocument& document, const std::string& describe, const SImported& imported) {
-    CEdit edit(document, describe);
-    AdoptImported(edit, imported);
-    return edit.commit();
-}
-
-void DiscardImport(CDocument& document, const SImported& imported) {
-    // Recorded and never committed: the edit takes it all back as it ends.
-    CEdit edit(document, "Import");
-    AdoptImported(edit, imported);
-}
-
 CTexture* AppendFaces(CDocument& document, CTexFolder& folder, const std::string& name, CTexture& source) {
     CTexture* t = folder.textures.find(name);
     const uint32_t added = source.faceCount;

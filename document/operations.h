@@ -88,16 +88,13 @@ CTexture* StoreDerivedMaps(CDocument& document, CTexFolder& folder, CTexture& so
 bool Recompress(CDocument& document, CTexture& t, const std::vector<uint32_t>& positions = {});
 
 // Textures an import has put into the archive, with the faces it appended to textures that were
-// there before, as one step ("Import brick", "Import 3 textures").
+// there before; CImportTransaction (document/import_transaction.h) makes them one step ("Import
+// brick", "Import 3 textures") or takes them back.
 struct SImported {
     std::vector<std::pair<CTexFolder*, CTexture*>> textures;
     std::vector<std::pair<CTexture*, uint8_t>> appendedFaces;  // texture, first appended face
     std::vector<std::pair<CTexFolder*, CTexFolder*>> folders;  // parent, folder created
 };
-bool RecordImport(CDocument& document, const std::string& describe, const SImported& imported);
-// Takes back an import that stops before RecordImport (a cancel): what it put into the archive
-// leaves it again and is freed, and no step is made.
-void DiscardImport(CDocument& document, const SImported& imported);
 // The description of an import of `textures` ("Import brick" for one).
 std::string ImportDescription(const std::vector<std::pair<CTexFolder*, CTexture*>>& textures);
 

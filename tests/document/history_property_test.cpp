@@ -13,6 +13,7 @@
 #include "document/archive_import.h"
 #include "document/document.h"
 #include "document/history.h"
+#include "document/import_transaction.h"
 #include "document/operations.h"
 #include "imaging/blend.h"
 #include "imaging/channel_swap.h"
@@ -189,16 +190,17 @@ public:
             // An import: a new texture, and faces appended to one that was there.
             const std::string n = name();
             if (f.folder->textures.find(n)) return false;
-            SImported imported;
+            CImportTransaction transaction(document);
             CTexture* made = texture(n);
             f.folder->textures.insert(made);
             made->parent = f.folder;
-            imported.textures.push_back({f.folder, made});
+            transaction.addTexture(*f.folder, made);
             if (hasTexture && !t.texture->isFull() && t.texture != made) {
-                imported.appendedFaces.push_back({t.texture, t.texture->faceCount});
+                const uint8_t first = t.texture->faceCount;
                 t.texture->insertFace(t.texture->faceCount, face());
+                transaction.addFaces(*t.texture, first);
             }
-            return RecordImport(document, ImportDescription(imported.textures), imported);
+            return transaction.commit();
         }
         case 23: {
             // The archive import's merge and the normal-map editor's results.

@@ -18,6 +18,7 @@
 #include "document/operations.h"
 #include "list/exception.h"
 #include "list/messages.h"
+#include "list/work_cancel.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -70,7 +71,8 @@ protected:
     void TearDown() override { SetRestoreDecoder({}); }
 
     // A texture of one 8 x 8 face with its record, packed raw so that every pixel survives.
-    CTexture* Texture(const std::string& name, uint8_t seed) {
+    CTexture* Texture(const std::string& name, uint8_t seed) { return Texture(document, name, seed); }
+    CTexture* Texture(CDocument& document, const std::string& name, uint8_t seed) {
         auto* image = new CImage(8, 8, 4);
         for (uint64_t i = 0; i < image->byteSize(); ++i) image->data[i] = uint8_t(i * seed + 3);
         CTexture* t = document.rootFolder.textures.findOrCreate(name);
@@ -188,6 +190,54 @@ TEST_F(HistoryRestoreTest, AnEditWhoseTakingBackFailsStaysAsAStepInsteadOfEnding
     ASSERT_TRUE(document.history.undo());
     EXPECT_EQ(PixelsOf(*t), before);
     EXPECT_FALSE(document.archiveModified);
+}
+
+TEST_F(HistoryRestoreTest, ACancelWhoseFacesCannotGoBackBecomesAStep) {
+    for (Fault fault : {Fault::Malformed, Fault::OutOfMemory, Fault::LibraryException}) {
+        SCOPED_TRACE(int(fault));
+        CDocument document;
+        CHistory& history = document.history;
+        NewArchive(document, dir.file("a.plq"));
+        ClearRecordedMessages();
+        std::vector<CHistory::Event> told;
+        history.setRecorder([&told](CHistory::Event e) { told.push_back(e); });
+        CTexture* brick = Texture(document, "brick", 3);
+        CTexture* stone = Texture(document, "stone", 5);
+        const Pixels brickBefore = PixelsOf(*brick), stoneBefore = PixelsOf(*stone);
+        Pixels stoneChanged;
+        // brick's face decodes as the cancel takes the command back, stone's does not (nor later).
+        SetRestoreDecoder(FailingAfter(1, fault));
+        EXPECT_THROW(ChangeFaces(document, "Invert", {brick, stone},
+                                 [&] {
+                                     for (CTexture* t : {brick, stone}) {
+                                         CImage& image = *t->faces[0].image;
+                                         for (uint64_t i = 0; i < image.byteSize(); ++i) image.data[i] ^= 0xFF;
+                                         PackFace(t->faces[0], CompressionMode::None);
+                                     }
+                                     stoneChanged = PixelsOf(*stone);
+                                     throw CWorkCancelled();
+                                 }),
+                     CWorkCancelled);
+        history.setRecorder({});
+        // brick is back; stone stays as the command left it, and the history knows it.
+        EXPECT_EQ(PixelsOf(*brick), brickBefore);
+        EXPECT_EQ(PixelsOf(*stone), stoneChanged);
+        EXPECT_NE(stoneChanged, stoneBefore);
+        EXPECT_EQ(history.undoCount(), 1u);
+        EXPECT_EQ(history.undoDescription(), "Invert");
+        EXPECT_TRUE(document.archiveModified);
+        EXPECT_EQ(told, std::vector<CHistory::Event>({CHistory::Event::Step}));
+        EXPECT_TRUE(AMessageNames("Invert could not be taken back"));
+        EXPECT_TRUE(AMessageNames("face 0 of texture stone"));
+        EXPECT_FALSE(AMessageNames("texture brick"));
+
+        // Once the record decodes, the step takes stone back too.
+        SetRestoreDecoder({});
+        ASSERT_TRUE(history.undo());
+        EXPECT_EQ(PixelsOf(*stone), stoneBefore);
+        EXPECT_EQ(PixelsOf(*brick), brickBefore);
+        EXPECT_FALSE(document.archiveModified);
+    }
 }
 
 }  // namespace

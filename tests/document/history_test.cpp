@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "codec/face_pack.h"
@@ -168,6 +170,33 @@ TEST_F(HistoryTest, AnEditThatFailsHalfWayIsTakenBack) {
     }  // never committed
     EXPECT_EQ(document.rootFolder.count(), 0u);
     EXPECT_EQ(document.rootFolder.textures.find("a"), t);
+}
+
+// A change whose measure cannot be taken once it has moved (counting allocates, and memory has run
+// out): the step has moved all the same and says so.
+class CUnmeasurable : public CChange {
+public:
+    bool made = true;
+    void redo() override { made = true; }
+    void undo() override { made = false; }
+    uint64_t heldBytes() const override {
+        if (!made) throw std::bad_alloc();
+        return 1;
+    }
+};
+
+TEST_F(HistoryTest, AStepThatMovedIsNotReportedFailedWhenItsMeasureFails) {
+    SHistoryStep step;
+    auto change = std::make_unique<CUnmeasurable>();
+    CUnmeasurable& c = *change;
+    step.changes.push_back(std::move(change));
+    step.measure();
+    const uint64_t measured = step.heldBytes;
+    EXPECT_NO_THROW(step.undo());
+    EXPECT_FALSE(c.made);
+    EXPECT_EQ(step.heldBytes, measured);  // the last measure stays
+    EXPECT_NO_THROW(step.redo());
+    EXPECT_TRUE(c.made);
 }
 
 TEST_F(HistoryTest, AFolderNeverMovesIntoItself) {

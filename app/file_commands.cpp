@@ -45,10 +45,9 @@ void TForm1::UpdateCaption() {
     captionUnprotected = RecoveryUnprotected(document);
     QString title = document.archiveOpen ? PathText(ArchiveCaption(document)) : QString("Pelmora");
     if (document.archiveOpen && RecoveredUntitled(document)) title += " (untitled)";
-    if (document.archiveOpen && readOnlyOpen) title += " (read-only)";
+    if (document.archiveOpen && document.readOnly) title += " (read-only)";
     if (captionUnprotected) title += " (unprotected)";
     setWindowTitle(title);
-    HoldArchiveLock();
 }
 
 bool TForm1::LostFacesAccepted() {
@@ -68,7 +67,7 @@ bool TForm1::SaveReported() {
         SaveArchiveAsClick();
         return !document.archiveModified;
     }
-    if (readOnlyOpen) {
+    if (document.readOnly) {
         Ui().message("message", PathText(document.archiveFileName + " was opened read-only: use Save As."));
         return false;
     }
@@ -134,7 +133,7 @@ void TForm1::NewArchiveClick() {
     ClearFilter();
     ForgetListContent();
     ViewerTexturesChanged(true);
-    readOnlyOpen = readOnly;
+    document.readOnly = readOnly;
     ::NewArchive(document, PathBytes(*chosen));
     RememberArchive(document.archiveFileName);
     ShowArchiveAppeared();
@@ -158,7 +157,7 @@ void TForm1::LoadArchiveClick() {
     bool readOnly = false;
     if (!ArchiveLockAccepted(PathBytes(*chosen), readOnly)) return;
     if (!ConfirmDiscard(false)) return;
-    readOnlyOpen = readOnly;
+    document.readOnly = readOnly;
     document.archiveFileName = PathBytes(*chosen);
     document.showContentAfterLoad = true;
     StartReopen();
@@ -235,7 +234,6 @@ void TForm1::SaveArchiveAsClick() {
     // The archive takes the new name only once it is saved under it.
     const SSaveResult result = ::SaveArchiveAs(document, PathBytes(*chosen));
     if (result.saved) {
-        readOnlyOpen = false;  // saved under a name of its own
         RememberArchive(document.archiveFileName);
     }
     ReportSave(result);

@@ -28,6 +28,7 @@
 #include "codec/compression_texts.h"
 #include "document/document.h"
 #include "document/parallel_unpack.h"
+#include "document/recovery.h"
 #include "document/work_runner.h"
 #include "pictures/image_loader.h"
 
@@ -364,7 +365,9 @@ void TForm1::Timer1Timer() {
         RefreshTree();
         return;
     }
-    readOnlyOpen = readOnly;
+    // The question comes after the program's own open: the lock follows the answer.
+    document.readOnly = readOnly;
+    KeepArchiveLock(document);
     for (const SMessage& m : open->messages) ShowMessage(m.caption, m.text);
     ShowReopening(std::move(open->reopening));
 }

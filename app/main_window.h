@@ -210,11 +210,7 @@ public:
     // Says that another running editor has `path` open and asks: open read-only (`readOnly`),
     // open anyway, or cancel (false).
     bool ArchiveLockAccepted(const std::string& path, bool& readOnly);
-    // Holds the lock of the archive now named, unless it was opened read-only.
-    void HoldArchiveLock();
     void ShowRecoveryProblem();
-    // Opened read-only beside another editor: Save refuses, Save As works.
-    bool readOnlyOpen = false;
     bool captionUnprotected = false;  // the title says "(unprotected)"
 
     // Thumbnails in the list (app/list_thumbnails.cpp).

@@ -16,11 +16,6 @@
 
 namespace {
 
-CArchiveLock& ArchiveLock() {
-    static CArchiveLock lock;
-    return lock;
-}
-
 // How long the status bar says that the journal cannot be written.
 constexpr int RecoveryProblemMs = 15000;
 
@@ -72,7 +67,6 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         }
         ForgetListContent();
         ViewerTexturesChanged(true);
-        readOnlyOpen = readOnly;
         // Loading the archive and decoding the journal's faces can take seconds: the window
         // stays drawn with the gauge meanwhile.
         // Recovered into a document of its own: the open one stays as it is unless recovery
@@ -80,6 +74,7 @@ bool TForm1::OfferRecovery(SCommandLineOpen* open) {
         // recovered state.
         auto recovered = std::make_unique<CDocument>();
         EnableRecoveryLike(*recovered, document);
+        recovered->readOnly = readOnly;
         SRecovered r;
         RunBusy("Recovering", WorkCancel::NotOffered, [&] { r = RecoverJournal(*recovered, offer); });
         if (r.ok) ReplaceDocument(std::move(recovered));
@@ -111,13 +106,3 @@ bool TForm1::ArchiveLockAccepted(const std::string& path, bool& readOnly) {
     return false;
 }
 
-void TForm1::HoldArchiveLock() {
-    CDocument& document = doc();
-    if (!RecoveryEnabled(document) || !document.archiveOpen || readOnlyOpen) {
-        if (!document.archiveOpen || readOnlyOpen) ArchiveLock().release();
-        return;
-    }
-    pid_t holder = 0;
-    // Opened anyway: the other editor keeps its lock, this one goes without.
-    ArchiveLock().take(RecoveryStoreDirectory(document), document.archiveFileName, holder);
-}

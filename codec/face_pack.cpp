@@ -1,9 +1,11 @@
 #include "codec/face_pack.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -15,20 +17,35 @@
 
 namespace {
 
-// One thread's buffers, allocated at its first use and kept until it ends, so that packing
-// allocates only the final record. Pages never written cost nothing.
-struct SThreadBuffers {
-    std::unique_ptr<uint8_t[]> record;
-    // Auto's Sector trial. Its bzip2 trial writes straight into the payload area of the record
-    // buffer, which serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
-    std::unique_ptr<uint8_t[]> sectorTrial;
-};
-thread_local SThreadBuffers threadBuffers;
+// A buffer mapped at a thread's first use and unmapped when the thread ends: like the static
+// buffers of a one-thread program, its pages cost nothing until they are written, and it is no
+// allocation of the heap's (which the readers' limits on copies of untrusted sizes count).
+class CThreadBuffer {
+public:
+    explicit CThreadBuffer(size_t size) : size_(size) {}
+    ~CThreadBuffer() {
+        if (bytes_) ::munmap(bytes_, size_);
+    }
+    CThreadBuffer(const CThreadBuffer&) = delete;
+    CThreadBuffer& operator=(const CThreadBuffer&) = delete;
+    uint8_t* get() {
+        if (!bytes_) {
+            void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            bytes_ = static_cast<uint8_t*>(p);
+        }
+        return bytes_;
+    }
 
-uint8_t* ThreadSectorTrial() {
-    if (!threadBuffers.sectorTrial) threadBuffers.sectorTrial.reset(new uint8_t[PayloadCapacity]);
-    return threadBuffers.sectorTrial.get();
-}
+private:
+    size_t size_;
+    uint8_t* bytes_ = nullptr;
+};
+
+thread_local CThreadBuffer threadRecord(FaceHeaderSize + PayloadCapacity);
+// Auto's Sector trial. Its bzip2 trial writes straight into the payload area of the record
+// buffer, which serves as that trial's scratch buffer: when bzip2 wins, nothing needs copying.
+thread_local CThreadBuffer threadSectorTrial(PayloadCapacity);
 
 constexpr uint32_t Failed = 0xFFFFFFFFu;
 
@@ -172,13 +189,10 @@ bool Packable(const CImage* image) {
     return image->byteSize() <= PayloadCapacity;
 }
 
-uint8_t* RecordScratch() {
-    if (!threadBuffers.record) threadBuffers.record.reset(new uint8_t[FaceHeaderSize + PayloadCapacity]);
-    return threadBuffers.record.get();
-}
+uint8_t* RecordScratch() { return threadRecord.get(); }
 
 bool PackFace(SFace& face, CompressionMode mode) {
-    return PackFace(face, mode, SPackBuffers{RecordScratch(), ThreadSectorTrial()}, true);
+    return PackFace(face, mode, SPackBuffers{RecordScratch(), threadSectorTrial.get()}, true);
 }
 
 bool PackFace(SFace& face, CompressionMode mode, const SPackBuffers& buffers, bool parallelTrials) {

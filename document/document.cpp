@@ -63,6 +63,7 @@ void NewArchive(CDocument& document, const std::string& fileName) {
     document.lostFaceList.clear();
     document.history.markSaved();
     RecoveryNewArchive(document);
+    KeepArchiveLock(document);
 }
 
 uint32_t ReadVersionChunk(CRiffFile& chunkFile) {
@@ -89,7 +90,9 @@ std::string ReadContent(CRiffFile& chunkFile) {
 
 }  // namespace
 
-ReopenResult Reopen(CDocument& document, const FaceFound& found) {
+namespace {
+
+ReopenResult ReadTreeAndQueue(CDocument& document, const FaceFound& found) {
     DropArchiveFaces(document);
     document.lostFaces = 0;
     document.lostFacesAccepted = false;
@@ -117,6 +120,14 @@ ReopenResult Reopen(CDocument& document, const FaceFound& found) {
     }
     StartLoad(document, false);
     return ReopenResult::Loading;
+}
+
+}  // namespace
+
+ReopenResult Reopen(CDocument& document, const FaceFound& found) {
+    const ReopenResult result = ReadTreeAndQueue(document, found);
+    KeepArchiveLock(document);
+    return result;
 }
 
 SReopening ReopenUnpacking(CDocument& document) {
@@ -191,6 +202,7 @@ void CancelLoad(CDocument& document) {
     document.archiveOpen = false;
     document.contentText.clear();
     document.history.reset();
+    KeepArchiveLock(document);
 }
 
 std::vector<std::string> FinishLoad(CDocument& document) {
@@ -324,7 +336,9 @@ SSaveResult SaveArchiveAs(CDocument& document, const std::string& path) {
     RunWork("Saving", WorkCancel::Offered, [&] { result = WriteArchiveFile(path, document.rootFolder, document.contentText, document.compressionMode); });
     if (result.saved) {
         document.archiveFileName = path;
+        document.readOnly = false;  // a file of its own
         SavedWithoutLostFaces(document);
+        KeepArchiveLock(document);
     }
     return result;
 }

@@ -13,6 +13,7 @@
 #include "io/load_queue.h"
 #include "codec/face_pack.h"
 #include "document/archive_import.h"
+#include "document/archive_lock.h"
 #include "document/history.h"
 #include "document/parallel_unpack.h"
 
@@ -43,6 +44,11 @@ public:
     std::vector<SLostFace> lostFaceList;  // which, by texture (the views mark those textures)
 
     CompressionMode compressionMode = CompressionMode::BZ2;  // never stored in the archive
+    // Opened although another running editor has the archive open: Save refuses, Save As (a file
+    // of its own) ends it, and this document does not take the archive's lock.
+    bool readOnly = false;
+    // Tells other editors that this one has the archive open (KeepArchiveLock decides when).
+    CArchiveLock archiveLock;
 
     CTexFolder rootFolder;  // the archive's top level; its name stays empty
     CHistory history;

@@ -229,6 +229,17 @@ void DisableRecovery(CDocument& document) {
     document.recorder.reset();
 }
 
+void KeepArchiveLock(CDocument& document) {
+    if (!document.archiveOpen || document.readOnly) {
+        document.archiveLock.release();
+        return;
+    }
+    if (!RecoveryEnabled(document)) return;
+    pid_t holder = 0;
+    // Another editor holding it already (the user opened anyway): this one goes without.
+    document.archiveLock.take(RecoveryStoreDirectory(document), document.archiveFileName, holder);
+}
+
 void EnableRecoveryLike(CDocument& document, const CDocument& model) {
     if (model.recorder && model.recorder->wanted) EnableRecovery(document, model.recorder->options);
 }

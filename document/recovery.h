@@ -49,6 +49,11 @@ void RecoveryNewArchive(CDocument& document);
 // The close question was answered No: the unsaved changes are given up, and so is their journal.
 void DiscardRecovery(CDocument& document);
 
+// The archive lock follows the document: taken for its file while it is open, not read-only and
+// recovery is enabled (the lock lives in the recovery store), released once it is closed or
+// read-only. The open, new, save-as and cancel operations keep it so; nothing else takes it.
+void KeepArchiveLock(CDocument& document);
+
 // Why the journal cannot be written, once; empty otherwise.
 std::string RecoveryTakeProblem(CDocument& document);
 // The archive has unsaved changes that no journal keeps (it cannot be written or fell behind,

@@ -87,15 +87,11 @@ void TForm1::ExportSelectedtoDds1Click() {
     const TSelection s = GetSelection();
     if (!SelectionHasFaces(s)) return;
     const CTexture& t = *s.texture;
-    if (s.kind == TSelectionKind::Texture && t.isCubeMap()) {
-        std::vector<const CImage*> faces;
-        for (uint32_t f = 0; f < 6; ++f) faces.push_back(t.faces[f].image);
-        ExportFacesToDds(faces, SafeFileName(t.name));
+    if (s.kind != TSelectionKind::Texture) {
+        ExportFacesToDds({t.faces[s.index].image}, ExportFileName(t, s.index));
         return;
     }
-    const uint32_t first = s.kind == TSelectionKind::Texture ? 0 : s.index;
-    const uint32_t end = s.kind == TSelectionKind::Texture ? t.faceCount : s.index + 1;
-    for (uint32_t f = first; f < end; ++f) ExportFacesToDds({t.faces[f].image}, ExportFileName(t, f));
+    for (const SDdsTextureFile& file : DdsFilesOfTexture(t)) ExportFacesToDds(file.faces, file.name);
 }
 
 void TForm1::ExporttoDds2Click() {
@@ -109,23 +105,15 @@ void TForm1::ExporttoDds2Click() {
     if (!folder || folder->textures.count() == 0) return;
     const std::optional<QString> chosen = Ui().chooseDirectory("Export Folder to DDS");
     if (!chosen) return;
-    // A cube map is one file; the faces of any other texture one file each.
     std::vector<SDdsFileJob> files;
     std::vector<SExportItem> items;
     std::vector<std::string> labels;
     for (uint32_t t = 0; t < folder->textures.count(); ++t) {
         const CTexture& texture = *folder->textures.at(t);
-        if (texture.isCubeMap()) {
-            files.push_back({{}, {}});
-            for (uint32_t f = 0; f < 6; ++f) files.back().faces.push_back(texture.faces[f].image);
-            items.push_back({SafeFileName(texture.name), {".dds"}});
+        for (SDdsTextureFile& file : DdsFilesOfTexture(texture)) {
+            files.push_back({std::move(file.faces), {}});
+            items.push_back({file.name, {".dds"}});
             labels.push_back(texture.name);
-        } else {
-            for (uint32_t f = 0; f < texture.faceCount; ++f) {
-                files.push_back({{texture.faces[f].image}, {}});
-                items.push_back({ExportFileName(texture, f), {".dds"}});
-                labels.push_back(texture.name);
-            }
         }
     }
     const std::optional<SExportPlan> plan = AskExportPlan(PathBytes(*chosen), items);

@@ -362,7 +362,9 @@ std::vector<std::tuple<CTexture*, uint32_t, fs::path>> GroupCubeMaps(
     std::vector<std::tuple<CTexture*, uint32_t, fs::path>> grouped;
     for (size_t i = 0; i < jobs.size();) {
         CTexture* texture = std::get<0>(jobs[i]);
-        bool whole = texture->isCubeMap() && i + 6 <= jobs.size();
+        // The export's rule decides what is one file; a run of all its faces asks for the whole.
+        const std::vector<SDdsTextureFile> files = DdsFilesOfTexture(*texture);
+        bool whole = files.size() == 1 && files[0].cube && i + 6 <= jobs.size();
         for (uint32_t f = 0; whole && f < 6; ++f)
             whole = std::get<0>(jobs[i + f]) == texture && std::get<1>(jobs[i + f]) == f;
         if (whole) {

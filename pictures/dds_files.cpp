@@ -1,6 +1,7 @@
 #include "pictures/dds_files.h"
 
 #include "io/replace_file.h"
+#include "io/tex_file.h"
 
 std::vector<std::string> SaveDdsFiles(const std::vector<SDdsFileJob>& files, const SDdsWriteOptions& options,
                                       const DdsFilesProgress& progress, uint64_t runPixels) {
@@ -45,4 +46,18 @@ std::vector<std::string> SaveDdsFiles(const std::vector<SDdsFileJob>& files, con
         if (!r.ok) errors[i] = r.reason.empty() ? "cannot write the file" : r.reason;
     }
     return errors;
+}
+
+std::vector<SDdsTextureFile> DdsFilesOfTexture(const CTexture& texture) {
+    std::vector<SDdsTextureFile> files;
+    if (texture.isCubeMap()) {
+        SDdsTextureFile& cube = files.emplace_back();
+        for (uint32_t f = 0; f < texture.faceCount; ++f) cube.faces.push_back(texture.faces[f].image);
+        cube.name = SafeFileName(texture.name);
+        cube.cube = true;
+        return files;
+    }
+    for (uint32_t f = 0; f < texture.faceCount; ++f)
+        files.push_back({{texture.faces[f].image}, ExportFileName(texture, f), false, f});
+    return files;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/image.h"
+#include "model/texture.h"
 #include "pictures/dds_writer.h"
 
 struct SDdsFileJob {
@@ -21,6 +22,16 @@ struct SDdsFileJob {
 // Told, on the calling thread, before each run of files [first, end) is compressed: `first` files
 // are done.
 using DdsFilesProgress = std::function<void(size_t first, size_t end)>;
+
+// What a DDS export of a whole texture writes: a cube map (six faces) as one file of its six faces
+// under the texture's name, any other texture one file per face under the face's export name.
+struct SDdsTextureFile {
+    std::vector<const CImage*> faces;
+    std::string name;  // proposed file name, without ".dds"
+    bool cube = false;
+    uint32_t face = 0;  // the face, when not a cube map
+};
+std::vector<SDdsTextureFile> DdsFilesOfTexture(const CTexture& texture);
 
 // Files are compressed together until their top levels reach this many pixels: enough for every
 // core to have work from small faces, few enough that their bytes wait in memory only briefly.

@@ -48,14 +48,6 @@ protected:
         else
             QTest::keyClick(form.get(), Qt::Key_Escape);
     }
-    // The archive as Save would write it now.
-    std::vector<uint8_t> ArchiveBytes() {
-        const std::string now = dir.file("now.plq");
-        EXPECT_TRUE(WriteArchiveFile(now, Doc().rootFolder, Doc().contentText).saved);
-        std::vector<uint8_t> bytes = testsupport::ReadBytes(now);
-        std::filesystem::remove(now);
-        return bytes;
-    }
 };
 
 }  // namespace

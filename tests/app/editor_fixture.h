@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <functional>
 #include <memory>
@@ -306,6 +307,15 @@ inline void WriteSmallArchive(const std::string& path, const std::string& conten
 // The editor started with the small archive open and loaded.
 class SmallArchiveTest : public EditorTest {
 protected:
+    // The archive as Save would write it now (byte-for-byte comparisons of what a command left).
+    std::vector<uint8_t> ArchiveBytes() {
+        const std::string now = dir.file("now.plq");
+        EXPECT_TRUE(WriteArchiveFile(now, Doc().rootFolder, Doc().contentText).saved);
+        std::vector<uint8_t> bytes = testsupport::ReadBytes(now);
+        std::filesystem::remove(now);
+        return bytes;
+    }
+
     void SetUp() override {
         EditorTest::SetUp();
         path = dir.file("small.plq");

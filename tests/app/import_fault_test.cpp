@@ -24,14 +24,6 @@ protected:
         SetImportAdditionHook({});
         SmallArchiveTest::TearDown();
     }
-    // The archive as Save would write it now.
-    std::vector<uint8_t> ArchiveBytes() {
-        const std::string now = dir.file("now.plq");
-        EXPECT_TRUE(WriteArchiveFile(now, Doc().rootFolder, Doc().contentText).saved);
-        std::vector<uint8_t> bytes = testsupport::ReadBytes(now);
-        std::filesystem::remove(now);
-        return bytes;
-    }
     // A 64 x 64 picture (no resize window) of its own pixels, as PNG.
     std::string Png(const std::string& name, uint8_t seed) {
         std::unique_ptr<CImage> image(PatternImage(64, 64, 3, seed));

@@ -55,8 +55,8 @@ void TForm1::createBusyLine() {
 }
 
 void TForm1::CancelBusyClick() {
-    if (!busy() || !busyCancellable || WorkCancelRequested()) return;
-    RequestWorkCancel();
+    if (!busy() || !busyCancellable || !busyToken || busyToken->requested()) return;
+    busyToken->request();
     BusyCancel->setEnabled(false);  // asked once; the work stops at its next face
 }
 
@@ -184,7 +184,11 @@ void TForm1::RunBusy(const QString& what, WorkCancel cancel, const std::function
         return;
     }
     EnterBusy(what, cancel);
-    if (busyDepth == 1) ClearWorkCancel();  // a request left from before is no one's
+    // The job's own token; work nested in it (a second RunBusy while it runs) answers to the
+    // outermost job's, which Cancel asks.
+    CCancelToken token;
+    if (busyDepth == 1) busyToken = &token;
+    const CCancelToken* jobToken = busyToken;
     busyProgress.start(0);
     busyProgress.item({});
     std::exception_ptr failure;
@@ -197,6 +201,7 @@ void TForm1::RunBusy(const QString& what, WorkCancel cancel, const std::function
     // messages after it are shown with the model free again.
     std::optional<CModelBusyScope> modelBusy(std::in_place);
     std::thread worker([&] {
+        const CCancelScope scope(jobToken);
         {
             // Whatever the core tells the user is told here, after the work.
             CMessageCapture capture;
@@ -215,7 +220,7 @@ void TForm1::RunBusy(const QString& what, WorkCancel cancel, const std::function
     modelBusy.reset();
     gauge.stop();
     const bool cancelled = failure && IsCancellation(failure);
-    if (busyDepth == 1) ClearWorkCancel();
+    if (busyDepth == 1) busyToken = nullptr;
     LeaveBusy();
     if (cancelled) StatusBar1->showMessage(what + " cancelled", StatusMessageMs);
     for (const SMessage& m : messages) ShowMessage(m.caption, m.text);

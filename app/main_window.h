@@ -21,6 +21,7 @@
 #include "app/list_rows.h"
 #include "app/view_state.h"
 #include "document/work_runner.h"
+#include "list/work_cancel.h"
 
 class QAction;
 class QLabel;
@@ -466,6 +467,7 @@ private:
     void ShowBusyProgress(const QString& what);
     int busyDepth = 0;
     bool busyCancellable = false;  // the outermost work's; nested work runs under its terms
+    CCancelToken* busyToken = nullptr;  // the outermost work's: Cancel and Escape ask through it
     // While the work runs: Escape cancels it, the Exit keys are remembered.
     class BusyKeyFilter : public QObject {
     public:

@@ -3,12 +3,16 @@
 #include "list/work_cancel.h"
 
 namespace {
-// Only an atomic store: safe in a signal handler.
-void AskToCancel(int) { RequestWorkCancel(); }
+std::atomic<CCancelToken*> interruptible{nullptr};
+
+// Only atomic loads and stores: safe in a signal handler.
+void AskToCancel(int) {
+    if (CCancelToken* token = interruptible.load()) token->request();
+}
 }  // namespace
 
-CCancelOnInterrupt::CCancelOnInterrupt() {
-    ClearWorkCancel();
+CCancelOnInterrupt::CCancelOnInterrupt() : scope(&token) {
+    interruptible.store(&token);
     struct sigaction action {};
     action.sa_handler = AskToCancel;
     sigemptyset(&action.sa_mask);
@@ -20,5 +24,5 @@ CCancelOnInterrupt::CCancelOnInterrupt() {
 CCancelOnInterrupt::~CCancelOnInterrupt() {
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGTERM, &oldTerminate, nullptr);
-    ClearWorkCancel();
+    interruptible.store(nullptr);
 }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "list/work_cancel.h"
+
 uint32_t UsableCores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1u, uint32_t(CPU_COUNT(&set)));
@@ -18,7 +20,10 @@ uint32_t UsableCores() {
 void RunWorkers(uint32_t workers, const std::function<void(uint32_t)>& work) {
     std::mutex failureLock;
     std::exception_ptr failure;
+    // The workers answer to the cancel token of the job that started them.
+    const CCancelToken* token = CurrentCancelToken();
     auto guarded = [&](uint32_t w) {
+        const CCancelScope scope(token);
         try {
             work(w);
         } catch (...) {

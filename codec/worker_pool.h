@@ -12,5 +12,6 @@ uint32_t UsableCores();
 // Calls work(w) on `workers` threads at once, w = 0 .. workers - 1, the calling thread being
 // worker 0, and returns when every call has returned. When the system refuses a thread, fewer
 // workers run (at least the calling thread). The first exception a worker throws is rethrown
-// here once all have finished.
+// here once all have finished. Every worker answers to the calling thread's cancel token
+// (list/work_cancel.h): cancelling the job stops all of them.
 void RunWorkers(uint32_t workers, const std::function<void(uint32_t)>& work);

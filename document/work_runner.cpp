@@ -19,8 +19,7 @@ void RunWork(const std::string& what, WorkCancel cancel, const std::function<voi
     if (Installed()) {
         Installed()(what, cancel, work);
     } else {
-        // A cancel asked for before this command belongs to no work of it.
-        if (!ModelBusy()) ClearWorkCancel();
+        // In place, the work answers to the token of the thread it runs on (plq's Ctrl-C).
         CModelBusyScope busy;
         work();
     }

@@ -1,16 +1,14 @@
 #include "list/work_cancel.h"
 
-#include <atomic>
-
 namespace {
-// One long command runs at a time (the document's busy state), so one flag serves it.
-std::atomic<bool> cancelRequested{false};
+thread_local const CCancelToken* threadToken = nullptr;
 }  // namespace
 
-void RequestWorkCancel() { cancelRequested.store(true); }
-void ClearWorkCancel() { cancelRequested.store(false); }
-bool WorkCancelRequested() { return cancelRequested.load(); }
+const CCancelToken* CurrentCancelToken() { return threadToken; }
+
+CCancelScope::CCancelScope(const CCancelToken* token) : previous_(threadToken) { threadToken = token; }
+CCancelScope::~CCancelScope() { threadToken = previous_; }
 
 void ThrowIfWorkCancelled() {
-    if (cancelRequested.load()) throw CWorkCancelled();
+    if (threadToken && threadToken->requested()) throw CWorkCancelled();
 }

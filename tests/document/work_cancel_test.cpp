@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "imaging/face_transforms.h"
 #include "imaging/normal_map.h"
 #include "list/work_cancel.h"
+#include "codec/worker_pool.h"
 #include "support/temp_dir.h"
 
 using namespace testsupport;
@@ -41,14 +43,21 @@ protected:
         // The user's cancel, as the window asks for it: once the work has begun, or never.
         SetWorkRunner([this](const std::string&, WorkCancel cancel, const std::function<void()>& work) {
             CModelBusyScope busy;
-            if (cancelAtStart && cancel == WorkCancel::Offered) RequestWorkCancel();
+            CCancelToken token;  // each job its own
+            const CCancelScope scope(&token);
+            job = &token;
+            struct SEnd {
+                CCancelToken*& job;
+                ~SEnd() { job = nullptr; }
+            } end{job};
+            if (cancelAtStart && cancel == WorkCancel::Offered) token.request();
             work();
         });
     }
-    void TearDown() override {
-        SetWorkRunner({});
-        ClearWorkCancel();
-    }
+    void TearDown() override { SetWorkRunner({}); }
+    // The user's cancel of the job that runs now, from inside its work.
+    void CancelThisJob() { job->request(); }
+    CCancelToken* job = nullptr;
     std::vector<uint8_t> ArchiveBytes() {
         const std::string now = dir.file("now.plq");
         EXPECT_TRUE(WriteArchiveFile(now, document.rootFolder, document.contentText, document.compressionMode).saved);
@@ -87,7 +96,7 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
          [&] {
              ChangeFaces(document, "Rotate", *brick, [&] {
                  rotateFace(*brick, 0, true, mode);
-                 RequestWorkCancel();
+                 CancelThisJob();
                  rotateFace(*brick, 1, true, mode);
                  PackFaces({&brick->faces[1]}, mode);
              });
@@ -96,14 +105,14 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
          [&] {
              ChangeFaces(document, "Rotate", *brick, [&] {
                  rotateTextureFaces(*brick, true, mode);
-                 RequestWorkCancel();
+                 CancelThisJob();
              });
          }},
         {"a face appended", false,
          [&] {
              ChangeFaces(document, "Append", *brick, [&] {
                  brick->appendFace(new CImage(64, 64, 3));
-                 RequestWorkCancel();
+                 CancelThisJob();
                  PackFaces({&brick->faces[3]}, mode);
              });
          }},
@@ -121,7 +130,6 @@ TEST_F(WorkCancelTest, ACancelAnywhereInTheWorkTakesTheWholeCommandBack) {
         SCOPED_TRACE(c.when);
         cancelAtStart = c.atStart;
         EXPECT_THROW(c.run(), CWorkCancelled);
-        ClearWorkCancel();
         EXPECT_EQ(document.history.undoCount(), 0u);
         EXPECT_FALSE(document.archiveModified);
         EXPECT_EQ(brick->faceCount, 3u);
@@ -156,7 +164,6 @@ TEST_F(WorkCancelTest, ACancelledSaveKeepsTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(document.archiveFileName, old);
     EXPECT_EQ(Files(), files);
     // The next save goes through.
-    ClearWorkCancel();
     cancelAtStart = false;
     result = SaveArchive(document);
     EXPECT_TRUE(result.saved) << result.error;
@@ -164,16 +171,29 @@ TEST_F(WorkCancelTest, ACancelledSaveKeepsTheOldFileAndNoTemporaryFile) {
     EXPECT_FALSE(document.archiveModified);
 }
 
-TEST(WorkCancel, RunningInPlaceForgetsACancelAskedBeforeTheWork) {
-    RequestWorkCancel();
-    bool ran = false;
-    EXPECT_NO_THROW(RunWork("in place", WorkCancel::Offered, [&] {
-        ThrowIfWorkCancelled();
-        ran = true;
-    }));
-    EXPECT_TRUE(ran);
-    RequestWorkCancel();
-    EXPECT_THROW(ThrowIfWorkCancelled(), CWorkCancelled);
-    ClearWorkCancel();
-    EXPECT_NO_THROW(ThrowIfWorkCancelled());
+TEST(WorkCancel, AJobsCancelReachesItsOwnWorkAndItsWorkersOnly) {
+    CCancelToken mine, other;
+    other.request();
+    {
+        const CCancelScope scope(&mine);
+        EXPECT_NO_THROW(ThrowIfWorkCancelled());  // another job's cancel is not this one's
+        bool ran = false;
+        EXPECT_NO_THROW(RunWork("in place", WorkCancel::Offered, [&] {
+            ThrowIfWorkCancelled();
+            ran = true;
+        }));
+        EXPECT_TRUE(ran);
+        mine.request();
+        std::atomic<uint32_t> stopped{0};
+        RunWorkers(3, [&](uint32_t) {
+            try {
+                ThrowIfWorkCancelled();
+            } catch (const CWorkCancelled&) {
+                ++stopped;
+            }
+        });
+        EXPECT_EQ(stopped.load(), 3u);  // the workers answer to the job that started them
+        EXPECT_THROW(RunWork("in place", WorkCancel::Offered, [] { ThrowIfWorkCancelled(); }), CWorkCancelled);
+    }
+    EXPECT_NO_THROW(ThrowIfWorkCancelled());  // outside any job nothing cancels
 }

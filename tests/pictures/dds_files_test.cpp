@@ -70,15 +70,15 @@ TEST(DdsFiles, ACancelLeavesNoNewFileAndTheOldOnesAsTheyWere) {
     testsupport::WriteBytes(dir.file("b.dds"), old);
     const std::vector<SDdsFileJob> files = {
         {{face.get()}, dir.file("a.dds")}, {{face.get()}, dir.file("b.dds")}, {{face.get()}, dir.file("c.dds")}};
-    ClearWorkCancel();
+    CCancelToken job;
+    const CCancelScope scope(&job);
     size_t runs = 0;
     EXPECT_THROW(SaveDdsFiles(files, SDdsWriteOptions{},
                               [&](size_t, size_t) {
-                                  if (++runs == 3) RequestWorkCancel();
+                                  if (++runs == 3) job.request();
                               },
                               1),
                  CWorkCancelled);
-    ClearWorkCancel();
     EXPECT_EQ(runs, 3u);
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"b.dds"}));
     EXPECT_EQ(pictures::FileBytes(dir.file("b.dds")), old);
